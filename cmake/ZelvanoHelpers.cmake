@@ -1,0 +1,18 @@
+# One helper per kind of test, so every test is registered the same way.
+
+# Core test: GoogleTest, links the core only (no widgets).
+function(zelvano_add_core_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE zelvano_core zelvano_test_support GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS core)
+endfunction()
+
+# Window test: Qt Test on the offscreen platform.
+function(zelvano_add_gui_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE zelvano_gui zelvano_test_support Qt6::Test)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    LABELS gui)
+endfunction()

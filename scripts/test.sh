@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the Firebird server the tests need, runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh" test
+"$root/scripts/build.sh" -DZELVANO_WERROR=ON
+build_dir=${BUILD_DIR:-$root/build}
+ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"

@@ -1,0 +1,62 @@
+#pragma once
+// Everything that differs between Windows and the other systems. One source file per platform
+// implements it (platform_windows.cpp, platform_posix.cpp); nothing else tests the platform.
+// Text is UTF-8 throughout.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zelvano::platform {
+
+// Folder of the running executable, with a trailing separator.
+std::string ExePath();
+
+// Whether a regular file exists under `name` (a bare name resolves against the current
+// directory). A folder does not count; a link counts when its target exists.
+bool IsFile(const std::string& name);
+
+// The native separator between folder and file name ("\\" on Windows, "/" elsewhere).
+const char* PathSeparator();
+
+// Whether the file system compares file names without regard to case.
+bool FileNamesIgnoreCase();
+
+// UTF-8 text to a path and back, without going through the narrow code page.
+std::filesystem::path ToPath(const std::string& utf8);
+std::string FromPath(const std::filesystem::path& path);
+
+// True when the operating system is 64-bit.
+bool IsWindows64();
+
+// Opens a file with the desktop's "open" action; the result is not looked at.
+void OpenWithDesktop(const std::string& path);
+
+// Creates one folder level that a local database server running under its own account can
+// write into. Returns false when the folder could not be created.
+bool CreateBackupFolder(const std::string& path);
+
+// The backup folder that "Carrega Config Local" proposes.
+std::string DefaultLocalBackup();
+
+// Where the Firebird 3.0 installation keeps its client library.
+std::string DefaultFbClient3();
+
+// Plain names under which the Firebird client library is loaded, in the order they are tried.
+std::vector<std::string> ClientLibraryNames();
+
+// Whether a Firebird 3.0 client can reach a server on this machine without TCP/IP.
+bool HasLocalServerTransport();
+
+// Run-time loading of shared libraries.
+namespace dynlib {
+// Loads a library by name or path; on failure returns nullptr and puts the reason in `error`.
+void* Open(const std::string& nameOrPath, std::string& error);
+// Looks a symbol up; nullptr when it is missing.
+void* Symbol(void* library, const char* name);
+// The full path of a loaded library (empty when unknown).
+std::string PathOf(void* library);
+void Close(void* library);
+}  // namespace dynlib
+
+}  // namespace zelvano::platform

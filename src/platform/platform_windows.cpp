@@ -1,0 +1,127 @@
+// The platform layer on Windows.
+#include "platform/Platform.h"
+
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+#include <shellapi.h>
+
+#include <system_error>
+
+namespace zelvano::platform {
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  return wide;
+}
+
+std::string Narrow(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size, nullptr,
+                      nullptr);
+  return utf8;
+}
+
+std::string ModulePath(HMODULE module) {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return Narrow(buffer);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string LastErrorText() {
+  const DWORD code = GetLastError();
+  wchar_t* text = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = text ? Narrow(text) : "error " + std::to_string(code);
+  if (text) LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  return message;
+}
+
+}  // namespace
+
+std::string ExePath() {
+  const std::string path = ModulePath(nullptr);
+  return path.substr(0, path.find_last_of("\\:") + 1);
+}
+
+bool IsFile(const std::string& name) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(ToPath(name), error);
+}
+
+const char* PathSeparator() { return "\\"; }
+
+bool FileNamesIgnoreCase() { return true; }
+
+std::filesystem::path ToPath(const std::string& utf8) { return std::filesystem::path(Wide(utf8)); }
+
+std::string FromPath(const std::filesystem::path& path) { return Narrow(path.wstring()); }
+
+bool IsWindows64() {
+  // A 64-bit process runs on 64-bit Windows only; a 32-bit one asks whether it is emulated.
+  if (sizeof(void*) == 8) return true;
+  bool result = false;
+  HMODULE kernel = LoadLibraryW(L"kernel32.dll");
+  if (!kernel) return false;
+  using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
+  auto isWow64Process = reinterpret_cast<IsWow64ProcessFn>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
+  if (isWow64Process) {
+    BOOL flag = FALSE;
+    if (isWow64Process(GetCurrentProcess(), &flag)) result = flag != FALSE;
+  }
+  FreeLibrary(kernel);
+  return result;
+}
+
+void OpenWithDesktop(const std::string& path) {
+  ShellExecuteW(GetActiveWindow(), L"open", Wide(path).c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+bool CreateBackupFolder(const std::string& path) {
+  return CreateDirectoryW(Wide(path).c_str(), nullptr) != FALSE;
+}
+
+std::string DefaultLocalBackup() { return "C:\\ZARNEKNOVO\\BK"; }
+
+std::string DefaultFbClient3() { return "C:\\Program Files\\Firebird\\Firebird_3_0\\fbclient.dll"; }
+
+std::vector<std::string> ClientLibraryNames() { return {"fbclient.dll", "fbembed.dll"}; }
+
+bool HasLocalServerTransport() { return true; }
+
+namespace dynlib {
+
+void* Open(const std::string& nameOrPath, std::string& error) {
+  HMODULE library = LoadLibraryW(Wide(nameOrPath).c_str());
+  if (!library) error = LastErrorText();
+  return library;
+}
+
+void* Symbol(void* library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+std::string PathOf(void* library) { return ModulePath(static_cast<HMODULE>(library)); }
+
+void Close(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+}  // namespace dynlib
+
+}  // namespace zelvano::platform

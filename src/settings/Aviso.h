@@ -1,0 +1,14 @@
+#pragma once
+#include <string>
+
+namespace zelvano {
+
+// How the settings store shows its own failures: a modal warning box on screen, a recorder in
+// tests.
+class Aviso {
+ public:
+  virtual ~Aviso() = default;
+  virtual void MsgWarning(const std::string& texto) = 0;
+};
+
+}  // namespace zelvano

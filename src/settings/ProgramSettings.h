@@ -1,0 +1,20 @@
+#pragma once
+// The program's own settings, in zelvano3.ini beside the executable, section "PROGRAMA".
+// The program only reads this file; no value of it is ever logged or shown.
+
+#include <string>
+
+namespace zelvano {
+
+struct ProgramSettings {
+  std::string Usuario;        // "USUARIO": Firebird administrator (default "SYSDBA")
+  std::string Senha;          // "SENHA": its password (no default in the code)
+  std::string UrlDownload;    // "URLDOWNLOAD": the maker's download folder
+  std::string ChavePublica;   // "CHAVEPUBLICA": minisign public key of the maker
+  std::string FbClient3;      // "FBCLIENT3": the Firebird 3.0 client library to copy beside us
+};
+
+// Reads `pasta` + "zelvano3.ini", filling in the defaults for missing keys.
+ProgramSettings LerProgramSettings(const std::string& pasta);
+
+}  // namespace zelvano

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "operations/Console.h"
+
+namespace zelvano::test {
+
+// A console that keeps what an operation reported, and does not sleep.
+class RecordingConsole : public Console {
+ public:
+  void AppendLine(const std::string& linha) override { lines.push_back(linha); }
+  void ClearLog() override { lines.clear(); ++clears; }
+  void SetProgressMaximum(std::int64_t maximo) override { progress.push_back({'M', maximo}); }
+  void SetProgressPosition(std::int64_t posicao) override { progress.push_back({'P', posicao}); }
+  void MarkComplete(Botao botao) override { completed.insert(botao); }
+  void Pause(int milissegundos) override { pauses.push_back(milissegundos); }
+
+  struct ProgressChange {
+    char what;  // 'M' maximum, 'P' position
+    std::int64_t value;
+    bool operator==(const ProgressChange&) const = default;
+  };
+
+  std::vector<std::string> lines;
+  int clears = 0;
+  std::vector<ProgressChange> progress;
+  std::set<Botao> completed;
+  std::vector<int> pauses;
+};
+
+}  // namespace zelvano::test
