@@ -1,1 +1,174 @@
-// being written
+#include "settings/IniFile.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "settings/TextEncoding.h"
+
+namespace zelvano::ini {
+namespace {
+
+struct IniText {
+  std::vector<std::string> lines;
+  TextEncoding encoding = TextEncoding::Utf8;
+};
+
+std::string_view Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The section name of a "[name]" line, or nothing for any other line.
+std::optional<std::string_view> SectionName(std::string_view line) {
+  const auto text = Trim(line);
+  if (!text.starts_with('[')) return std::nullopt;
+  const auto close = text.find(']');
+  return Trim(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+}
+
+bool IsKeyLine(std::string_view line, std::string_view key) {
+  const auto equals = line.find('=');
+  return equals != std::string_view::npos && SameName(Trim(line.substr(0, equals)), key);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      lines.push_back(std::move(line));
+      line.clear();
+    } else {
+      line += text[i];
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+std::optional<IniText> Load(const std::string& path) {
+  const auto file = platform::ToPath(path);
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in || std::filesystem::is_directory(file, error)) throw std::runtime_error("Unable to read " + path);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw std::runtime_error("Unable to read " + path);
+  auto decoded = DecodeText(bytes);
+  return IniText{SplitLines(decoded.utf8), decoded.encoding};
+}
+
+// Index range [begin, end) of the lines that belong to `section`, after its header line.
+std::optional<std::pair<size_t, size_t>> FindSection(const std::vector<std::string>& lines,
+                                                     std::string_view section) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto name = SectionName(lines[i]);
+    if (!name || !SameName(*name, section)) continue;
+    size_t end = i + 1;
+    while (end < lines.size() && !SectionName(lines[end])) ++end;
+    return std::make_pair(i + 1, end);
+  }
+  return std::nullopt;
+}
+
+std::string CutToLength(std::string value, size_t maxCharacters) {
+  size_t characters = 0;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if ((static_cast<unsigned char>(value[i]) & 0xC0) == 0x80) continue;  // continuation byte
+    if (++characters > maxCharacters) return value.substr(0, i);
+  }
+  return value;
+}
+
+std::string Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    return std::string(value.substr(1, value.size() - 2));
+  return std::string(value);
+}
+
+bool WriteFile(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// Writes through a file beside the target and renames it over, so a failure never leaves a
+// half-written settings file; where no file can be created beside it, writes in place.
+void Store(const std::string& path, const IniText& ini) {
+  std::string text;
+  for (const auto& line : ini.lines) text += line + "\r\n";
+  const std::string bytes = EncodeText(text, ini.encoding);
+  const auto file = platform::ToPath(path);
+  auto temporary = file;
+  temporary += ".tmp";
+  std::error_code error;
+  if (WriteFile(temporary, bytes)) {
+    std::filesystem::rename(temporary, file, error);
+    if (!error) return;
+    std::filesystem::remove(temporary, error);
+  } else if (!std::filesystem::is_directory(file, error) && WriteFile(file, bytes)) {
+    return;
+  }
+  throw std::runtime_error("Unable to write to " + path);
+}
+
+}  // namespace
+
+std::string ReadString(const std::string& path, const std::string& section, const std::string& key) {
+  const auto ini = Load(path);
+  if (!ini) return {};
+  const auto range = FindSection(ini->lines, section);
+  if (!range) return {};
+  for (size_t i = range->first; i < range->second; ++i) {
+    const std::string& line = ini->lines[i];
+    if (!IsKeyLine(line, key)) continue;
+    const auto value = Unquote(Trim(std::string_view(line).substr(line.find('=') + 1)));
+    return CutToLength(value, kMaxValueLength);
+  }
+  return {};
+}
+
+void WriteString(const std::string& path, const std::string& section, const std::string& key,
+                 const std::string& value) {
+  IniText ini;
+  try {
+    ini = Load(path).value_or(IniText{});
+  } catch (const std::runtime_error&) {
+    throw std::runtime_error("Unable to write to " + path);
+  }
+  const std::string entry = key + "=" + value;
+  if (const auto range = FindSection(ini.lines, section)) {
+    size_t insertAt = range->first;
+    for (size_t i = range->first; i < range->second; ++i) {
+      if (IsKeyLine(ini.lines[i], key)) {
+        ini.lines[i] = entry;
+        Store(path, ini);
+        return;
+      }
+      if (!Trim(ini.lines[i]).empty()) insertAt = i + 1;
+    }
+    ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
+  } else {
+    ini.lines.push_back("[" + section + "]");
+    ini.lines.push_back(entry);
+  }
+  Store(path, ini);
+}
+
+}  // namespace zelvano::ini

@@ -40,7 +40,7 @@ class TMigracao {
   Aviso& msg() { return *FMsg; }
 
  private:
-  std::string Ler(const char* arquivo, const char* prefixo, const std::string& nome, const std::string& campo);
+  std::string Ler(const char* arquivo, const std::string& nome, const std::string& campo);
 
   std::unique_ptr<Aviso> FMsg;
   std::string FPasta;
