@@ -157,7 +157,9 @@ void WriteString(const std::string& path, const std::string& section, const std:
     size_t insertAt = range->first;
     for (size_t i = range->first; i < range->second; ++i) {
       if (IsKeyLine(ini.lines[i], key)) {
-        ini.lines[i] = entry;
+        // The value is replaced; the key keeps its spelling in the file.
+        const std::string& line = ini.lines[i];
+        ini.lines[i] = std::string(Trim(std::string_view(line).substr(0, line.find('=')))) + "=" + value;
         Store(path, ini);
         return;
       }

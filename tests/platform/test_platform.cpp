@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/Platform.h"
+#include "support/TempFolder.h"
+
+namespace zelvano {
+namespace {
+
+TEST(ExePathTest, isTheTestsOwnFolderWithTrailingSeparator) {
+  const auto path = platform::ExePath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.back(), platform::PathSeparator()[0]);
+  EXPECT_TRUE(std::filesystem::exists(platform::ToPath(path + "platform_tests")) ||
+              std::filesystem::exists(platform::ToPath(path + "platform_tests.exe")));
+}
+
+class IsFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+  }
+  void TearDown() override { std::filesystem::current_path(previous); }
+  test::TempFolder folder;
+  std::filesystem::path previous;
+};
+
+TEST_F(IsFileTest, bareNameResolvesAgainstTheCurrentDirectory) {
+  EXPECT_FALSE(platform::IsFile("migracao.ini"));
+  folder.write("migracao.ini", "");
+  EXPECT_TRUE(platform::IsFile("migracao.ini"));
+}
+
+TEST_F(IsFileTest, folderDoesNotCount) {
+  std::filesystem::create_directory("migracao.ini");
+  EXPECT_FALSE(platform::IsFile("migracao.ini"));
+}
+
+TEST_F(IsFileTest, linkCountsOnlyWhenItsTargetExists) {
+  std::filesystem::create_symlink("target.ini", "migracao.ini");
+  EXPECT_FALSE(platform::IsFile("migracao.ini"));
+  folder.write("target.ini", "");
+  EXPECT_TRUE(platform::IsFile("migracao.ini"));
+}
+
+TEST(PathTest, utf8NamesSurviveTheRoundTrip) {
+  const std::string name = "Configuração ÇÃO.ini";
+  EXPECT_EQ(platform::FromPath(platform::ToPath(name)), name);
+}
+
+}  // namespace
+}  // namespace zelvano

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "settings/IniFile.h"
+#include "settings/TextEncoding.h"
+#include "support/TempFolder.h"
+
+namespace zelvano {
+namespace {
+
+struct ReadCase {
+  const char* name;
+  std::string content;
+  const char* section;
+  const char* key;
+  std::string expected;
+  friend void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class IniReadTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(IniReadTest, readsLikeTheWindowsProfileFunctions) {
+  const auto& c = GetParam();
+  test::TempFolder folder;
+  const auto path = folder.write("migracao.ini", c.content);
+  EXPECT_EQ(ini::ReadString(path, c.section, c.key), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniReadTest,
+    testing::Values(
+        ReadCase{"exactNames", "[MIGRACAO]\r\nHOST=LOCALHOST\r\n", "MIGRACAO", "HOST", "LOCALHOST"},
+        ReadCase{"lowerCaseSectionAndKey", "[migracao]\r\nhost=srv\r\n", "MIGRACAO", "HOST", "srv"},
+        ReadCase{"blanksAroundNamesAndValue", "  [ MIGRACAO ]  \r\n  HOST  =  srv 1 \t\r\n", "MIGRACAO", "HOST",
+                 "srv 1"},
+        ReadCase{"emptyValue", "[MIGRACAO]\r\nHOST=\r\n", "MIGRACAO", "HOST", ""},
+        ReadCase{"missingKey", "[MIGRACAO]\r\nPORTA=3050\r\n", "MIGRACAO", "HOST", ""},
+        ReadCase{"missingSection", "[OUTRA]\r\nHOST=x\r\n", "MIGRACAO", "HOST", ""},
+        ReadCase{"keyOfAnotherSection", "[OUTRA]\r\nHOST=x\r\n[MIGRACAO]\r\nPORTA=1\r\n", "MIGRACAO", "HOST", ""},
+        ReadCase{"unixLineEnds", "[MIGRACAO]\nHOST=a\nPORTA=3050\n", "MIGRACAO", "PORTA", "3050"},
+        ReadCase{"lastLineWithoutEnd", "[MIGRACAO]\r\nPORTA=3050", "MIGRACAO", "PORTA", "3050"},
+        ReadCase{"firstOfDuplicateKeys", "[MIGRACAO]\r\nHOST=a\r\nHOST=b\r\n", "MIGRACAO", "HOST", "a"},
+        ReadCase{"equalsInsideValue", "[MIGRACAO]\r\nDATABASE=C:\\A=B.FDB\r\n", "MIGRACAO", "DATABASE",
+                 "C:\\A=B.FDB"},
+        ReadCase{"quotedValue", "[MIGRACAO]\r\nNOMEBACKUP=\" A B \"\r\n", "MIGRACAO", "NOMEBACKUP", " A B "},
+        ReadCase{"windows1252File", "[CONEXAO]\r\nCAMINHO=C:\\S\xC3O.FDB\r\n", "CONEXAO", "CAMINHO",
+                 "C:\\S\xC3\x83O.FDB"},
+        ReadCase{"utf16File", EncodeText("[CONEXAO]\r\nCAMINHO=C:\\SÃO.FDB\r\n", TextEncoding::Utf16Le),
+                 "CONEXAO", "CAMINHO", "C:\\SÃO.FDB"},
+        ReadCase{"longValueCut", "[MIGRACAO]\r\nDATABASE=" + std::string(3000, 'x') + "\r\n", "MIGRACAO",
+                 "DATABASE", std::string(2047, 'x')},
+        ReadCase{"longValueCutByCharacters", "[M]\r\nK=" + std::string(2046, 'x') + "\xC3\xA7\xC3\xA7\r\n", "M",
+                 "K", std::string(2046, 'x') + "\xC3\xA7"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IniReadTest, missingFileYieldsEmpty) {
+  test::TempFolder folder;
+  EXPECT_EQ(ini::ReadString(folder.withSeparator() + "migracao.ini", "MIGRACAO", "HOST"), "");
+}
+
+TEST(IniReadTest, unreadableFileRaises) {
+  test::TempFolder folder;
+  std::filesystem::create_directory(folder.path() / "migracao.ini");
+  EXPECT_THROW(ini::ReadString(folder.withSeparator() + "migracao.ini", "MIGRACAO", "HOST"), std::runtime_error);
+}
+
+struct WriteCase {
+  const char* name;
+  std::string before;  // empty: no file
+  const char* section;
+  const char* key;
+  const char* value;
+  std::string after;
+  friend void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class IniWriteTest : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(IniWriteTest, writesLikeTheWindowsProfileFunctions) {
+  const auto& c = GetParam();
+  test::TempFolder folder;
+  const auto path = folder.withSeparator() + "migracao.ini";
+  if (!c.before.empty()) folder.write("migracao.ini", c.before);
+  ini::WriteString(path, c.section, c.key, c.value);
+  EXPECT_EQ(folder.read("migracao.ini"), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniWriteTest,
+    testing::Values(
+        WriteCase{"newFile", "", "MIGRACAO", "HOST", "LOCALHOST", "[MIGRACAO]\r\nHOST=LOCALHOST\r\n"},
+        WriteCase{"replacesKeyInItsLine", "; kept\r\n[MIGRACAO]\r\nHOST=A\r\nPORTA=3050\r\n", "migracao", "host",
+                  "B", "; kept\r\n[MIGRACAO]\r\nHOST=B\r\nPORTA=3050\r\n"},
+        WriteCase{"missingKeyAtEndOfItsSection", "[MIGRACAO]\r\nHOST=A\r\n\r\n[OUTRA]\r\nX=1\r\n", "MIGRACAO",
+                  "PORTA", "3050", "[MIGRACAO]\r\nHOST=A\r\nPORTA=3050\r\n\r\n[OUTRA]\r\nX=1\r\n"},
+        WriteCase{"missingSectionAtEndOfFile", "[OUTRA]\r\nX=1\r\n", "MIGRACAO", "HOST", "A",
+                  "[OUTRA]\r\nX=1\r\n[MIGRACAO]\r\nHOST=A\r\n"},
+        WriteCase{"otherLinesKeptAsTheyStand", "[MIGRACAO]\r\n  weird line\r\nHOST = A \r\n", "MIGRACAO", "PORTA",
+                  "1", "[MIGRACAO]\r\n  weird line\r\nHOST = A \r\nPORTA=1\r\n"},
+        WriteCase{"unixLineEndsBecomeCrLf", "[MIGRACAO]\nHOST=A\n", "MIGRACAO", "HOST", "B",
+                  "[MIGRACAO]\r\nHOST=B\r\n"},
+        WriteCase{"valueWrittenUnchanged", "", "MIGRACAO", "NOMEBACKUP", "  a b  ",
+                  "[MIGRACAO]\r\nNOMEBACKUP=  a b  \r\n"},
+        WriteCase{"newFileIsUtf8WithoutMark", "", "MIGRACAO", "DATABASE", "C:\\SÃO.FDB",
+                  "[MIGRACAO]\r\nDATABASE=C:\\SÃO.FDB\r\n"},
+        WriteCase{"windows1252FileStaysWindows1252", "[MIGRACAO]\r\nDATABASE=C:\\S\xC3O.FDB\r\n", "MIGRACAO",
+                  "HOST", "A", "[MIGRACAO]\r\nDATABASE=C:\\S\xC3O.FDB\r\nHOST=A\r\n"},
+        WriteCase{"utf16FileStaysUtf16", EncodeText("[MIGRACAO]\r\nHOST=A\r\n", TextEncoding::Utf16Le), "MIGRACAO",
+                  "HOST", "Ç", EncodeText("[MIGRACAO]\r\nHOST=Ç\r\n", TextEncoding::Utf16Le)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IniWriteTest, refusedWriteRaisesUnableToWriteWithTheFullPath) {
+  test::TempFolder folder;
+  std::filesystem::create_directory(folder.path() / "migracao.ini");
+  const auto path = folder.withSeparator() + "migracao.ini";
+  try {
+    ini::WriteString(path, "MIGRACAO", "HOST", "A");
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "migracao.ini"));
+}
+
+TEST(IniWriteTest, writtenValueReadsBack) {
+  test::TempFolder folder;
+  const auto path = folder.withSeparator() + "migracao.ini";
+  for (const char* key : {"HOST", "PORTA", "DATABASE", "LOCALBACKUP", "NOMEBACKUP"})
+    ini::WriteString(path, "MIGRACAO", key, std::string(key) + "-value");
+  EXPECT_EQ(folder.read("migracao.ini"),
+            "[MIGRACAO]\r\nHOST=HOST-value\r\nPORTA=PORTA-value\r\nDATABASE=DATABASE-value\r\n"
+            "LOCALBACKUP=LOCALBACKUP-value\r\nNOMEBACKUP=NOMEBACKUP-value\r\n");
+  EXPECT_EQ(ini::ReadString(path, "MIGRACAO", "LOCALBACKUP"), "LOCALBACKUP-value");
+}
+
+}  // namespace
+}  // namespace zelvano

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "settings/Migracao.h"
+#include "support/TempFolder.h"
+
+namespace zelvano {
+namespace {
+
+class RecordingAviso : public Aviso {
+ public:
+  explicit RecordingAviso(std::vector<std::string>& shown) : shown_(shown) {}
+  void MsgWarning(const std::string& texto) override { shown_.push_back(texto); }
+
+ private:
+  std::vector<std::string>& shown_;
+};
+
+class MigracaoTest : public testing::Test {
+ protected:
+  test::TempFolder folder;
+  std::vector<std::string> warnings;
+  TMigracao migra{std::make_unique<RecordingAviso>(warnings), folder.withSeparator()};
+};
+
+TEST_F(MigracaoTest, newObjectIsEmptyWithVersaoFbZero) {
+  EXPECT_EQ(migra.Host(), "");
+  EXPECT_EQ(migra.Porta(), "");
+  EXPECT_EQ(migra.DataBase(), "");
+  EXPECT_EQ(migra.Localbackup(), "");
+  EXPECT_EQ(migra.NomeBackup(), "");
+  EXPECT_EQ(migra.VersaoFb(), 0);
+}
+
+TEST_F(MigracaoTest, withoutFilesEveryReadIsEmptyAndShowsNoBox) {
+  for (const char* key : {"HOST", "PORTA", "DATABASE", "LOCALBACKUP", "NOMEBACKUP"})
+    EXPECT_EQ(migra.ConfigIni("MIGRACAO", key), "");
+  EXPECT_EQ(migra.ConfigLocal("CONEXAO", "CAMINHO"), "");
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(MigracaoTest, firstWriteCreatesFileWithSectionAndKey) {
+  EXPECT_EQ(migra.GravaIni("MIGRACAO", "HOST", "LOCALHOST"), "");
+  EXPECT_EQ(folder.read("migracao.ini"), "[MIGRACAO]\r\nHOST=LOCALHOST\r\n");
+  EXPECT_EQ(migra.ConfigIni("migracao", "host"), "LOCALHOST");
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(MigracaoTest, configLocalReadsTheBusinessSystemsFile) {
+  folder.write("config.ini", "[CONEXAO]\r\nCAMINHO=C:\\ZARNEK\\DADOS.FDB\r\n");
+  EXPECT_EQ(migra.ConfigLocal("CONEXAO", "CAMINHO"), "C:\\ZARNEK\\DADOS.FDB");
+  EXPECT_EQ(migra.ConfigIni("CONEXAO", "CAMINHO"), "");
+}
+
+TEST_F(MigracaoTest, readsAndWritesBesideTheProgramWhateverTheCurrentDirectory) {
+  test::TempFolder elsewhere;
+  elsewhere.write("migracao.ini", "[MIGRACAO]\r\nHOST=WRONG\r\n");
+  folder.write("migracao.ini", "[MIGRACAO]\r\nHOST=RIGHT\r\n");
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(elsewhere.path());
+  const auto host = migra.ConfigIni("MIGRACAO", "HOST");
+  migra.GravaIni("MIGRACAO", "PORTA", "3050");
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(host, "RIGHT");
+  EXPECT_EQ(elsewhere.read("migracao.ini"), "[MIGRACAO]\r\nHOST=WRONG\r\n");
+  EXPECT_EQ(folder.read("migracao.ini"), "[MIGRACAO]\r\nHOST=RIGHT\r\nPORTA=3050\r\n");
+}
+
+TEST_F(MigracaoTest, refusedWriteShowsPrefixedBoxAndKeepsProperty) {
+  std::filesystem::create_directory(folder.path() / "migracao.ini");
+  migra.SetHost("NOVO");
+  EXPECT_EQ(migra.GravaIni("MIGRACAO", "HOST", migra.Host()), "");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "Erro na função [GravaINI]:  Unable to write to " + folder.withSeparator() + "migracao.ini");
+  EXPECT_EQ(migra.Host(), "NOVO");
+  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "migracao.ini"));
+}
+
+TEST_F(MigracaoTest, unreadableFilesShowTheConfigIniPrefixAndYieldEmpty) {
+  std::filesystem::create_directory(folder.path() / "migracao.ini");
+  std::filesystem::create_directory(folder.path() / "config.ini");
+  EXPECT_EQ(migra.ConfigIni("MIGRACAO", "HOST"), "");
+  EXPECT_EQ(migra.ConfigLocal("CONEXAO", "CAMINHO"), "");
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0].rfind("Erro na função [ConfigINI]:  ", 0), 0u) << warnings[0];
+  EXPECT_EQ(warnings[1].rfind("Erro na função [ConfigINI]:  ", 0), 0u) << warnings[1];
+}
+
+TEST_F(MigracaoTest, settersStoreValuesUnchanged) {
+  migra.SetDataBase("  c:\\dados\\a.fdb ");
+  migra.SetVersaoFb(64);
+  EXPECT_EQ(migra.DataBase(), "  c:\\dados\\a.fdb ");
+  EXPECT_EQ(migra.VersaoFb(), 64);
+}
+
+}  // namespace
+}  // namespace zelvano
