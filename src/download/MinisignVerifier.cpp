@@ -1,0 +1,157 @@
+#include "download/MinisignVerifier.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace zelvano {
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr std::size_t kAlgSize = 2;
+constexpr std::size_t kKeyIdSize = 8;
+constexpr std::string_view kUntrusted = "untrusted comment:";
+constexpr std::string_view kTrusted = "trusted comment: ";
+
+// Layouts once decoded: key = alg, key id, Ed25519 public key; signature = alg, key id,
+// Ed25519 signature; the fourth line = the global signature over signature || trusted comment.
+struct PublicKey {
+  Bytes keyId;
+  Bytes key;
+};
+
+struct Signature {
+  std::string alg;
+  Bytes keyId;
+  Bytes signature;
+  std::string trustedComment;
+  Bytes globalSignature;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string Trim(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+std::optional<Bytes> DecodeBase64(const std::string& text, std::size_t expectedSize) {
+  Bytes bytes(expectedSize);
+  std::size_t length = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(bytes.data(), bytes.size(), text.c_str(), text.size(), nullptr, &length, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.c_str() + text.size() || length != expectedSize)
+    return std::nullopt;
+  return bytes;
+}
+
+std::optional<PublicKey> ParseKey(const std::string& text) {
+  std::string keyLine;
+  for (const auto& line : Lines(text)) {
+    const auto trimmed = Trim(line);
+    if (!trimmed.empty() && !trimmed.starts_with(kUntrusted)) keyLine = trimmed;
+  }
+  const auto bytes = DecodeBase64(keyLine, kAlgSize + kKeyIdSize + crypto_sign_PUBLICKEYBYTES);
+  if (!bytes || (*bytes)[0] != 'E' || (*bytes)[1] != 'd') return std::nullopt;
+  return PublicKey{Bytes(bytes->begin() + kAlgSize, bytes->begin() + kAlgSize + kKeyIdSize),
+                   Bytes(bytes->begin() + kAlgSize + kKeyIdSize, bytes->end())};
+}
+
+std::optional<Signature> ParseSignature(const std::string& text) {
+  const auto lines = Lines(text);
+  if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) return std::nullopt;
+  const auto signature = DecodeBase64(Trim(lines[1]), kAlgSize + kKeyIdSize + crypto_sign_BYTES);
+  const auto global = DecodeBase64(Trim(lines[3]), crypto_sign_BYTES);
+  if (!signature || !global) return std::nullopt;
+  return Signature{std::string(signature->begin(), signature->begin() + kAlgSize),
+                   Bytes(signature->begin() + kAlgSize, signature->begin() + kAlgSize + kKeyIdSize),
+                   Bytes(signature->begin() + kAlgSize + kKeyIdSize, signature->end()), lines[2].substr(kTrusted.size()),
+                   *global};
+}
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Whether one of the comment's fields is "file:" followed by exactly `name`.
+bool NamesFile(std::string_view comment, std::string_view name) {
+  for (std::size_t at = comment.find("file:"); at != std::string_view::npos; at = comment.find("file:", at + 1)) {
+    const bool fieldStart = at == 0 || comment[at - 1] == '\t' || comment[at - 1] == ' ';
+    const auto value = comment.substr(at + 5);
+    if (fieldStart && SameNoCase(value.substr(0, value.find_first_of("\t ")), name)) return true;
+  }
+  return false;
+}
+
+// BLAKE2b-512 of the file, read in pieces; nullopt when it cannot be read.
+std::optional<std::array<unsigned char, crypto_generichash_BYTES_MAX>> DigestOf(const std::string& filePath) {
+  std::ifstream in(platform::ToPath(filePath), std::ios::binary);
+  if (!in) return std::nullopt;
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  std::vector<char> buffer(1 << 16);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(buffer.data()),
+                              static_cast<unsigned long long>(in.gcount()));
+  }
+  if (in.bad()) return std::nullopt;
+  std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
+  crypto_generichash_final(&state, digest.data(), digest.size());
+  return digest;
+}
+
+VerificationResult Refused(std::string reason) { return {false, std::move(reason)}; }
+
+}  // namespace
+
+VerificationResult VerifyMinisign(const std::string& publicKey, const std::string& signatureText,
+                                  const std::string& filePath, const std::string& nameOnServer) {
+  if (sodium_init() < 0) throw std::runtime_error("Não foi possível iniciar a biblioteca de criptografia (libsodium)");
+  const auto key = ParseKey(publicKey);
+  if (!key) return Refused("chave pública inválida");
+  const auto signature = ParseSignature(signatureText);
+  if (!signature) return Refused("assinatura ilegível");
+  if (signature->alg == "Ed") return Refused("assinatura no formato antigo, sem pré-hash, recusada");
+  if (signature->alg != "ED") return Refused("assinatura de tipo desconhecido");
+  if (signature->keyId != key->keyId) return Refused("assinatura feita por outra chave");
+
+  Bytes signedComment = signature->signature;
+  signedComment.insert(signedComment.end(), signature->trustedComment.begin(), signature->trustedComment.end());
+  if (crypto_sign_verify_detached(signature->globalSignature.data(), signedComment.data(), signedComment.size(),
+                                  key->key.data()) != 0)
+    return Refused("comentário confiável da assinatura adulterado");
+  if (!NamesFile(signature->trustedComment, nameOnServer)) return Refused("a assinatura é de outro arquivo");
+
+  const auto digest = DigestOf(filePath);
+  if (!digest) return Refused("arquivo não encontrado");
+  if (crypto_sign_verify_detached(signature->signature.data(), digest->data(), digest->size(), key->key.data()) != 0)
+    return Refused("assinatura não confere com o arquivo");
+  return {true, {}};
+}
+
+}  // namespace zelvano
