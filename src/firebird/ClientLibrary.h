@@ -1,0 +1,50 @@
+#pragma once
+// One loaded copy of the Firebird client library, with every function the services layer calls
+// resolved when it is loaded.
+
+#include <ibase.h>
+
+#include <memory>
+#include <string>
+
+namespace zelvano::firebird {
+
+struct ClientApi {
+  decltype(&isc_service_attach) service_attach = nullptr;
+  decltype(&isc_service_start) service_start = nullptr;
+  decltype(&isc_service_query) service_query = nullptr;
+  decltype(&isc_service_detach) service_detach = nullptr;
+  decltype(&fb_interpret) interpret = nullptr;
+  decltype(&isc_get_client_major_version) client_major_version = nullptr;
+};
+
+class ClientLibrary {
+ public:
+  // Loads `nameOrPath` (the spelling handed to the system's loader) as the library found at
+  // `path`. Returns nullptr with the reason in `error` when the system cannot load it; throws
+  // naming the function when the library lacks one the services need.
+  static std::unique_ptr<ClientLibrary> Load(const std::string& nameOrPath, const std::string& path,
+                                             std::string& error);
+
+  // The library stays loaded until the process ends: the client starts threads and exit
+  // handlers of its own, which unloading would pull from under them.
+  ~ClientLibrary() = default;
+  ClientLibrary(const ClientLibrary&) = delete;
+  ClientLibrary& operator=(const ClientLibrary&) = delete;
+
+  const ClientApi& Api() const { return api_; }
+  // Where it was found: a full path, or the plain name the system's search resolved.
+  const std::string& Path() const { return path_; }
+  int MajorVersion() const { return majorVersion_; }
+  // The embedded engine of Firebird 2.x, which serves only this process.
+  bool IsEmbedded() const;
+
+ private:
+  ClientLibrary(ClientApi api, std::string path);
+
+  ClientApi api_;
+  std::string path_;
+  int majorVersion_ = 0;
+};
+
+}  // namespace zelvano::firebird

@@ -1,0 +1,79 @@
+#include "firebird/ClientLibraryLoader.h"
+
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/Platform.h"
+
+namespace zelvano::firebird {
+
+namespace {
+
+// Size and FNV-1a digest of the file: two copies of the same library are the same library.
+std::string ContentIdentity(const std::string& path) {
+  std::ifstream in(platform::ToPath(path), std::ios::binary);
+  std::uint64_t digest = 14695981039346656037ull;
+  std::uint64_t size = 0;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    const auto count = static_cast<std::size_t>(in.gcount());
+    for (std::size_t i = 0; i < count; ++i) {
+      digest = (digest ^ static_cast<unsigned char>(buffer[i])) * 1099511628211ull;
+    }
+    size += count;
+  }
+  return std::to_string(size) + ":" + std::to_string(digest);
+}
+
+}  // namespace
+
+ClientLibraryLoader::ClientLibraryLoader(std::string programFolder) : programFolder_(std::move(programFolder)) {}
+
+const ClientLibrary& ClientLibraryLoader::Current() {
+  std::string failures;
+  for (const auto& name : platform::ClientLibraryNames()) {
+    const std::string besideProgram = programFolder_ + name;
+    std::string error;
+    const ClientLibrary* library = platform::IsFile(besideProgram) ? LoadFromFolder(besideProgram, error)
+                                                                   : LoadBySystemSearch(name, error);
+    if (library) return *library;
+    failures += "\n" + (platform::IsFile(besideProgram) ? besideProgram : name) + ": " + error;
+  }
+  throw std::runtime_error("Não foi possível carregar a biblioteca cliente do Firebird." + failures);
+}
+
+const ClientLibrary* ClientLibraryLoader::Find(const std::string& path, const std::string& content) const {
+  for (const auto& entry : loaded_) {
+    if (entry.path == path && entry.content == content) return entry.library.get();
+  }
+  return nullptr;
+}
+
+const ClientLibrary* ClientLibraryLoader::LoadFromFolder(const std::string& path, std::string& error) {
+  const std::string content = ContentIdentity(path);
+  if (const auto* known = Find(path, content)) return known;
+  // The system's loader hands back the library already loaded under the same name even when
+  // the file has been replaced since; a spelling of the path that no earlier load used makes
+  // it read the file as it is now.
+  const auto folder = platform::FromPath(platform::ToPath(path).parent_path()) + platform::PathSeparator();
+  const auto fileName = platform::FromPath(platform::ToPath(path).filename());
+  std::string spelling = folder;
+  for (const auto& entry : loaded_) {
+    if (entry.path == path) spelling += std::string(".") + platform::PathSeparator();
+  }
+  auto library = ClientLibrary::Load(spelling + fileName, path, error);
+  if (!library) return nullptr;
+  loaded_.push_back({path, content, std::move(library)});
+  return loaded_.back().library.get();
+}
+
+const ClientLibrary* ClientLibraryLoader::LoadBySystemSearch(const std::string& name, std::string& error) {
+  if (const auto* known = Find(name, {})) return known;
+  auto library = ClientLibrary::Load(name, name, error);
+  if (!library) return nullptr;
+  loaded_.push_back({name, {}, std::move(library)});
+  return loaded_.back().library.get();
+}
+
+}  // namespace zelvano::firebird

@@ -1,0 +1,61 @@
+#pragma once
+// The service components: the settings of one backup or restore and the call that runs it on
+// the server through the client library that the loader finds. The settings of the last call
+// stay; each operation sets them again before use.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "firebird/ClientLibraryLoader.h"
+#include "firebird/ServiceOutputCheck.h"
+#include "firebird/ServiceRequest.h"
+
+namespace zelvano::firebird {
+
+class FirebirdService {
+ public:
+  using ProgressHandler = std::function<void(const std::string& line)>;
+
+  explicit FirebirdService(ClientLibraryLoader& driverLink) : driverLink_(driverLink) {}
+
+  TIBProtocol Protocol = TIBProtocol::ipTCPIP;
+  std::string Host;
+  int Port = 3050;
+  std::string UserName;
+  std::string Password;
+  std::string Database;
+  std::vector<std::string> BackupFiles;
+  bool Verbose = true;
+  std::uint32_t Options = 0;  // the option word of the action
+  ProgressHandler OnProgress;
+
+  // The service name the next call would attach to with `client`.
+  std::string ServiceNameFor(const ClientKind& client) const;
+
+ protected:
+  // Attaches, starts `action`, reads every line to the end, detaches. Throws the library's
+  // error text, or the output's failure lines when the output says the action failed.
+  void Run(const ParameterBlock& action, ServiceOutputCheck check);
+  ActionSettings Action() const;
+
+ private:
+  ClientLibraryLoader& driverLink_;
+};
+
+class BackupService : public FirebirdService {
+ public:
+  using FirebirdService::FirebirdService;
+  // Returns when the server's backup service has finished.
+  void Backup();
+};
+
+class RestoreService : public FirebirdService {
+ public:
+  using FirebirdService::FirebirdService;
+  // Returns when the server's restore service has finished.
+  void Restore();
+};
+
+}  // namespace zelvano::firebird

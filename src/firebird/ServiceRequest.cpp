@@ -1,0 +1,62 @@
+#include "firebird/ServiceRequest.h"
+
+#include <ibase.h>
+
+#include <algorithm>
+
+namespace zelvano::firebird {
+
+namespace {
+
+bool IsBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c <= ' '; });
+}
+
+void AddBackupFiles(ParameterBlock& block, const std::vector<std::string>& files) {
+  for (const auto& file : files) {
+    if (!IsBlank(file)) block.Text(isc_spb_bkp_file, file);
+  }
+}
+
+void AddVerbose(ParameterBlock& block, bool verbose) {
+  if (verbose) block.Tag(isc_spb_verbose);
+}
+
+}  // namespace
+
+std::string ServiceName(TIBProtocol protocol, const std::string& host, int port, const ClientKind& client) {
+  if (protocol == TIBProtocol::ipTCPIP) {
+    return host + (port != 0 ? "/" + std::to_string(port) : std::string()) + ":service_mgr";
+  }
+  if (client.majorVersion < 3) return "service_mgr";
+  if (!client.localTransport) return "localhost:service_mgr";
+  return client.embedded ? "service_mgr" : "xnet://service_mgr";
+}
+
+ParameterBlock AttachBlock(const std::string& userName, const std::string& password) {
+  ParameterBlock block(1);
+  block.Tag(isc_spb_version).Tag(isc_spb_current_version);
+  block.Text(isc_spb_user_name, userName).Text(isc_spb_password, password);
+  return block;
+}
+
+ParameterBlock BackupStartBlock(const ActionSettings& settings) {
+  ParameterBlock block(2);
+  block.Tag(isc_action_svc_backup).Text(isc_spb_dbname, settings.database);
+  AddVerbose(block, settings.verbose);
+  AddBackupFiles(block, settings.backupFiles);
+  block.Int32(isc_spb_options, settings.options);
+  return block;
+}
+
+ParameterBlock RestoreStartBlock(const ActionSettings& settings) {
+  ParameterBlock block(2);
+  block.Tag(isc_action_svc_restore);
+  AddBackupFiles(block, settings.backupFiles);
+  block.Text(isc_spb_dbname, settings.database);
+  AddVerbose(block, settings.verbose);
+  block.Int32(isc_spb_options, settings.options);
+  return block;
+}
+
+}  // namespace zelvano::firebird

@@ -1,0 +1,40 @@
+#pragma once
+// What the program says to the service manager: the service name by protocol and client, and
+// the attach and start parameter blocks of the backup and restore actions.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "firebird/ParameterBlock.h"
+
+namespace zelvano::firebird {
+
+// The connection protocols the program uses.
+enum class TIBProtocol { ipLocal, ipTCPIP };
+
+struct ClientKind {
+  int majorVersion = 0;
+  bool embedded = false;
+  bool localTransport = false;  // the system has a local transport to a running server
+};
+
+// ipLocal: "service_mgr"; a 3.0 or later client is sent to the running server explicitly
+// ("xnet://service_mgr" where there is a local transport, loopback elsewhere), because given a
+// bare name it would run the service in an engine inside this process. 2.x clients never get
+// a URL form. ipTCPIP: host, "/" and port (left out when 0), ":service_mgr".
+std::string ServiceName(TIBProtocol protocol, const std::string& host, int port, const ClientKind& client);
+
+ParameterBlock AttachBlock(const std::string& userName, const std::string& password);
+
+struct ActionSettings {
+  std::string database;
+  std::vector<std::string> backupFiles;
+  bool verbose = true;
+  std::uint32_t options = 0;
+};
+
+ParameterBlock BackupStartBlock(const ActionSettings& settings);
+ParameterBlock RestoreStartBlock(const ActionSettings& settings);
+
+}  // namespace zelvano::firebird

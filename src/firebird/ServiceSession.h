@@ -1,0 +1,33 @@
+#pragma once
+// One attachment to the service manager: attach, start an action, read its output to the end,
+// and detach on every path. Errors carry the client library's own text, all its lines.
+
+#include <functional>
+#include <string>
+
+#include "firebird/ClientLibrary.h"
+#include "firebird/ParameterBlock.h"
+
+namespace zelvano::firebird {
+
+class ServiceSession {
+ public:
+  ServiceSession(const ClientLibrary& library, const std::string& serviceName, const ParameterBlock& attach);
+  ~ServiceSession();
+  ServiceSession(const ServiceSession&) = delete;
+  ServiceSession& operator=(const ServiceSession&) = delete;
+
+  void Start(const ParameterBlock& action);
+  // Reads the action's output line by line and hands each non-empty line to `onLine` at once,
+  // until the service says it has finished. A failure the service reports while it is read
+  // (also the failure of the action itself) raises.
+  void ReadLines(const std::function<void(const std::string&)>& onLine);
+
+ private:
+  void Check(const ISC_STATUS* status) const;
+
+  const ClientApi& api_;
+  isc_svc_handle handle_ = 0;
+};
+
+}  // namespace zelvano::firebird
