@@ -48,6 +48,10 @@ std::vector<std::string> ClientLibraryNames();
 // Whether a Firebird 3.0 client can reach a server on this machine without TCP/IP.
 bool HasLocalServerTransport();
 
+// Whether a graphical session can be reached: on X11/Wayland systems DISPLAY, WAYLAND_DISPLAY
+// or an explicit QT_QPA_PLATFORM; always true where the desktop is part of the system.
+bool HasGraphicalDisplay();
+
 // Run-time loading of shared libraries.
 namespace dynlib {
 // Loads a library by name or path; on failure returns nullptr and puts the reason in `error`.

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <system_error>
 
 namespace zelvano::platform {
@@ -72,6 +73,18 @@ std::string DefaultFbClient3() { return "/opt/firebird/lib/libfbclient.so"; }
 std::vector<std::string> ClientLibraryNames() { return {"libfbclient.so", "libfbclient.so.2"}; }
 
 bool HasLocalServerTransport() { return false; }
+
+bool HasGraphicalDisplay() {
+#ifdef __APPLE__
+  return true;
+#else
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+#endif
+}
 
 namespace dynlib {
 

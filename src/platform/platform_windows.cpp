@@ -106,6 +106,8 @@ std::vector<std::string> ClientLibraryNames() { return {"fbclient.dll", "fbembed
 
 bool HasLocalServerTransport() { return true; }
 
+bool HasGraphicalDisplay() { return true; }
+
 namespace dynlib {
 
 void* Open(const std::string& nameOrPath, std::string& error) {
