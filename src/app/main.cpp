@@ -1,0 +1,50 @@
+// Zelvano3: start-up and exit. The main window first, then the hidden configuration dialog
+// (which creates Migra); at the end the dialog goes first (Migra freed), then the main window.
+#include <QApplication>
+#include <QIcon>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+
+#include "platform/Platform.h"
+#include "ui/MessageBoxes.h"
+#include "ui/TfrConfig.h"
+#include "ui/TfrZelvano.h"
+
+int main(int argc, char* argv[]) {
+  using namespace zelvano;
+  const std::string pasta = platform::ExePath();
+  if (!platform::HasGraphicalDisplay()) {
+    const std::string programa = pasta + std::filesystem::path(argv[0]).filename().string();
+    std::fprintf(stderr,
+                 "zelvano3: não há tela gráfica (DISPLAY e WAYLAND_DISPLAY vazios); para experimentar sem "
+                 "tela, rode: xvfb-run -a %s\n",
+                 programa.c_str());
+    return 1;
+  }
+
+  QApplication aplicacao(argc, argv);
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/zelvano/icon.png")));
+
+  std::unique_ptr<TfrZelvano> principal;
+  std::unique_ptr<TfrConfig> dialogo;
+  try {
+    principal = std::make_unique<TfrZelvano>(pasta);
+    frZelvano = principal.get();
+    dialogo = std::make_unique<TfrConfig>(pasta, principal.get());
+    frConfig = dialogo.get();
+  } catch (const std::exception& erro) {
+    ShowErrorBox(nullptr, QString::fromUtf8(erro.what()));
+    return 1;
+  }
+
+  principal->show();
+  QApplication::exec();
+
+  frConfig = nullptr;
+  dialogo.reset();
+  frZelvano = nullptr;
+  principal.reset();
+  return 0;
+}

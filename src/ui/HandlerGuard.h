@@ -1,0 +1,14 @@
+#pragma once
+// Every event handler of the windows runs behind this guard, so no exception crosses the event
+// loop: an escaping exception skips the rest of the handler, is shown in the error box, and the
+// program goes on.
+
+#include <functional>
+
+class QWidget;
+
+namespace zelvano {
+
+void RunGuarded(QWidget* janela, const std::function<void()>& handler);
+
+}  // namespace zelvano

@@ -1,0 +1,28 @@
+#pragma once
+// A single-line edit with its caption in a label 13 pixels high, 3 pixels above the edit and
+// flush with its left edge. With upper-case character case on, every character, whether typed,
+// pasted or set by the program, is shown and held in upper case.
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace zelvano {
+
+class LabeledEdit : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  LabeledEdit(const QString& legenda, QWidget* pai);
+
+  // Places the edit at `area` and its label above it.
+  void SetBounds(const QRect& area);
+  QLabel* EditLabel() const { return FLabel; }
+
+  void SetUpperCase(bool maiusculas);
+  bool UpperCase() const { return validator() != nullptr; }
+
+ private:
+  QLabel* FLabel;
+};
+
+}  // namespace zelvano

@@ -1,0 +1,73 @@
+#include "ui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+namespace zelvano {
+namespace {
+
+ModalAnswerer& Answerer() {
+  static ModalAnswerer answerer;
+  return answerer;
+}
+
+// Beeps when it opens and centres itself on the screen once its size is known.
+class WarningBox : public QMessageBox {
+ public:
+  explicit WarningBox(const QString& texto)
+      : QMessageBox(QMessageBox::Warning, QStringLiteral("Atenção"), texto, QMessageBox::NoButton, nullptr,
+                    Qt::Dialog | Qt::WindowStaysOnTopHint) {
+    QPushButton* ok = addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
+    setDefaultButton(ok);
+    setEscapeButton(ok);
+  }
+
+ protected:
+  void showEvent(QShowEvent* evento) override {
+    QMessageBox::showEvent(evento);
+    if (QScreen* tela = screen()) {
+      setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), tela->availableGeometry()));
+    }
+    QApplication::beep();
+  }
+};
+
+}  // namespace
+
+QString ErrorText(const QString& mensagem) {
+  if (!mensagem.isEmpty() && mensagem.back().unicode() > u'.') return mensagem + u'.';
+  return mensagem;
+}
+
+QString ApplicationTitle(const QString& caminhoExecutavel) {
+  QString titulo = QFileInfo(caminhoExecutavel).fileName();
+  titulo.truncate(titulo.indexOf(u'.') < 0 ? titulo.size() : titulo.indexOf(u'.'));
+  if (titulo.isEmpty()) return titulo;
+  return titulo.left(1) + titulo.mid(1).toLower();
+}
+
+void ShowErrorBox(QWidget* pai, const QString& mensagem) {
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(QCoreApplication::applicationFilePath()),
+                  ErrorText(mensagem), QMessageBox::Ok, pai);
+  RunModal(box);
+}
+
+void AvisoBox::MsgWarning(const std::string& texto) {
+  WarningBox box(QString::fromStdString(texto));
+  RunModal(box);
+}
+
+void SetModalAnswerer(ModalAnswerer answerer) { Answerer() = std::move(answerer); }
+
+void RunModal(QMessageBox& box) {
+  if (Answerer()) {
+    Answerer()(box);
+    return;
+  }
+  box.exec();
+}
+
+}  // namespace zelvano

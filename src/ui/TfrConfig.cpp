@@ -1,0 +1,147 @@
+#include "ui/TfrConfig.h"
+
+#include <QKeyEvent>
+
+#include "platform/Platform.h"
+#include "ui/HandlerGuard.h"
+#include "ui/MessageBoxes.h"
+
+namespace zelvano {
+
+TfrConfig* frConfig = nullptr;
+TMigracao* Migra = nullptr;
+
+namespace {
+constexpr int kMargem = 10;
+constexpr int kAlturaGravar = 42;
+const char* const kSecao = "MIGRACAO";
+
+std::string Texto(const QLineEdit* edit) { return edit->text().toStdString(); }
+QString Texto(const std::string& utf8) { return QString::fromStdString(utf8); }
+}  // namespace
+
+TfrConfig::TfrConfig(const std::string& pastaPrograma, QWidget* pai)
+    : QDialog(pai), FMigra(std::make_unique<TMigracao>(std::make_unique<AvisoBox>(), pastaPrograma)) {
+  Migra = FMigra.get();
+  setObjectName(QStringLiteral("frConfig"));
+  setWindowTitle(QStringLiteral("Configuração"));
+  setFont(QFont(QStringLiteral("Tahoma"), 8));
+  QPalette fundo = palette();
+  fundo.setColor(QPalette::Window, fundo.color(QPalette::Button));
+  setPalette(fundo);
+  setAutoFillBackground(true);
+  setContentsMargins(kMargem, 0, kMargem, kMargem);
+  resize(378, 318);
+
+  // Created in this order; the tab order follows it, so PORTA comes after the two buttons.
+  edtHost = CriaEdit("edtHost", QStringLiteral("HOST"), QRect(16, 43, 313, 25), false);
+  edtDataBase = CriaEdit("edtDataBase", QStringLiteral("DATABASE"), QRect(16, 135, 313, 25), true);
+  edtLocalBackup = CriaEdit("edtLocalBackup", QStringLiteral("LOCAL SALVAR BACKUP"), QRect(16, 180, 313, 25), true);
+  edtNomeBackup = CriaEdit("edtNomeBackup", QStringLiteral("NOME ARQUIVO BACKUP"), QRect(16, 228, 313, 25), true);
+
+  BitBtn1 = new QPushButton(QStringLiteral("Gravar"), this);
+  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+  QFont gravar(QStringLiteral("Segoe UI Semibold"), 14, QFont::Bold, true);
+  BitBtn1->setFont(gravar);
+  BitBtn2 = new QPushButton(QStringLiteral("Carrega Config Local"), this);
+  BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+  BitBtn2->setGeometry(144, 8, 185, 23);
+  for (QPushButton* botao : {BitBtn1, BitBtn2}) {
+    // Neither is the Enter button.
+    botao->setAutoDefault(false);
+    botao->setDefault(false);
+  }
+
+  edtPorta = CriaEdit("edtPorta", QStringLiteral("PORTA"), QRect(16, 86, 313, 25), false);
+
+  setTabOrder(edtHost, edtDataBase);
+  setTabOrder(edtDataBase, edtLocalBackup);
+  setTabOrder(edtLocalBackup, edtNomeBackup);
+  setTabOrder(edtNomeBackup, BitBtn1);
+  setTabOrder(BitBtn1, BitBtn2);
+  setTabOrder(BitBtn2, edtPorta);
+
+  connect(BitBtn1, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { BitBtn1Click(); }); });
+  connect(BitBtn2, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { BitBtn2Click(); }); });
+}
+
+TfrConfig::~TfrConfig() {
+  Migra = nullptr;
+  FMigra.reset();
+}
+
+LabeledEdit* TfrConfig::CriaEdit(const char* nome, const QString& legenda, const QRect& area, bool nomeDeArquivo) {
+  auto* edit = new LabeledEdit(legenda, this);
+  edit->setObjectName(QString::fromLatin1(nome));
+  edit->EditLabel()->setObjectName(QString::fromLatin1(nome) + QStringLiteral("Label"));
+  edit->setFont(QFont(QStringLiteral("Segoe UI"), 10));
+  edit->SetBounds(area);
+  // Upper case everywhere, except where it would turn a path into another file's name.
+  edit->SetUpperCase(!nomeDeArquivo || platform::FileNamesIgnoreCase());
+  return edit;
+}
+
+void TfrConfig::CarregaDados() {
+  edtHost->setText(Texto(Migra->ConfigIni(kSecao, "HOST")));
+  edtPorta->setText(Texto(Migra->ConfigIni(kSecao, "PORTA")));
+  edtDataBase->setText(Texto(Migra->ConfigIni(kSecao, "DATABASE")));
+  edtLocalBackup->setText(Texto(Migra->ConfigIni(kSecao, "LOCALBACKUP")));
+  edtNomeBackup->setText(Texto(Migra->ConfigIni(kSecao, "NOMEBACKUP")));
+}
+
+void TfrConfig::LerHostLocal() {
+  edtHost->setText(QStringLiteral("localhost"));
+  edtPorta->setText(QStringLiteral("3050"));
+  edtDataBase->setText(Texto(Migra->ConfigLocal("CONEXAO", "CAMINHO")));
+  edtLocalBackup->setText(Texto(platform::DefaultLocalBackup()));
+  edtNomeBackup->setText(QStringLiteral("BDZARNEK.BKP"));
+}
+
+void TfrConfig::FormShow() { CarregaDados(); }
+
+void TfrConfig::BitBtn1Click() {
+  Migra->SetHost(Texto(edtHost));
+  Migra->SetPorta(Texto(edtPorta));
+  Migra->SetDataBase(Texto(edtDataBase));
+  Migra->SetLocalbackup(Texto(edtLocalBackup));
+  Migra->SetNomeBackup(Texto(edtNomeBackup));
+  Migra->GravaIni(kSecao, "HOST", Migra->Host());
+  Migra->GravaIni(kSecao, "PORTA", Migra->Porta());
+  Migra->GravaIni(kSecao, "DATABASE", Migra->DataBase());
+  Migra->GravaIni(kSecao, "LOCALBACKUP", Migra->Localbackup());
+  Migra->GravaIni(kSecao, "NOMEBACKUP", Migra->NomeBackup());
+  accept();
+}
+
+void TfrConfig::BitBtn2Click() { LerHostLocal(); }
+
+void TfrConfig::showEvent(QShowEvent* evento) {
+  QDialog::showEvent(evento);
+  if (evento->spontaneous()) return;  // a window manager's restore is no new showing
+  if (QWidget* principal = parentWidget()) {
+    move(principal->frameGeometry().center() - QRect(QPoint(), frameGeometry().size()).center());
+  }
+  if (!FMostrado) {
+    FMostrado = true;
+    edtHost->setFocus();
+  }
+  RunGuarded(this, [this] { FormShow(); });
+}
+
+void TfrConfig::resizeEvent(QResizeEvent* evento) {
+  QDialog::resizeEvent(evento);
+  // "Gravar" is docked to the bottom, inside the margins.
+  const QRect area = contentsRect();
+  BitBtn1->setGeometry(area.left(), area.bottom() + 1 - kAlturaGravar, area.width(), kAlturaGravar);
+}
+
+void TfrConfig::keyPressEvent(QKeyEvent* evento) {
+  // There is no cancel button: Esc does not close the dialog.
+  if (evento->key() == Qt::Key_Escape && evento->modifiers() == Qt::NoModifier) {
+    evento->accept();
+    return;
+  }
+  QDialog::keyPressEvent(evento);
+}
+
+}  // namespace zelvano

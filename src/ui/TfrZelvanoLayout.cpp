@@ -1,0 +1,172 @@
+// The main window's components and their docking.
+#include <QBitmap>
+#include <QBoxLayout>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QScreen>
+#include <QStyle>
+
+#include "ui/TfrZelvano.h"
+
+namespace zelvano {
+namespace {
+
+constexpr QSize kTamanhoBotao(125, 73);
+
+// The 48 x 24 glyph holds the normal check mark and the disabled one side by side; the colour
+// of its bottom-left pixel is the transparent background.
+QIcon GlyphIcon() {
+  const QImage glyph(QStringLiteral(":/zelvano/glyph.bmp"));
+  const QRgb fundo = glyph.pixel(0, glyph.height() - 1);
+  const auto metade = [&](int esquerda) {
+    QPixmap imagem = QPixmap::fromImage(glyph.copy(esquerda, 0, 24, 24));
+    imagem.setMask(QBitmap::fromImage(glyph.copy(esquerda, 0, 24, 24).createMaskFromColor(fundo)));
+    return imagem;
+  };
+  QIcon icone;
+  icone.addPixmap(metade(0), QIcon::Normal);
+  icone.addPixmap(metade(24), QIcon::Disabled);
+  return icone;
+}
+
+void Pinta(QWidget* painel, const QColor& cor) {
+  QPalette paleta = painel->palette();
+  paleta.setColor(QPalette::Window, cor);
+  painel->setPalette(paleta);
+  painel->setAutoFillBackground(true);
+}
+
+QFrame* Painel(const char* nome, QWidget* pai) {
+  auto* painel = new QFrame(pai);
+  painel->setObjectName(QString::fromLatin1(nome));
+  return painel;
+}
+
+// A pane with a raised bevel one pixel wide.
+QFrame* PainelElevado(const char* nome, QWidget* pai) {
+  QFrame* painel = Painel(nome, pai);
+  painel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  painel->setLineWidth(1);
+  return painel;
+}
+
+QLabel* Cabecalho(const char* nome, const QString& legenda, QWidget* pai) {
+  auto* label = new QLabel(legenda, pai);
+  label->setObjectName(QString::fromLatin1(nome));
+  label->setAlignment(Qt::AlignCenter);
+  label->setFixedHeight(23);
+  label->setFont(QFont(QStringLiteral("Tahoma"), 14));
+  QPalette paleta = label->palette();
+  paleta.setColor(QPalette::WindowText, Qt::white);
+  label->setPalette(paleta);
+  return label;
+}
+
+QPlainTextEdit* Memo(const char* nome, QWidget* pai) {
+  auto* memo = new QPlainTextEdit(pai);
+  memo->setObjectName(QString::fromLatin1(nome));
+  memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  memo->setTabChangesFocus(true);
+  return memo;
+}
+
+QVBoxLayout* Empilha(QWidget* painel) {
+  auto* pilha = new QVBoxLayout(painel);
+  pilha->setContentsMargins(0, 0, 0, 0);
+  pilha->setSpacing(0);
+  return pilha;
+}
+
+// A pane: its header on top, its strip at the bottom, the memo filling the rest inside the bevel.
+void MontaPainel(QFrame* painel, QLabel* cabecalho, QPlainTextEdit* memo, QWidget* rodape) {
+  auto* pilha = Empilha(painel);
+  const int bisel = painel->frameWidth();
+  pilha->setContentsMargins(bisel, bisel, bisel, bisel);
+  pilha->addWidget(cabecalho);
+  pilha->addWidget(memo, 1);
+  pilha->addWidget(rodape);
+}
+
+}  // namespace
+
+void TfrZelvano::CriaComponentes() {
+  setWindowTitle(QStringLiteral("MIGRAÇÃO DE BANCO DE DADOS FIREBIRD 3.0"));
+  setFont(QFont(QStringLiteral("Tahoma"), 8));
+
+  Panel5 = new QWidget(this);
+  Panel5->setObjectName(QStringLiteral("Panel5"));
+  Pinta(Panel5, QColor(68, 68, 68));
+  Panel1 = Painel("Panel1", Panel5);
+  Panel3 = PainelElevado("Panel3", Panel5);
+  Label2 = Cabecalho("Label2", QStringLiteral("OPERAÇÃO"), Panel3);
+  mmOperacao = Memo("mmOperacao", Panel3);
+  ProgressBar1 = new QProgressBar(Panel3);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->setFixedHeight(23);
+  Panel2 = PainelElevado("Panel2", Panel5);
+  Panel2->setFixedWidth(297);
+  Label1 = Cabecalho("Label1", QStringLiteral("CONFIGURAÇÃO"), Panel2);
+  mmConfig = Memo("mmConfig", Panel2);
+  Panel4 = new QWidget(Panel2);
+  Panel4->setObjectName(QStringLiteral("Panel4"));
+  Panel4->setFixedHeight(23);
+  Pinta(Panel4, QColor(192, 192, 192));
+
+  const QIcon glyph = GlyphIcon();
+  btnConfiguracao = CriaBotao("btnConfiguracao", QStringLiteral("CONFIGURAÇÃO"), glyph, &TfrZelvano::btnConfiguracaoClick);
+  btnBackup = CriaBotao("btnBackup", QStringLiteral("BACKUP"), glyph, &TfrZelvano::btnBackupClick);
+  btnRestore = CriaBotao("btnRestore", QStringLiteral("RESTORE"), glyph, &TfrZelvano::btnRestoreClick);
+  btnVerificar = CriaBotao("btnVerificar", QStringLiteral("VERIFICAR"), glyph, &TfrZelvano::btnVerificarClick);
+  btnAtualizar = CriaBotao("btnAtualizar", QStringLiteral("ATUALIZAR"), glyph, &TfrZelvano::btnAtualizarClick);
+  btnInstalar = CriaBotao("btnInstalar", QStringLiteral("INSTALAR"), glyph, &TfrZelvano::btnInstalarClick);
+
+  // The frame: the body fills the window; inside its 8-pixel margin the button strip takes the
+  // bottom, the left pane keeps its width and the right pane takes every change of size.
+  Empilha(this)->addWidget(Panel5);
+  auto* corpo = Empilha(Panel5);
+  corpo->setContentsMargins(8, 8, 8, 8);
+  auto* paineis = new QHBoxLayout;
+  paineis->setSpacing(0);
+  paineis->addWidget(Panel2);
+  paineis->addWidget(Panel3, 1);
+  corpo->addLayout(paineis, 1);
+  corpo->addWidget(Panel1);
+
+  MontaPainel(Panel2, Label1, mmConfig, Panel4);
+  MontaPainel(Panel3, Label2, mmOperacao, ProgressBar1);
+
+  Panel1->setFixedHeight(78);
+  auto* faixa = new QHBoxLayout(Panel1);
+  faixa->setContentsMargins(0, 5, 0, 0);
+  faixa->setSpacing(0);
+  for (QPushButton* botao : {btnConfiguracao, btnBackup, btnInstalar, btnRestore, btnVerificar, btnAtualizar})
+    faixa->addWidget(botao);
+  faixa->addStretch(1);
+
+  // Tab visits the buttons by their tab positions ("INSTALAR" last), then the log, then the view.
+  QWidget* ordem[] = {btnConfiguracao, btnBackup, btnRestore, btnVerificar, btnAtualizar, btnInstalar,
+                      mmOperacao, mmConfig};
+  for (std::size_t i = 1; i < std::size(ordem); ++i) setTabOrder(ordem[i - 1], ordem[i]);
+
+  resize(765, 577);
+  if (const QScreen* tela = QGuiApplication::primaryScreen()) {
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), tela->availableGeometry()));
+  }
+}
+
+QPushButton* TfrZelvano::CriaBotao(const char* nome, const QString& legenda, const QIcon& glyph,
+                                   void (TfrZelvano::*handler)()) {
+  auto* botao = new QPushButton(glyph, legenda, Panel1);
+  botao->setObjectName(QString::fromLatin1(nome));
+  botao->setIconSize(QSize(24, 24));
+  botao->setFixedSize(kTamanhoBotao);
+  connect(botao, &QPushButton::clicked, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+  return botao;
+}
+
+}  // namespace zelvano
