@@ -1,0 +1,42 @@
+#include "UiTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include "ui/MessageBoxes.h"
+
+namespace zelvano::test {
+
+BoxRecorder::BoxRecorder() {
+  SetModalAnswerer([this](QMessageBox& box) {
+    QStringList buttons;
+    for (QAbstractButton* button : box.buttons()) buttons << button->text();
+    boxes.push_back({box.windowTitle(), box.text(), box.icon(), buttons});
+  });
+}
+
+BoxRecorder::~BoxRecorder() { SetModalAnswerer({}); }
+
+void WhenModalOpens(std::function<void(QWidget*)> action) {
+  auto* poll = new QTimer(qApp);
+  poll->setInterval(5);
+  // Gives up after about five seconds, so a modal that never opens cannot catch a later one.
+  QObject::connect(poll, &QTimer::timeout, poll, [poll, action = std::move(action), ticks = 0]() mutable {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal && ++ticks < 1000) return;
+    poll->stop();
+    poll->deleteLater();
+    if (modal) action(modal);
+  });
+  poll->start();
+}
+
+CurrentDirectory::CurrentDirectory(const QString& folder) : previous_(QDir::currentPath()) {
+  QDir::setCurrent(folder);
+}
+
+CurrentDirectory::~CurrentDirectory() { QDir::setCurrent(previous_); }
+
+}  // namespace zelvano::test

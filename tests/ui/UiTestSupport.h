@@ -1,0 +1,46 @@
+#pragma once
+// What the window tests share: message boxes answered and recorded instead of waiting for a
+// person, a modal window driven from a timer, and a current directory changed for one test.
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+namespace zelvano::test {
+
+struct RecordedBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon;
+  QStringList buttons;
+};
+
+// While alive, every box the program opens is recorded and closed at once.
+class BoxRecorder {
+ public:
+  BoxRecorder();
+  ~BoxRecorder();
+  BoxRecorder(const BoxRecorder&) = delete;
+  BoxRecorder& operator=(const BoxRecorder&) = delete;
+
+  std::vector<RecordedBox> boxes;
+};
+
+// Runs `action` on the modal window (dialog) once it is open; the caller then starts it.
+void WhenModalOpens(std::function<void(QWidget*)> action);
+
+// Makes `folder` the current directory until the end of the scope.
+class CurrentDirectory {
+ public:
+  explicit CurrentDirectory(const QString& folder);
+  ~CurrentDirectory();
+  CurrentDirectory(const CurrentDirectory&) = delete;
+  CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+ private:
+  QString previous_;
+};
+
+}  // namespace zelvano::test

@@ -1,0 +1,286 @@
+// The configuration dialog: loading, upper case, "Carrega Config Local", "Gravar", closing
+// without saving, keys, tab order and layout.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <filesystem>
+#include <memory>
+
+#include "UiTestSupport.h"
+#include "platform/Platform.h"
+#include "support/TempFolder.h"
+#include "ui/TfrConfig.h"
+
+using namespace zelvano;
+
+namespace {
+const char* const kEditNames[] = {"edtHost", "edtPorta", "edtDataBase", "edtLocalBackup", "edtNomeBackup"};
+}
+
+class TestConfigDialog : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::TempFolder> programa;
+  std::unique_ptr<TfrConfig> dialog;
+  std::unique_ptr<test::BoxRecorder> boxes;
+
+  QLineEdit* edit(const char* name) { return dialog->findChild<QLineEdit*>(name); }
+  QPushButton* button(const char* name) { return dialog->findChild<QPushButton*>(name); }
+  QStringList editTexts() {
+    QStringList texts;
+    for (const char* name : kEditNames) texts << edit(name)->text();
+    return texts;
+  }
+  void showDialog() {
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+  }
+
+ private slots:
+  void init() {
+    programa = std::make_unique<test::TempFolder>();
+    boxes = std::make_unique<test::BoxRecorder>();
+    dialog = std::make_unique<TfrConfig>(programa->withSeparator());
+  }
+  void cleanup() {
+    dialog.reset();
+    boxes.reset();
+    programa.reset();
+  }
+
+  void creatingAndDestroying_setsAndClearsMigra() {
+    QVERIFY(Migra != nullptr);
+    QCOMPARE(Migra->VersaoFb(), 0);
+    dialog.reset();
+    QVERIFY(Migra == nullptr);
+  }
+
+  void firstShowWithoutFile_editsEmptyFocusInHostNoBox() {
+    showDialog();
+    QCOMPARE(editTexts(), QStringList(5, QString()));
+    QCOMPARE(dialog->focusWidget(), edit("edtHost"));
+    QVERIFY(boxes->boxes.empty());
+    QVERIFY(!std::filesystem::exists(programa->path() / "migracao.ini"));
+  }
+
+  void show_loadsEachKeyIntoItsEditInUpperCaseWhereRequired() {
+    programa->write("migracao.ini",
+                    "[migracao]\r\nhost=servidor\r\nPorta= 3051 \r\nDATABASE=/dados/Zarnek.fdb\r\n"
+                    "LOCALBACKUP=/bk/Novo\r\nNOMEBACKUP=Bd.bkp\r\n");
+    showDialog();
+    const bool pathsUpper = platform::FileNamesIgnoreCase();
+    const auto path = [&](const char* text) { return pathsUpper ? QString(text).toUpper() : QString(text); };
+    QCOMPARE(editTexts(), (QStringList{"SERVIDOR", "3051", path("/dados/Zarnek.fdb"), path("/bk/Novo"),
+                                       path("Bd.bkp")}));
+    QVERIFY(Migra->Host().empty());  // loading fills the edits, not the settings object
+  }
+
+  void everyShow_replacesWhatTheEditsHeld() {
+    programa->write("migracao.ini", "[MIGRACAO]\r\nHOST=PRIMEIRO\r\n");
+    showDialog();
+    edit("edtHost")->setText("digitado");
+    edit("edtPorta")->setText("9");
+    dialog->hide();
+    programa->write("migracao.ini", "[MIGRACAO]\r\nHOST=SEGUNDO\r\n");
+    showDialog();
+    QCOMPARE(edit("edtHost")->text(), QStringLiteral("SEGUNDO"));
+    QCOMPARE(edit("edtPorta")->text(), QString());
+  }
+
+  void edits_holdUpperCaseExceptPathsWhereNamesAreCaseSensitive_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isPath");
+    QTest::newRow("HOST") << "edtHost" << false;
+    QTest::newRow("PORTA") << "edtPorta" << false;
+    QTest::newRow("DATABASE") << "edtDataBase" << true;
+    QTest::newRow("LOCAL SALVAR BACKUP") << "edtLocalBackup" << true;
+    QTest::newRow("NOME ARQUIVO BACKUP") << "edtNomeBackup" << true;
+  }
+  void edits_holdUpperCaseExceptPathsWhereNamesAreCaseSensitive() {
+    QFETCH(QString, name);
+    QFETCH(bool, isPath);
+    const bool upper = !isPath || platform::FileNamesIgnoreCase();
+    QLineEdit* target = edit(name.toLatin1().constData());
+    showDialog();
+
+    target->setText("localhost/ção");  // set by the program
+    QCOMPARE(target->text(), upper ? QStringLiteral("LOCALHOST/ÇÃO") : QStringLiteral("localhost/ção"));
+    target->clear();
+    QTest::keyClicks(target, "Srv/a");  // typed
+    QCOMPARE(target->text(), upper ? QStringLiteral("SRV/A") : QStringLiteral("Srv/a"));
+  }
+
+  void gravar_storesFiveKeysInOrderIntoNewFileAndMigraThenCloses() {
+    showDialog();
+    QTest::keyClicks(edit("edtHost"), "localhost");
+    QTest::keyClicks(edit("edtDataBase"), "/dados/Zarnek.fdb");
+    QTest::keyClicks(edit("edtLocalBackup"), "/bk");
+    QTest::keyClicks(edit("edtNomeBackup"), "bd.bkp");
+    // PORTA left empty: stored empty, without complaint.
+    const std::string database = platform::FileNamesIgnoreCase() ? "/DADOS/ZARNEK.FDB" : "/dados/Zarnek.fdb";
+    const std::string nome = platform::FileNamesIgnoreCase() ? "BD.BKP" : "bd.bkp";
+
+    QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
+
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QVERIFY(boxes->boxes.empty());
+    QCOMPARE(programa->read("migracao.ini"), "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=\r\nDATABASE=" + database +
+                                                 "\r\nLOCALBACKUP=/bk\r\nNOMEBACKUP=" + nome + "\r\n");
+    QCOMPARE(Migra->Host(), std::string("LOCALHOST"));
+    QCOMPARE(Migra->Porta(), std::string());
+    QCOMPARE(Migra->DataBase(), database);
+    QCOMPARE(Migra->Localbackup(), std::string("/bk"));
+    QCOMPARE(Migra->NomeBackup(), nome);
+  }
+
+  void gravar_storesHandWrittenLowerCaseHostInUpperCase() {
+    programa->write("migracao.ini", "[MIGRACAO]\r\nHOST=localhost\r\nPORTA=3050\r\n; nota do operador\r\n");
+    showDialog();
+    QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
+    const std::string stored = programa->read("migracao.ini");
+    QVERIFY(stored.starts_with("[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=3050\r\n; nota do operador\r\n"));
+  }
+
+  void carregaConfigLocal_fillsLocalServerValuesFromConfigIni() {
+    programa->write("config.ini", "[CONEXAO]\r\nCAMINHO=/srv/Dados/ZARNEK.FDB\r\nOUTRA=1\r\n");
+    showDialog();
+    QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+    const QString database = platform::FileNamesIgnoreCase() ? "/SRV/DADOS/ZARNEK.FDB" : "/srv/Dados/ZARNEK.FDB";
+    QCOMPARE(editTexts(), (QStringList{"LOCALHOST", "3050", database,
+                                       QString::fromStdString(platform::DefaultLocalBackup()), "BDZARNEK.BKP"}));
+    QVERIFY(boxes->boxes.empty());
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!std::filesystem::exists(programa->path() / "migracao.ini"));  // nothing stored
+  }
+
+  void carregaConfigLocal_withoutConfigIni_emptiesDatabaseWithoutBox() {
+    showDialog();
+    edit("edtDataBase")->setText("/antigo.fdb");
+    QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+    QCOMPARE(edit("edtDataBase")->text(), QString());
+    QCOMPARE(edit("edtHost")->text(), QStringLiteral("LOCALHOST"));
+    QCOMPARE(edit("edtNomeBackup")->text(), QStringLiteral("BDZARNEK.BKP"));
+    QVERIFY(boxes->boxes.empty());
+  }
+
+  void closingWithoutSaving_leavesFileAndMigraUnchanged() {
+    const std::string stored = "[MIGRACAO]\r\nHOST=SERVIDOR\r\nPORTA=3051\r\n";
+    programa->write("migracao.ini", stored);
+    Migra->SetHost("ANTES");
+    showDialog();
+    QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
+    QVERIFY(dialog->close());
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(programa->read("migracao.ini"), stored);
+    QCOMPARE(Migra->Host(), std::string("ANTES"));
+    QCOMPARE(Migra->Porta(), std::string());
+    showDialog();
+    QCOMPARE(edit("edtHost")->text(), QStringLiteral("SERVIDOR"));
+  }
+
+  void enterStoresNothingAndEscDoesNotClose() {
+    showDialog();
+    QTest::keyClicks(edit("edtHost"), "servidor");
+    QTest::keyClick(edit("edtHost"), Qt::Key_Return);
+    QTest::keyClick(edit("edtPorta"), Qt::Key_Enter);
+    QTest::keyClick(edit("edtHost"), Qt::Key_Escape);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!std::filesystem::exists(programa->path() / "migracao.ini"));
+    QVERIFY(Migra->Host().empty());
+  }
+
+  void unreadableSettingsFile_warnsOncePerKeyAndLeavesEditsEmpty() {
+    // A folder where the file should be: every read of it fails.
+    std::filesystem::create_directory(programa->path() / "migracao.ini");
+    showDialog();
+    QCOMPARE(boxes->boxes.size(), std::size_t{5});
+    for (const test::RecordedBox& box : boxes->boxes) {
+      QCOMPARE(box.title, QStringLiteral("Atenção"));
+      QVERIFY2(box.text.startsWith(QStringLiteral("Erro na função [ConfigINI]:  ")), qPrintable(box.text));
+    }
+    QCOMPARE(editTexts(), QStringList(5, QString()));
+  }
+
+  void failingGravar_warnsPerKeyKeepsValuesInMigraAndStillCloses() {
+    std::filesystem::create_directory(programa->path() / "migracao.ini");
+    showDialog();
+    boxes->boxes.clear();
+    QTest::keyClicks(edit("edtHost"), "srv");
+    QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
+    QCOMPARE(boxes->boxes.size(), std::size_t{5});
+    const QString expected = QStringLiteral("Erro na função [GravaINI]:  Unable to write to ") +
+                             QString::fromStdString(programa->withSeparator()) + "migracao.ini";
+    QCOMPARE(boxes->boxes.front().text, expected);
+    QCOMPARE(Migra->Host(), std::string("SRV"));
+    QVERIFY(!dialog->isVisible());
+  }
+
+  void tab_visitsHostDatabaseBackupsGravarCarregaThenPorta() {
+    showDialog();
+    QApplication::setActiveWindow(dialog.get());
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    edit("edtHost")->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 7; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, (QStringList{"edtDataBase", "edtLocalBackup", "edtNomeBackup", "BitBtn1", "BitBtn2",
+                                   "edtPorta", "edtHost"}));
+  }
+
+  void layout_standsAsDesigned() {
+    showDialog();
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Configuração"));
+    QCOMPARE(dialog->size(), QSize(378, 318));
+    const struct {
+      const char* name;
+      QRect area;
+      const char* label;
+    } edits[] = {{"edtHost", {16, 43, 313, 25}, "HOST"},
+                 {"edtPorta", {16, 86, 313, 25}, "PORTA"},
+                 {"edtDataBase", {16, 135, 313, 25}, "DATABASE"},
+                 {"edtLocalBackup", {16, 180, 313, 25}, "LOCAL SALVAR BACKUP"},
+                 {"edtNomeBackup", {16, 228, 313, 25}, "NOME ARQUIVO BACKUP"}};
+    for (const auto& expected : edits) {
+      QLineEdit* target = edit(expected.name);
+      QCOMPARE(target->geometry(), expected.area);
+      QCOMPARE(target->font().family(), QStringLiteral("Segoe UI"));
+      QCOMPARE(target->font().pointSize(), 10);
+      auto* label = dialog->findChild<QLabel*>(QString(expected.name) + "Label");
+      QCOMPARE(label->text(), QString(expected.label));
+      QCOMPARE(label->geometry().left(), expected.area.left());
+      QCOMPARE(label->geometry().height(), 13);
+      QCOMPARE(label->geometry().bottom() + 1 + 3, expected.area.top());
+    }
+    QCOMPARE(button("BitBtn2")->geometry(), QRect(144, 8, 185, 23));
+    QCOMPARE(button("BitBtn2")->text(), QStringLiteral("Carrega Config Local"));
+    QCOMPARE(button("BitBtn1")->geometry(), QRect(10, 266, 358, 42));
+    QCOMPARE(button("BitBtn1")->text(), QStringLiteral("Gravar"));
+    const QFont gravar = button("BitBtn1")->font();
+    QCOMPARE(gravar.family(), QStringLiteral("Segoe UI Semibold"));
+    QCOMPARE(gravar.pointSize(), 14);
+    QVERIFY(gravar.bold() && gravar.italic());
+    QVERIFY(!button("BitBtn1")->isDefault() && !button("BitBtn1")->autoDefault());
+    QVERIFY(!button("BitBtn2")->isDefault() && !button("BitBtn2")->autoDefault());
+  }
+
+  void resizing_movesAndStretchesOnlyGravar() {
+    showDialog();
+    const QList<QWidget*> controls = dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(controls.size(), 12);  // five edits, their five labels, two buttons
+    QList<QRect> before;
+    for (QWidget* control : controls) before << control->geometry();
+    dialog->resize(500, 400);
+    QCOMPARE(button("BitBtn1")->geometry(), QRect(10, 348, 480, 42));
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+      if (controls[i] != button("BitBtn1")) QCOMPARE(controls[i]->geometry(), before[i]);
+    }
+  }
+};
+
+QTEST_MAIN(TestConfigDialog)
+#include "test_config_dialog.moc"

@@ -1,0 +1,126 @@
+// The error box, the warning box and the guard that every handler runs behind.
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+#include <stdexcept>
+
+#include "UiTestSupport.h"
+#include "ui/HandlerGuard.h"
+#include "ui/MessageBoxes.h"
+
+using namespace zelvano;
+
+class TestMessageBoxes : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void errorText_appendsFullStopWhenLastCharacterIsAboveIt_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Falhou" << "Falhou.";
+    QTest::newRow("digit") << "Porta 3050" << "Porta 3050.";
+    QTest::newRow("slash, code 47") << "C:/DADOS/" << "C:/DADOS/.";
+    QTest::newRow("accented letter") << "Atenção" << "Atenção.";
+    QTest::newRow("full stop itself") << "Falhou." << "Falhou.";
+    QTest::newRow("hyphen, code 45") << "valor -" << "valor -";
+    QTest::newRow("exclamation mark") << "Falhou!" << "Falhou!";
+    QTest::newRow("closing quote") << "arquivo \"x\"" << "arquivo \"x\"";
+    QTest::newRow("trailing blank") << "Falhou " << "Falhou ";
+    QTest::newRow("empty") << "" << "";
+  }
+  void errorText_appendsFullStopWhenLastCharacterIsAboveIt() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(ErrorText(message), shown);
+  }
+
+  void applicationTitle_cutsAtFirstFullStopAndLowersAllButFirstLetter_data() {
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plain name") << "/opt/zelvano/zelvano3" << "zelvano3";
+    QTest::newRow("upper-case exe") << "C:/ZARNEK/ZELVANO3.EXE" << "Zelvano3";
+    QTest::newRow("mixed case") << "/usr/bin/ZelVano3" << "Zelvano3";
+    QTest::newRow("several full stops") << "/x/Meu.Programa.exe" << "Meu";
+    QTest::newRow("accented") << "/x/ÉDITO.EXE" << "Édito";
+    QTest::newRow("name begins with full stop") << "/x/.oculto" << "";
+  }
+  void applicationTitle_cutsAtFirstFullStopAndLowersAllButFirstLetter() {
+    QFETCH(QString, executable);
+    QFETCH(QString, title);
+    QCOMPARE(ApplicationTitle(executable), title);
+  }
+
+  void guard_showsEscapingExceptionInErrorBoxAndReturns_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("runtime_error") << 0 << "'' is not a valid integer value.";
+    QTest::newRow("logic_error ending in full stop") << 1 << "Fim.";
+    QTest::newRow("not a std::exception") << 2 << "Erro desconhecido.";
+  }
+  void guard_showsEscapingExceptionInErrorBoxAndReturns() {
+    QFETCH(int, kind);
+    QFETCH(QString, shown);
+    test::BoxRecorder recorder;
+    bool restRan = false;
+    RunGuarded(nullptr, [&] {
+      if (kind == 0) throw std::runtime_error("'' is not a valid integer value");
+      if (kind == 1) throw std::logic_error("Fim.");
+      throw 42;
+      restRan = true;
+    });
+    QVERIFY(!restRan);
+    QCOMPARE(recorder.boxes.size(), std::size_t{1});
+    const test::RecordedBox& box = recorder.boxes.front();
+    QCOMPARE(box.text, shown);
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QStringList{"OK"});
+    QCOMPARE(box.title, QStringLiteral("test_message_boxes"));
+  }
+
+  void guard_handlerThatSucceeds_showsNoBox() {
+    test::BoxRecorder recorder;
+    int calls = 0;
+    RunGuarded(nullptr, [&] { ++calls; });
+    QCOMPARE(calls, 1);
+    QVERIFY(recorder.boxes.empty());
+  }
+
+  void warningBox_isAtencaoWithWarningIconSingleOkOnTopAndCentred() {
+    bool inspected = false;
+    SetModalAnswerer([&](QMessageBox& box) {
+      inspected = true;
+      QCOMPARE(box.windowTitle(), QStringLiteral("Atenção"));
+      QCOMPARE(box.text(), QStringLiteral("Erro na função [GravaINI]:  Unable to write to /x/migracao.ini"));
+      QCOMPARE(box.icon(), QMessageBox::Warning);
+      QCOMPARE(box.buttons().size(), 1);
+      QCOMPARE(box.buttons().front()->text(), QStringLiteral("&OK"));
+      QVERIFY(box.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+      box.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&box));
+      const QPoint screenCentre = box.screen()->availableGeometry().center();
+      QVERIFY2((box.geometry().center() - screenCentre).manhattanLength() <= 2,
+               qPrintable(QStringLiteral("box centre %1,%2")
+                              .arg(box.geometry().center().x())
+                              .arg(box.geometry().center().y())));
+
+      QTest::keyClick(&box, Qt::Key_Escape);
+      QVERIFY(!box.isVisible());
+    });
+    AvisoBox aviso;
+    aviso.MsgWarning("Erro na função [GravaINI]:  Unable to write to /x/migracao.ini");
+    SetModalAnswerer({});
+    QVERIFY(inspected);
+  }
+
+  void warningBox_withoutAnswerer_runsModalUntilClosed() {
+    test::WhenModalOpens([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    AvisoBox aviso;
+    aviso.MsgWarning("Erro na função [ConfigINI]:  Unable to read /x/config.ini");
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+  }
+};
+
+QTEST_MAIN(TestMessageBoxes)
+#include "test_message_boxes.moc"
