@@ -1,5 +1,6 @@
 #include "firebird/ClientLibrary.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/Platform.h"
@@ -29,12 +30,26 @@ std::unique_ptr<ClientLibrary> ClientLibrary::Load(const std::string& nameOrPath
   Resolve(handle, path, "isc_service_query", api.service_query);
   Resolve(handle, path, "isc_service_detach", api.service_detach);
   Resolve(handle, path, "fb_interpret", api.interpret);
-  Resolve(handle, path, "isc_get_client_major_version", api.client_major_version);
+  Resolve(handle, path, "isc_get_client_version", api.client_version);
   return std::unique_ptr<ClientLibrary>(new ClientLibrary(api, path));
 }
 
 ClientLibrary::ClientLibrary(ClientApi api, std::string path)
-    : api_(api), path_(std::move(path)), majorVersion_(api_.client_major_version()) {}
+    : api_(api), path_(std::move(path)), majorVersion_(MajorVersionOf(VersionText(api_))) {}
+
+std::string ClientLibrary::VersionText(const ClientApi& api) {
+  char text[256] = {};
+  api.client_version(text);
+  return text;
+}
+
+int ClientLibrary::MajorVersionOf(const std::string& versionText) {
+  // "LI-V6.3.11.33637 Firebird 3.0": the number after "Firebird". Unknown counts as old, so a
+  // client that may not understand URL service names is never handed one.
+  const auto at = versionText.find("Firebird ");
+  if (at == std::string::npos) return 0;
+  return std::atoi(versionText.c_str() + at + 9);
+}
 
 bool ClientLibrary::IsEmbedded() const {
   const auto fileName = platform::FromPath(platform::ToPath(path_).filename());

@@ -15,7 +15,7 @@ struct ClientApi {
   decltype(&isc_service_query) service_query = nullptr;
   decltype(&isc_service_detach) service_detach = nullptr;
   decltype(&fb_interpret) interpret = nullptr;
-  decltype(&isc_get_client_major_version) client_major_version = nullptr;
+  decltype(&isc_get_client_version) client_version = nullptr;
 };
 
 class ClientLibrary {
@@ -35,9 +35,14 @@ class ClientLibrary {
   const ClientApi& Api() const { return api_; }
   // Where it was found: a full path, or the plain name the system's search resolved.
   const std::string& Path() const { return path_; }
+  // The Firebird version of the client (isc_get_client_major_version answers 6 for every
+  // version, after the product it descends from, so the version text is read instead).
   int MajorVersion() const { return majorVersion_; }
   // The embedded engine of Firebird 2.x, which serves only this process.
   bool IsEmbedded() const;
+
+  static std::string VersionText(const ClientApi& api);
+  static int MajorVersionOf(const std::string& versionText);
 
  private:
   ClientLibrary(ClientApi api, std::string path);

@@ -1,0 +1,53 @@
+#pragma once
+// The Firebird server the tests run against (started by scripts/firebird-test-server.sh), and
+// the tools to prepare and inspect databases on it with the server's own utilities.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/TempFolder.h"
+
+namespace zelvano::test {
+
+struct ServerSettings {
+  std::string host;
+  int port = 0;
+  std::string user;
+  std::string password;
+};
+
+struct ProgramResult {
+  int exitCode = -1;
+  std::string output;  // standard output and error together
+};
+
+// Runs `arguments` (a program on the PATH and its arguments) with `input` on its standard input,
+// with the administrator's credentials in its environment (never on its command line).
+ProgramResult RunWithCredentials(const ServerSettings& server, const std::vector<std::string>& arguments,
+                                 const std::string& input = {});
+
+// A temporary folder that the server's own account can read and write, not others.
+void LetServerUse(const std::string& folder);
+
+// Base of the tests that need the server: skips when no server was set up for this run, fails
+// when the test script set one up (ZELVANO_FB_REQUIRED=1) and it cannot be reached.
+class FirebirdTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  // "localhost/port:path", the way isql-fb and gbak reach a database on the server.
+  std::string Remote(const std::string& path) const;
+  // Creates a database at `path` and runs `sql` in it (UTF-8, one connection).
+  void CreateDatabase(const std::string& path, const std::string& sql = {}) const;
+  // Runs `sql` in the database at `path` with isql-fb; returns what it printed.
+  std::string Isql(const std::string& path, const std::string& sql) const;
+  // Restores `backupFile` into a new database at `database` with gbak through the service.
+  void GbakRestore(const std::string& backupFile, const std::string& database) const;
+
+  ServerSettings server_;
+  TempFolder serverFolder_;  // where the tests put databases and backups
+};
+
+}  // namespace zelvano::test

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "firebird/ClientLibraryLoader.h"
+#include "platform/Platform.h"
+#include "support/TempFolder.h"
+
+using namespace zelvano;
+using zelvano::firebird::ClientLibraryLoader;
+
+namespace {
+
+// The real client library of this machine, as a file to copy beside the "program".
+std::filesystem::path SystemClient() {
+  std::string error;
+  void* handle = platform::dynlib::Open("libfbclient.so.2", error);
+  if (!handle) return {};
+  return std::filesystem::canonical(platform::dynlib::PathOf(handle));
+}
+
+class ClientLibraryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    client_ = SystemClient();
+    if (client_.empty()) GTEST_SKIP() << "No Firebird client library on this machine (firebird-dev).";
+  }
+  std::string Beside(const std::string& name) const { return program_.withSeparator() + name; }
+  void PutClient(const std::string& name, const std::string& extraBytes = {}) const {
+    const auto target = program_.path() / name;
+    std::filesystem::remove(target);
+    std::filesystem::copy_file(client_, target);
+    std::ofstream(target, std::ios::app | std::ios::binary) << extraBytes;
+  }
+
+  std::filesystem::path client_;
+  test::TempFolder program_;
+};
+
+}  // namespace
+
+TEST_F(ClientLibraryTest, nothingBesideProgram_systemSearchFindsTheClient) {
+  ClientLibraryLoader loader(program_.withSeparator());
+  const auto& library = loader.Current();
+  EXPECT_EQ(library.Path(), platform::ClientLibraryNames().front());
+  EXPECT_EQ(library.MajorVersion(), 3);
+  EXPECT_FALSE(library.IsEmbedded());
+}
+
+TEST_F(ClientLibraryTest, clientBesideProgram_isPreferredAndKeptWhileUnchanged) {
+  PutClient("libfbclient.so");
+  ClientLibraryLoader loader(program_.withSeparator());
+  const auto& first = loader.Current();
+  EXPECT_EQ(first.Path(), Beside("libfbclient.so"));
+  PutClient("libfbclient.so");  // the same bytes copied again
+  EXPECT_EQ(&loader.Current(), &first);
+}
+
+TEST_F(ClientLibraryTest, clientPutBesideProgramLater_isLoadedAndEarlierOneStaysUsable) {
+  ClientLibraryLoader loader(program_.withSeparator());
+  const auto& system = loader.Current();
+  PutClient("libfbclient.so");
+  const auto& beside = loader.Current();
+  EXPECT_NE(&beside, &system);
+  EXPECT_EQ(beside.Path(), Beside("libfbclient.so"));
+  EXPECT_NE(firebird::ClientLibrary::VersionText(system.Api()).find("Firebird 3"), std::string::npos);
+}
+
+TEST_F(ClientLibraryTest, replacedClientBesideProgram_isLoadedAfresh) {
+  PutClient("libfbclient.so");
+  ClientLibraryLoader loader(program_.withSeparator());
+  const auto& first = loader.Current();
+  PutClient("libfbclient.so", "another build");  // a different library under the same name
+  const auto& second = loader.Current();
+  ASSERT_NE(&second, &first);
+  EXPECT_EQ(second.Path(), Beside("libfbclient.so"));
+  EXPECT_NE(second.Api().service_attach, first.Api().service_attach);
+  EXPECT_NE(firebird::ClientLibrary::VersionText(first.Api()).find("Firebird 3"), std::string::npos);
+}
+
+TEST_F(ClientLibraryTest, brokenFileUnderFirstName_fallsToTheNextName) {
+  program_.write("libfbclient.so", "not a library");
+  ClientLibraryLoader loader(program_.withSeparator());
+  EXPECT_EQ(loader.Current().Path(), "libfbclient.so.2");
+}
+
+TEST_F(ClientLibraryTest, noNameLoads_errorNamesEachLibraryAndReason) {
+  program_.write("libfbclient.so", "not a library");
+  program_.write("libfbclient.so.2", "");
+  ClientLibraryLoader loader(program_.withSeparator());
+  try {
+    loader.Current();
+    FAIL() << "broken libraries were taken for the client";
+  } catch (const std::runtime_error& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find("Não foi possível carregar a biblioteca cliente do Firebird"), std::string::npos);
+    EXPECT_NE(message.find(Beside("libfbclient.so") + ": "), std::string::npos) << message;
+    EXPECT_NE(message.find(Beside("libfbclient.so.2") + ": "), std::string::npos) << message;
+    EXPECT_NE(message.find("too short"), std::string::npos) << message;
+  }
+}
+
+TEST_F(ClientLibraryTest, libraryWithoutAServiceFunction_errorNamesTheFunction) {
+  std::filesystem::copy_file(FAKE_FBCLIENT_PATH, program_.path() / "libfbclient.so");
+  ClientLibraryLoader loader(program_.withSeparator());
+  try {
+    loader.Current();
+    FAIL() << "a library without isc_service_query was taken for the client";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("isc_service_query"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find(Beside("libfbclient.so")), std::string::npos) << error.what();
+  }
+}
+
+TEST(ClientLibraryVersion, majorVersionReadFromTheVersionText) {
+  const struct {
+    const char* text;
+    int major;
+  } cases[] = {
+      {"LI-V6.3.11.33637 Firebird 3.0", 3}, {"WI-V6.3.8.26251 Firebird 2.5", 2}, {"WI-V6.3.0.2 Firebird 4.0", 4},
+      {"WI-V6.3.0.2 Firebird 10.1", 10},    {"", 0},                            {"WI-V6.3.0.2", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(firebird::ClientLibrary::MajorVersionOf(c.text), c.major) << c.text;
+}

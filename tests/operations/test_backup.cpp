@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "firebird/MigrationFixture.h"
+
+using namespace zelvano;
+using namespace zelvano::test;
+
+namespace {
+
+const char* const kClientes =
+    "create table clientes (id integer primary key, nome varchar(40));\n"
+    "insert into clientes values (1, 'ANA');\ninsert into clientes values (2, 'JOÃO');\n";
+
+const std::vector<std::string> kStageLines = {
+    "............Copiando banco de dados..................",
+    "............Arquivo copiado com sucesso..................",
+    ".........................................................",
+    "",
+    "",
+    "",
+    "............Deletando banco de dados..................",
+    "............Arquivo deletado com sucesso..................",
+};
+
+// Keeps the database's bytes as they are when the copy begins: the backup itself changes the
+// database's header, so the copy is compared with what the copy step saw.
+class SnapshotConsole : public RecordingConsole {
+ public:
+  explicit SnapshotConsole(std::string database) : database_(std::move(database)) {}
+  void AppendLine(const std::string& linha) override {
+    if (linha == "............Copiando banco de dados..................") atCopy = MigrationTest::FileBytes(database_);
+    RecordingConsole::AppendLine(linha);
+  }
+  std::string atCopy;
+
+ private:
+  std::string database_;
+};
+
+class BackupTest : public MigrationTest {
+ protected:
+  void SetUp() override {
+    MigrationTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    CreateDatabase(Database(), kClientes);
+  }
+
+  // Runs BACKUP; returns the error box's text, empty when it ended normally.
+  std::string Backup() {
+    try {
+      operations_->RunBackup(*migra_);
+      return {};
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+  }
+
+  // After a failure before the copy: the database is where it was, whole, and nothing was copied.
+  void ExpectDatabaseUntouched() const {
+    EXPECT_NE(Isql(Database(), "select count(*) from clientes;").find("2"), std::string::npos);
+    EXPECT_FALSE(Exists(DatabaseCopy()));
+    EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
+  }
+};
+
+}  // namespace
+
+TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
+  WriteUsualSettings("LOCALHOST");
+  SnapshotConsole console(Database());
+  ServiceOperations operations(console, programa_, program_.withSeparator());
+
+  operations.RunBackup(*migra_);
+
+  // The backup folder was made for the server, closed to everyone else.
+  struct stat folder {};
+  ASSERT_EQ(stat(BackupFolder().c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_mode & S_IWOTH, 0u);
+  // The service's verbose lines come first, then the stage lines in order.
+  ASSERT_GT(console.lines.size(), kStageLines.size() + 5);
+  const std::vector<std::string> tail(console.lines.end() - static_cast<long>(kStageLines.size()),
+                                      console.lines.end());
+  EXPECT_EQ(tail, kStageLines);
+  for (std::size_t i = 0; i + kStageLines.size() < console.lines.size(); ++i) {
+    EXPECT_EQ(console.lines[i].rfind("gbak:", 0), 0u) << console.lines[i];
+  }
+  EXPECT_TRUE(!console.atCopy.empty() && FileBytes(DatabaseCopy()) == console.atCopy) << "the copy differs from the database";
+  EXPECT_FALSE(Exists(Database()));
+  EXPECT_EQ(console.completed.count(Botao::Backup), 1u);
+  EXPECT_EQ(console.clears, 0);
+
+  const std::string restored = platform::FromPath(serverFolder_.path() / "RESTORED.FDB");
+  GbakRestore(BackupFile(), restored);
+  EXPECT_NE(Isql(restored, "select nome from clientes order by id;").find("JOÃO"), std::string::npos);
+}
+
+TEST_F(BackupTest, hostSpelling_choosesProtocolOfBothServices) {
+  const struct {
+    const char* host;
+    firebird::TIBProtocol protocol;
+  } cases[] = {{"LOCALHOST", firebird::TIBProtocol::ipLocal},
+               {"localhost", firebird::TIBProtocol::ipTCPIP},
+               {"Localhost", firebird::TIBProtocol::ipTCPIP},
+               {"SERVIDOR", firebird::TIBProtocol::ipTCPIP}};
+  for (const auto& c : cases) {
+    WriteUsualSettings(c.host);
+    operations_->CarregaVariaveis(*migra_);
+    EXPECT_EQ(operations_->Backup().Protocol, c.protocol) << c.host;
+    EXPECT_EQ(operations_->Restore().Protocol, c.protocol) << c.host;
+    EXPECT_EQ(migra_->Host(), c.host);
+  }
+}
+
+TEST_F(BackupTest, carregaVariaveis_readsTheFiveSettings) {
+  WriteSettings("SERVIDOR", "3051", "/d/b.fdb", "/k", "b.fbk");
+  operations_->CarregaVariaveis(*migra_);
+  EXPECT_EQ(migra_->Porta(), "3051");
+  EXPECT_EQ(migra_->DataBase(), "/d/b.fdb");
+  EXPECT_EQ(migra_->Localbackup(), "/k");
+  EXPECT_EQ(migra_->NomeBackup(), "b.fbk");
+}
+
+TEST_F(BackupTest, serverOverTcpWithPort_backsUp) {
+  WriteUsualSettings("localhost");
+  ASSERT_EQ(Backup(), "");
+  EXPECT_EQ(operations_->Backup().ServiceNameFor({3, false, false}), "localhost/3050:service_mgr");
+  EXPECT_TRUE(Exists(BackupFile()));
+  EXPECT_EQ(console_.completed.count(Botao::Backup), 1u);
+}
+
+TEST_F(BackupTest, portNotAWholeNumber_conversionErrorAndNothingDone) {
+  for (const std::string porta : {"", "abc", "30 50", "3050x", "0x10", "2147483648", "99999999999999999999"}) {
+    WriteSettings("localhost", porta, Database(), BackupFolder(), "ZARNEK.FBK");
+    EXPECT_EQ(Backup(), "'" + porta + "' is not a valid integer value");
+    EXPECT_FALSE(Exists(BackupFile())) << porta;
+    ExpectDatabaseUntouched();
+  }
+  EXPECT_TRUE(console_.lines.empty());
+}
+
+TEST_F(BackupTest, wrongPassword_libraryMessageWithoutThePassword) {
+  const std::string wrong = "senha-errada-" + server_.password;
+  programa_.Senha = wrong;
+  Restart();
+  WriteUsualSettings();
+  const std::string message = Backup();
+  EXPECT_NE(message.find("password"), std::string::npos) << message;
+  EXPECT_EQ(message.find(wrong), std::string::npos);
+  EXPECT_EQ(message.find(server_.password), std::string::npos);
+  ExpectDatabaseUntouched();
+  EXPECT_TRUE(console_.lines.empty());
+}
+
+TEST_F(BackupTest, nothingListensOnThePort_libraryMessage) {
+  WriteSettings("localhost", "1", Database(), BackupFolder(), "ZARNEK.FBK");
+  const std::string message = Backup();
+  EXPECT_NE(message.find("Unable to complete network request"), std::string::npos) << message;
+  ExpectDatabaseUntouched();
+}
+
+TEST_F(BackupTest, databaseThatDoesNotExist_libraryMessageAllLines) {
+  const std::string missing = platform::FromPath(serverFolder_.path() / "NAOEXISTE.FDB");
+  WriteSettings("localhost", std::to_string(server_.port), missing, BackupFolder(), "ZARNEK.FBK");
+  const std::string message = Backup();
+  EXPECT_NE(message.find(missing), std::string::npos) << message;
+  EXPECT_NE(message.find("\n"), std::string::npos) << message;
+  EXPECT_FALSE(Exists(DatabaseCopy()));
+  EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
+}
+
+TEST_F(BackupTest, backupFolderTheServerCannotWrite_failsBeforeTouchingDatabase) {
+  std::filesystem::create_directory(BackupFolder());
+  std::filesystem::permissions(BackupFolder(), std::filesystem::perms::owner_all);
+  WriteUsualSettings();
+  const std::string message = Backup();
+  EXPECT_NE(message.find(BackupFile()), std::string::npos) << message;
+  ExpectDatabaseUntouched();
+}
+
+TEST_F(BackupTest, copyFails_errorLineDatabaseKeptNotComplete) {
+  std::filesystem::create_directory(BackupFolder());
+  LetServerUse(BackupFolder());
+  std::filesystem::create_directory(DatabaseCopy());  // a folder where the copy must go
+  WriteUsualSettings();
+  ASSERT_EQ(Backup(), "");
+  EXPECT_EQ(console_.lines.back(), "............Erro ao copiar arquivo..................");
+  EXPECT_TRUE(Exists(Database()));
+  EXPECT_TRUE(Exists(BackupFile()));
+  EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
+}
+
+TEST_F(BackupTest, deletionFails_errorLineAndNotComplete) {
+  std::filesystem::create_directory(BackupFolder());  // cannot be made inside an immutable folder
+  LetServerUse(BackupFolder());
+  if (geteuid() != 0 || system(("chattr +i " + platform::FromPath(serverFolder_.path()) + " 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "Needs root and chattr to keep a file from being deleted.";
+  }
+  WriteUsualSettings();
+  std::string message;
+  {
+    message = Backup();
+    system(("chattr -i " + platform::FromPath(serverFolder_.path())).c_str());
+  }
+  ASSERT_EQ(message, "");
+  EXPECT_EQ(console_.lines.back(), "............Erro ao deletar banco de dados..................");
+  EXPECT_TRUE(Exists(Database()));
+  EXPECT_TRUE(Exists(DatabaseCopy()));
+  EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
+}
+
+TEST_F(BackupTest, secondBackupInTheSameRun_handsTheServiceOneFile) {
+  WriteUsualSettings();
+  ASSERT_EQ(Backup(), "");
+  CreateDatabase(Database(), kClientes);
+  WriteSettings("localhost", std::to_string(server_.port), Database(), BackupFolder(), "SEGUNDO.FBK");
+  ASSERT_EQ(Backup(), "");
+  EXPECT_EQ(operations_->Backup().BackupFiles, std::vector<std::string>{BackupFolder() + "/SEGUNDO.FBK"});
+  EXPECT_TRUE(Exists(BackupFolder() + "/SEGUNDO.FBK"));
+}
+
+TEST_F(BackupTest, logOfEarlierOperations_isKept) {
+  console_.lines = {"linha anterior"};
+  WriteUsualSettings();
+  ASSERT_EQ(Backup(), "");
+  EXPECT_EQ(console_.lines.front(), "linha anterior");
+  EXPECT_EQ(console_.clears, 0);
+}

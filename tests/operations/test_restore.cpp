@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "firebird/MigrationFixture.h"
+
+using namespace zelvano;
+using namespace zelvano::test;
+
+namespace {
+
+const char* const kCopyError = "... ERRO NA COPIA DO ARQUIVO FBCLIENT.DLL...........";
+
+const std::vector<std::string> kClosingLines = {
+    ".........................................................", "", "", "",
+    "............Restore Concluido..................",
+};
+
+// A BACKUP has run: the backup file is in place and the database path is free.
+class RestoreTest : public MigrationTest {
+ protected:
+  void SetUp() override {
+    MigrationTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    CreateDatabase(Database(), "create table clientes (id integer primary key, nome varchar(40));\n"
+                               "insert into clientes values (7, 'MARIA');\n");
+    WriteUsualSettings();
+    operations_->RunBackup(*migra_);
+    ASSERT_FALSE(Exists(Database()));
+    console_ = RecordingConsole();
+  }
+
+  // Runs RESTORE; returns the error box's text, empty when it ended normally.
+  std::string Restore() {
+    try {
+      operations_->RunRestore(*migra_);
+      return {};
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+  }
+
+  std::vector<std::string> LastLines(std::size_t count) const {
+    if (console_.lines.size() < count) return console_.lines;
+    return {console_.lines.end() - static_cast<long>(count), console_.lines.end()};
+  }
+
+  bool RestoredRows() const { return Isql(Database(), "select nome from clientes;").find("MARIA") != std::string::npos; }
+};
+
+}  // namespace
+
+TEST_F(RestoreTest, clearsLogPausesRestoresAndCloses) {
+  console_.lines = {"linha do backup"};
+  ASSERT_EQ(Restore(), "");
+  EXPECT_EQ(console_.clears, 1);
+  EXPECT_EQ(console_.pauses, std::vector<int>{3000});
+  ASSERT_GT(console_.lines.size(), kClosingLines.size() + 5);
+  EXPECT_EQ(console_.lines.front().rfind("gbak:", 0), 0u) << console_.lines.front();
+  EXPECT_EQ(LastLines(kClosingLines.size()), kClosingLines);
+  EXPECT_EQ(console_.completed.count(Botao::Restore), 1u);
+  EXPECT_TRUE(RestoredRows());
+}
+
+TEST_F(RestoreTest, clientLibraryMissing_copyErrorLineFirstAndRestoreStillRuns) {
+  programa_.FbClient3 = program_.withSeparator() + "nao-existe/libfbclient.so";
+  Restart();
+  ASSERT_EQ(Restore(), "");
+  ASSERT_FALSE(console_.lines.empty());
+  EXPECT_EQ(console_.lines.front(), kCopyError);
+  EXPECT_EQ(console_.lines[1].rfind("gbak:", 0), 0u);
+  EXPECT_EQ(console_.completed.count(Botao::Restore), 1u);
+  EXPECT_TRUE(RestoredRows());
+}
+
+TEST_F(RestoreTest, clientLibraryBesideProgram_isOverwrittenAndUsed) {
+  program_.write("libfbclient.so", "uma biblioteca antiga");
+  ASSERT_EQ(Restore(), "");
+  EXPECT_TRUE(FileBytes(program_.withSeparator() + "libfbclient.so") == FileBytes(programa_.FbClient3))
+      << "the client library beside the program is not the one copied";
+  EXPECT_NE(console_.lines.front(), kCopyError);
+  EXPECT_TRUE(RestoredRows());
+}
+
+TEST_F(RestoreTest, secondRestore_meetsTheDatabaseAndLeavesItAlone) {
+  ASSERT_EQ(Restore(), "");
+  Isql(Database(), "insert into clientes values (8, 'DEPOIS');\ncommit;\n");
+  console_ = RecordingConsole();
+
+  const std::string message = Restore();
+
+  EXPECT_NE(message.find(Database()), std::string::npos) << message;
+  EXPECT_EQ(console_.completed.count(Botao::Restore), 0u);
+  EXPECT_NE(LastLines(1), std::vector<std::string>{kClosingLines.back()});
+  EXPECT_NE(Isql(Database(), "select nome from clientes where id = 8;").find("DEPOIS"), std::string::npos);
+  EXPECT_EQ(operations_->Restore().BackupFiles, std::vector<std::string>{BackupFile()});
+}
+
+TEST_F(RestoreTest, portNotAWholeNumber_conversionErrorNoRestore) {
+  WriteSettings("localhost", "porta", Database(), BackupFolder(), "ZARNEK.FBK");
+  EXPECT_EQ(Restore(), "'porta' is not a valid integer value");
+  EXPECT_TRUE(console_.lines.empty());
+  EXPECT_EQ(console_.clears, 1);
+  EXPECT_FALSE(Exists(Database()));
+  EXPECT_EQ(console_.completed.count(Botao::Restore), 0u);
+}
