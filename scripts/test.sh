@@ -5,4 +5,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" test
 "$root/scripts/build.sh" -DZELVANO_WERROR=ON
 build_dir=${BUILD_DIR:-$root/build}
+# The Firebird server the BACKUP/RESTORE tests run against; with it set up they must not skip.
+"$root/scripts/firebird-test-server.sh" "$build_dir"
+export ZELVANO_FB_REQUIRED=1
 ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"
