@@ -19,7 +19,7 @@ constexpr long kMaxRedirects = 10;
 
 }  // namespace
 
-CurlEasy::CurlEasy(const std::string& url, std::chrono::seconds silenceLimit) {
+CurlEasy::CurlEasy(const std::string& url, std::chrono::seconds silenceLimit) : silenceLimit_(silenceLimit) {
   static const CurlGlobal global;
   handle_.reset(curl_easy_init());
   if (!handle_) throw std::runtime_error("Não foi possível criar a conexão de download (libcurl)");
@@ -34,14 +34,30 @@ CurlEasy::CurlEasy(const std::string& url, std::chrono::seconds silenceLimit) {
   Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   Set(CURLOPT_FOLLOWLOCATION, 1L);
   Set(CURLOPT_MAXREDIRS, kMaxRedirects);
-  const long seconds = static_cast<long>(silenceLimit.count());
-  Set(CURLOPT_CONNECTTIMEOUT, seconds);
-  // Less than one byte per second for the whole limit ends the transfer: no read waits longer.
-  Set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-  Set(CURLOPT_LOW_SPEED_TIME, seconds);
+  Set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(silenceLimit.count()));
+  // libcurl's own low-speed check averages over a few seconds, so a stall after a fast start
+  // would outlast the limit; the progress callback, called about once a second even when
+  // nothing arrives, measures the silence itself.
+  Set(CURLOPT_NOPROGRESS, 0L);
+  Set(CURLOPT_XFERINFOFUNCTION, &CurlEasy::OnProgress);
+  Set(CURLOPT_XFERINFODATA, this);
 }
 
-CURLcode CurlEasy::Perform() { return curl_easy_perform(handle_.get()); }
+CURLcode CurlEasy::Perform() {
+  lastByte_ = std::chrono::steady_clock::now();
+  received_ = 0;
+  return curl_easy_perform(handle_.get());
+}
+
+int CurlEasy::OnProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+  auto& curl = *static_cast<CurlEasy*>(self);
+  const auto now = std::chrono::steady_clock::now();
+  if (received != curl.received_) {
+    curl.received_ = received;
+    curl.lastByte_ = now;
+  }
+  return now - curl.lastByte_ > curl.silenceLimit_ ? 1 : 0;
+}
 
 long CurlEasy::ResponseCode() const {
   long code = 0;

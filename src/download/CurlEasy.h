@@ -1,7 +1,8 @@
 #pragma once
 // One libcurl transfer handle, set up the way every download of the program needs it: no proxy
 // whatever the environment says, only http and https (redirects included, at most 10), and a
-// bound on how long the server may stay silent.
+// bound on how long the server may stay silent: a transfer that receives no byte for that long
+// is ended.
 
 #include <curl/curl.h>
 
@@ -14,6 +15,8 @@ namespace zelvano {
 class CurlEasy {
  public:
   CurlEasy(const std::string& url, std::chrono::seconds silenceLimit);
+  CurlEasy(const CurlEasy&) = delete;
+  CurlEasy& operator=(const CurlEasy&) = delete;
 
   CURL* get() const { return handle_.get(); }
 
@@ -28,10 +31,15 @@ class CurlEasy {
   }
 
  private:
+  static int OnProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t);
+
   struct Cleanup {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
   };
   std::unique_ptr<CURL, Cleanup> handle_;
+  std::chrono::seconds silenceLimit_;
+  std::chrono::steady_clock::time_point lastByte_;
+  curl_off_t received_ = 0;
 };
 
 }  // namespace zelvano

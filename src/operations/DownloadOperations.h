@@ -18,6 +18,9 @@ class DownloadOperations {
   using Launcher = std::function<void(const std::string& path)>;
 
   DownloadOperations(Console& console, ProgramSettings programa, std::string pastaPrograma);
+  // The download component's hooks point back at this object.
+  DownloadOperations(const DownloadOperations&) = delete;
+  DownloadOperations& operator=(const DownloadOperations&) = delete;
 
   void Instalar(TMigracao& migra);
   void Verificar();

@@ -1,0 +1,107 @@
+#include "download/LoopbackServer.h"
+
+#include <memory>
+#include <stdexcept>
+
+namespace zelvano::test {
+
+namespace {
+constexpr const char* kBinary = "application/octet-stream";
+}
+
+LoopbackServer::LoopbackServer() {
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("could not bind a loopback port");
+}
+
+LoopbackServer::~LoopbackServer() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  released_.notify_all();
+  server_.stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void LoopbackServer::Start() {
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+std::string LoopbackServer::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void LoopbackServer::Serve(const std::string& path, httplib::Server::Handler handler) {
+  server_.Get(path, [this, path, handler](const httplib::Request& request, httplib::Response& response) {
+    {
+      std::lock_guard lock(mutex_);
+      ranges_[path].push_back(request.get_header_value("Range"));
+    }
+    handler(request, response);
+  });
+}
+
+void LoopbackServer::ServeFile(const std::string& path, std::string content) {
+  Serve(path, [content](const httplib::Request&, httplib::Response& response) {
+    response.set_content(content, kBinary);
+  });
+}
+
+void LoopbackServer::ServeIgnoringRange(const std::string& path, std::string content) {
+  Serve(path, [content](const httplib::Request& request, httplib::Response& response) {
+    // The library would cut the body to the range on its own; this endpoint plays a server
+    // without range support.
+    const_cast<httplib::Request&>(request).ranges.clear();
+    response.status = 200;
+    response.set_content(content, kBinary);
+  });
+}
+
+void LoopbackServer::ServeStatus(const std::string& path, int status, std::string body) {
+  Serve(path, [status, body](const httplib::Request& request, httplib::Response& response) {
+    const_cast<httplib::Request&>(request).ranges.clear();
+    response.status = status;
+    response.set_content(body, "text/html");
+  });
+}
+
+void LoopbackServer::ServeRedirect(const std::string& path, int status, const std::string& location) {
+  Serve(path, [status, location](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect(location, status);
+  });
+}
+
+void LoopbackServer::ServeCutShort(const std::string& path, std::string content, std::size_t sent) {
+  ServeTruncated(path, std::move(content), sent, false);
+}
+
+void LoopbackServer::ServeStalling(const std::string& path, std::string content, std::size_t sent) {
+  ServeTruncated(path, std::move(content), sent, true);
+}
+
+void LoopbackServer::ServeTruncated(const std::string& path, std::string content, std::size_t sent, bool stall) {
+  auto body = std::make_shared<std::string>(std::move(content));
+  Serve(path, [this, body, sent, stall](const httplib::Request& request, httplib::Response& response) {
+    const_cast<httplib::Request&>(request).ranges.clear();
+    response.status = 200;
+    response.set_content_provider(body->size(), kBinary,
+                                  [this, body, sent, stall](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    if (offset < sent) return sink.write(body->data() + offset, sent - offset);
+                                    if (stall) {
+                                      std::unique_lock lock(mutex_);
+                                      released_.wait(lock, [this] { return ending_; });
+                                    }
+                                    return false;  // closes the connection
+                                  });
+  });
+}
+
+std::vector<std::string> LoopbackServer::RangesAsked(const std::string& path) const {
+  std::lock_guard lock(mutex_);
+  const auto found = ranges_.find(path);
+  return found == ranges_.end() ? std::vector<std::string>{} : found->second;
+}
+
+}  // namespace zelvano::test

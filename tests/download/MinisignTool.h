@@ -1,0 +1,30 @@
+#pragma once
+// Key pairs and signatures made with the real `minisign` tool, as a maker makes them.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace zelvano::test {
+
+class MinisignTool {
+ public:
+  // Generates a key pair without password in `folder` (which must not hold one yet).
+  explicit MinisignTool(const std::filesystem::path& folder);
+
+  // The base64 key line, as the setting "CHAVEPUBLICA" holds it.
+  std::string PublicKey() const;
+  // The whole ".pub" file, comment line included.
+  std::string PublicKeyFile() const;
+
+  // Signs `file` and returns the text of its signature. Without `trustedComment` the tool's
+  // default comment (time stamp and file name) is used. `legacy` makes the old, not prehashed
+  // kind.
+  std::string Sign(const std::filesystem::path& file, const std::optional<std::string>& trustedComment = std::nullopt,
+                   bool legacy = false) const;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+}  // namespace zelvano::test

@@ -1,0 +1,310 @@
+// The download component against a real HTTP server on loopback.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "download/Download.h"
+#include "download/LoopbackServer.h"
+#include "platform/Platform.h"
+#include "support/TempFolder.h"
+
+namespace zelvano {
+namespace {
+
+using test::LoopbackServer;
+
+struct Report {
+  char kind;  // 'C' HR_Connect, 'R' HR_ReadCount, 'S' HR_SocketClose, 'M' monitor
+  std::int64_t total;
+  std::int64_t done;
+};
+
+std::string Content(std::size_t size) {
+  std::string bytes(size, '\0');
+  unsigned value = 12345;
+  for (auto& byte : bytes) byte = static_cast<char>((value = value * 1103515245 + 12345) >> 16);
+  return bytes;
+}
+
+// A port on which nothing listens any more.
+int ClosedPort() {
+  LoopbackServer probe;
+  probe.Start();
+  return probe.Port();
+}
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  const std::string content = Content(123457);
+  test::TempFolder pasta;
+  LoopbackServer server;
+  Download download;
+  std::vector<Report> reports;
+
+  void SetUp() override {
+    download.DownloadNomeArq = "Programa.exe";
+    download.DownloadDest = pasta.withSeparator();
+    download.OnHookStatus = [this](THookSocketReason reason, std::int64_t total, std::int64_t done) {
+      const char kind = reason == THookSocketReason::HR_Connect     ? 'C'
+                        : reason == THookSocketReason::HR_ReadCount ? 'R'
+                                                                    : 'S';
+      reports.push_back({kind, total, done});
+    };
+    download.OnHookMonitor = [this](std::int64_t total, std::int64_t done) { reports.push_back({'M', total, done}); };
+  }
+
+  void Fetch(const std::string& path) {
+    download.DownloadUrl = server.Url(path);
+    download.StartDownload();
+  }
+  bool Has(const std::string& name) const { return std::filesystem::exists(pasta.path() / name); }
+  std::string Final() const { return pasta.read("Programa.exe"); }
+  std::string Part() const { return pasta.read("Programa.exe.part"); }
+  const Report* First(char kind) const {
+    for (const auto& report : reports)
+      if (report.kind == kind) return &report;
+    return nullptr;
+  }
+};
+
+TEST_F(DownloadTest, fullDownload_savesUnderGivenNameAndReportsEveryReadInOrder) {
+  server.Serve("/programas/outro.bin", [this](const httplib::Request&, httplib::Response& response) {
+    response.set_header("Content-Disposition", "attachment; filename=\"proposto.exe\"");
+    response.set_content(content, "application/octet-stream");
+  });
+  server.Start();
+  Fetch("/programas/outro.bin");
+
+  EXPECT_EQ(Final(), content);
+  EXPECT_FALSE(Has("Programa.exe.part"));
+  EXPECT_FALSE(Has("proposto.exe"));
+  EXPECT_FALSE(Has("outro.bin"));
+  EXPECT_EQ(server.RangesAsked("/programas/outro.bin"), std::vector<std::string>{""});
+
+  ASSERT_GE(reports.size(), 4u);
+  EXPECT_EQ(reports.front().kind, 'C');
+  EXPECT_EQ(reports[1].kind, 'R');
+  EXPECT_EQ(reports[1].total, static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(reports[1].done, 0);
+  EXPECT_EQ(reports.back().kind, 'S');
+  std::int64_t previous = 0;
+  for (std::size_t i = 2; i + 1 < reports.size(); ++i) {
+    ASSERT_EQ(reports[i].kind, 'M');
+    EXPECT_GT(reports[i].done, previous);
+    EXPECT_LE(reports[i].done - previous, 10000);
+    previous = reports[i].done;
+  }
+  EXPECT_EQ(previous, static_cast<std::int64_t>(content.size()));
+}
+
+TEST_F(DownloadTest, folderWithoutSeparator_getsOneBeforeTheName) {
+  download.DownloadDest = platform::FromPath(pasta.path());
+  server.ServeFile("/a", content);
+  server.Start();
+  Fetch("/a");
+  EXPECT_EQ(Final(), content);
+}
+
+TEST_F(DownloadTest, partFromEarlierAttempt_isContinuedWithRangeAndAppended) {
+  pasta.write("Programa.exe.part", content.substr(0, 40000));
+  server.ServeFile("/a", content);
+  server.Start();
+  Fetch("/a");
+
+  EXPECT_EQ(server.RangesAsked("/a"), std::vector<std::string>{"bytes=40000-"});
+  EXPECT_EQ(Final(), content);
+  const Report* readCount = First('R');
+  ASSERT_NE(readCount, nullptr);
+  EXPECT_EQ(readCount->total, static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(readCount->done, 40000);
+  const Report* firstRead = First('M');
+  ASSERT_NE(firstRead, nullptr);
+  EXPECT_GT(firstRead->done, 40000);
+  EXPECT_LE(firstRead->done, 50000);
+}
+
+TEST_F(DownloadTest, rangeAnsweredWithWholeFile_rewritesPartFromItsStart) {
+  pasta.write("Programa.exe.part", std::string(30000, 'x'));
+  server.ServeIgnoringRange("/a", content);
+  server.Start();
+  Fetch("/a");
+
+  EXPECT_EQ(server.RangesAsked("/a"), std::vector<std::string>{"bytes=30000-"});
+  EXPECT_EQ(Final(), content);
+  const Report* readCount = First('R');
+  ASSERT_NE(readCount, nullptr);
+  EXPECT_EQ(readCount->total, static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(readCount->done, 0);
+}
+
+TEST_F(DownloadTest, partialAnswerFromAnotherOffset_isNotAppended) {
+  pasta.write("Programa.exe.part", content.substr(0, 40000));
+  server.Serve("/a", [this](const httplib::Request& request, httplib::Response& response) {
+    const_cast<httplib::Request&>(request).ranges.clear();
+    response.status = 206;
+    response.set_header("Content-Range", "bytes 0-" + std::to_string(content.size() - 1) + "/" +
+                                             std::to_string(content.size()));
+    response.set_content(content, "application/octet-stream");
+  });
+  server.Start();
+  Fetch("/a");
+
+  EXPECT_FALSE(Has("Programa.exe"));
+  EXPECT_EQ(Part(), "");
+}
+
+class RedirectTest : public DownloadTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RedirectTest, redirect_isFollowedAndSavedUnderTheGivenName) {
+  server.ServeRedirect("/programas/Programa.exe", GetParam(), "/espelho/v2/arquivo.bin");
+  server.ServeFile("/espelho/v2/arquivo.bin", content);
+  server.Start();
+  Fetch("/programas/Programa.exe");
+
+  EXPECT_EQ(Final(), content);
+  EXPECT_FALSE(Has("arquivo.bin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRedirectStatus, RedirectTest, ::testing::Values(301, 302, 303, 307, 308));
+
+TEST_F(DownloadTest, redirectChain_isFollowedUpToTenTimesOnly) {
+  for (int hop = 0; hop < 11; ++hop)
+    server.ServeRedirect("/r" + std::to_string(hop), 302, "/r" + std::to_string(hop + 1));
+  server.ServeFile("/r11", content);
+  server.Start();
+
+  Fetch("/r1");  // ten redirects
+  EXPECT_EQ(Final(), content);
+
+  std::filesystem::remove(pasta.path() / "Programa.exe");
+  Fetch("/r0");  // eleven
+  EXPECT_FALSE(Has("Programa.exe"));
+}
+
+TEST_F(DownloadTest, redirectToAnotherScheme_isRefusedWithoutError) {
+  pasta.write("segredo.txt", "nao deve ser copiado");
+  const std::string targets[] = {"file://" + platform::FromPath(pasta.path() / "segredo.txt"),
+                                 "ftp://127.0.0.1:" + std::to_string(ClosedPort()) + "/Programa.exe"};
+  for (std::size_t i = 0; i < std::size(targets); ++i)
+    server.ServeRedirect("/r" + std::to_string(i), 302, targets[i]);
+  server.Start();
+
+  for (std::size_t i = 0; i < std::size(targets); ++i) {
+    SCOPED_TRACE(targets[i]);
+    EXPECT_NO_THROW(Fetch("/r" + std::to_string(i)));
+    EXPECT_FALSE(Has("Programa.exe"));
+    EXPECT_EQ(Part(), "");
+  }
+}
+
+TEST_F(DownloadTest, errorStatus_leavesFinalFileAsItWasAndNoErrorPageInPart) {
+  server.ServeStatus("/nao-existe", 404);
+  server.ServeStatus("/falhou", 500);
+  server.Start();
+
+  for (const std::string path : {"/nao-existe", "/falhou"}) {
+    SCOPED_TRACE(path);
+    std::filesystem::remove(pasta.path() / "Programa.exe");
+    EXPECT_NO_THROW(Fetch(path));
+    EXPECT_FALSE(Has("Programa.exe"));
+    EXPECT_EQ(Part(), "");
+
+    pasta.write("Programa.exe", "copia anterior");
+    EXPECT_NO_THROW(Fetch(path));
+    EXPECT_EQ(Final(), "copia anterior");
+    EXPECT_EQ(Part(), "");
+  }
+}
+
+TEST_F(DownloadTest, partAnsweredWithError_isDiscardedSoTheNextAttemptStartsOver) {
+  pasta.write("Programa.exe.part", content.substr(0, 1000));
+  server.ServeStatus("/fora", 416, "");
+  server.ServeFile("/a", content);
+  server.Start();
+
+  Fetch("/fora");
+  EXPECT_EQ(Part(), "");
+
+  Fetch("/a");
+  EXPECT_EQ(server.RangesAsked("/a"), std::vector<std::string>{""});
+  EXPECT_EQ(Final(), content);
+}
+
+TEST_F(DownloadTest, closedPort_reportsConnectLeavesEmptyPartAndRaisesNothing) {
+  download.DownloadUrl = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/Programa.exe";
+  EXPECT_NO_THROW(download.StartDownload());
+
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].kind, 'C');
+  EXPECT_FALSE(Has("Programa.exe"));
+  EXPECT_EQ(Part(), "");
+}
+
+TEST_F(DownloadTest, bodyCutShort_keepsPartForTheNextAttemptAndNeverMovesIt) {
+  server.ServeCutShort("/cortado", content, 50000);
+  server.ServeFile("/a", content);
+  server.Start();
+
+  EXPECT_NO_THROW(Fetch("/cortado"));
+  EXPECT_FALSE(Has("Programa.exe"));
+  EXPECT_EQ(Part(), content.substr(0, 50000));
+
+  Fetch("/a");
+  EXPECT_EQ(server.RangesAsked("/a"), std::vector<std::string>{"bytes=50000-"});
+  EXPECT_EQ(Final(), content);
+}
+
+TEST_F(DownloadTest, silentServer_endsTheTransferAfterTheReadTimeout) {
+  download.ReadTimeout = std::chrono::seconds(1);
+  server.ServeStalling("/parado", content, 20000);
+  server.Start();
+
+  EXPECT_NO_THROW(Fetch("/parado"));
+  EXPECT_FALSE(Has("Programa.exe"));
+  EXPECT_EQ(Part(), content.substr(0, 20000));
+}
+
+TEST_F(DownloadTest, finalPathThatCannotBeDeleted_raisesWithThePath) {
+  std::filesystem::create_directory(pasta.path() / "Programa.exe");
+  pasta.write("Programa.exe/em-uso.txt", "x");
+  server.ServeFile("/a", content);
+  server.Start();
+
+  try {
+    Fetch("/a");
+    FAIL() << "expected an exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "Não foi possível excluir o arquivo: " + pasta.withSeparator() + "Programa.exe");
+  }
+  EXPECT_EQ(Part(), content);
+}
+
+TEST_F(DownloadTest, partThatCannotBeCreated_raisesWithThePath) {
+  download.DownloadDest = pasta.withSeparator() + "nao-existe" + platform::PathSeparator();
+  server.ServeFile("/a", content);
+  server.Start();
+
+  try {
+    Fetch("/a");
+    FAIL() << "expected an exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("Não foi possível criar o arquivo: " + download.FinalPath() + ".part", 0),
+              0u)
+        << error.what();
+  }
+}
+
+TEST_F(DownloadTest, proxyInTheEnvironment_isIgnored) {
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(ClosedPort());
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy"}) setenv(name, proxy.c_str(), 1);
+  server.ServeFile("/a", content);
+  server.Start();
+
+  Fetch("/a");
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy"}) unsetenv(name);
+  EXPECT_EQ(Final(), content);
+}
+
+}  // namespace
+}  // namespace zelvano

@@ -1,0 +1,154 @@
+// The minisign verifier against signatures made with the real minisign tool.
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <functional>
+
+#include "download/MinisignTool.h"
+#include "download/MinisignVerifier.h"
+#include "support/TempFolder.h"
+
+namespace zelvano {
+namespace {
+
+using test::MinisignTool;
+
+std::string Base64(const std::vector<unsigned char>& bytes) {
+  std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  text.pop_back();  // the terminating zero
+  return text;
+}
+
+std::vector<unsigned char> Unbase64(const std::string& text) {
+  std::vector<unsigned char> bytes(text.size());
+  std::size_t length = 0;
+  sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, nullptr,
+                    sodium_base64_VARIANT_ORIGINAL);
+  bytes.resize(length);
+  return bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < text.size();) {
+    const auto end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\n";
+  return text;
+}
+
+class MinisignVerifierTest : public ::testing::Test {
+ protected:
+  test::TempFolder pasta;
+  MinisignTool maker{pasta.path() / "fabricante"};
+  MinisignTool other{pasta.path() / "outro"};
+  const std::string arquivo = pasta.write("Update.exe", std::string(300000, 'u') + "fim");
+
+  VerificationResult Verify(const std::string& signature, const std::string& name = "Update.exe") const {
+    return VerifyMinisign(maker.PublicKey(), signature, arquivo, name);
+  }
+};
+
+TEST_F(MinisignVerifierTest, prehashedSignatureNamingTheFile_isAccepted) {
+  struct Case {
+    const char* what;
+    std::function<VerificationResult()> verify;
+  };
+  const Case cases[] = {
+      {"tool's default comment", [&] { return Verify(maker.Sign(arquivo)); }},
+      {"comment with the name only", [&] { return Verify(maker.Sign(arquivo, "file:Update.exe")); }},
+      {"name in another case", [&] { return Verify(maker.Sign(arquivo, "versao 2 file:UPDATE.EXE")); }},
+      {"key given as the .pub file",
+       [&] { return VerifyMinisign(maker.PublicKeyFile(), maker.Sign(arquivo), arquivo, "Update.exe"); }},
+      {"signature with CRLF line ends",
+       [&] {
+         std::string crlf;
+         for (const auto& line : Lines(maker.Sign(arquivo))) crlf += line + "\r\n";
+         return Verify(crlf);
+       }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    const auto result = test.verify();
+    EXPECT_TRUE(result.valid) << result.reason;
+    EXPECT_EQ(result.reason, "");
+  }
+}
+
+TEST_F(MinisignVerifierTest, anythingButTheMakersSignatureOfThisFile_isRefused) {
+  struct Case {
+    const char* what;
+    std::function<VerificationResult()> verify;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"tampered file",
+       [&] {
+         const auto signature = maker.Sign(arquivo);
+         pasta.write("Update.exe", std::string(300000, 'u') + "FIM");
+         return Verify(signature);
+       },
+       "assinatura não confere com o arquivo"},
+      {"signed by another key", [&] { return Verify(other.Sign(arquivo)); }, "assinatura feita por outra chave"},
+      {"signature of another program", [&] { return Verify(maker.Sign(arquivo, "file:Tekmora.exe")); },
+       "a assinatura é de outro arquivo"},
+      {"name that only begins with the expected one",
+       [&] { return Verify(maker.Sign(arquivo, "file:Update.exe.antigo")); }, "a assinatura é de outro arquivo"},
+      {"comment without the name", [&] { return Verify(maker.Sign(arquivo, "versao 2")); },
+       "a assinatura é de outro arquivo"},
+      {"legacy kind", [&] { return Verify(maker.Sign(arquivo, "file:Update.exe", true)); },
+       "assinatura no formato antigo, sem pré-hash, recusada"},
+      {"trusted comment rewritten",
+       [&] {
+         auto lines = Lines(maker.Sign(arquivo, "file:Tekmora.exe"));
+         lines[2] = "trusted comment: file:Update.exe";
+         return Verify(Join(lines));
+       },
+       "comentário confiável da assinatura adulterado"},
+      {"another key's signature under the maker's key id",
+       [&] {
+         auto lines = Lines(other.Sign(arquivo, "file:Update.exe"));
+         auto signature = Unbase64(lines[1]);
+         const auto key = Unbase64(maker.PublicKey());
+         std::copy(key.begin() + 2, key.begin() + 10, signature.begin() + 2);
+         lines[1] = Base64(signature);
+         return Verify(Join(lines));
+       },
+       "comentário confiável da assinatura adulterado"},
+      {"unreadable signature", [&] { return Verify("<html>404</html>"); }, "assinatura ilegível"},
+      {"signature cut short",
+       [&] {
+         auto lines = Lines(maker.Sign(arquivo));
+         lines.resize(3);
+         return Verify(Join(lines));
+       },
+       "assinatura ilegível"},
+      {"invalid public key", [&] { return VerifyMinisign("RWQ-nao-e-chave", maker.Sign(arquivo), arquivo, "Update.exe"); },
+       "chave pública inválida"},
+      {"missing file",
+       [&] {
+         const auto signature = maker.Sign(arquivo);
+         std::filesystem::remove(arquivo);
+         return Verify(signature);
+       },
+       "arquivo não encontrado"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    pasta.write("Update.exe", std::string(300000, 'u') + "fim");
+    const auto result = test.verify();
+    EXPECT_FALSE(result.valid);
+    EXPECT_EQ(result.reason, test.reason);
+  }
+}
+
+}  // namespace
+}  // namespace zelvano
