@@ -76,45 +76,55 @@ void LetServerUse(const std::string& path) {
   }
 }
 
-void FirebirdTest::SetUp() {
+std::optional<ServerSettings> FindTestServer(std::string& whyNot) {
   const auto values = ReadServerFile();
-  const bool required = std::getenv("ZELVANO_FB_REQUIRED") != nullptr;
   if (values.count("ZELVANO_FB_PASSWORD") == 0) {
-    if (required) FAIL() << "The Firebird test server was not set up (scripts/firebird-test-server.sh).";
-    GTEST_SKIP() << "No Firebird test server: run scripts/firebird-test-server.sh BUILD_DIR as root first.";
+    whyNot = "No Firebird test server: run scripts/firebird-test-server.sh BUILD_DIR as root first.";
+    return std::nullopt;
   }
-  server_ = {values.at("ZELVANO_FB_HOST"), std::stoi(values.at("ZELVANO_FB_PORT")), values.at("ZELVANO_FB_USER"),
-             values.at("ZELVANO_FB_PASSWORD")};
-  const auto probe = RunWithCredentials(server_, {"fbsvcmgr", server_.host + "/" + std::to_string(server_.port) +
-                                                                  ":service_mgr", "info_server_version"});
+  ServerSettings server{values.at("ZELVANO_FB_HOST"), std::stoi(values.at("ZELVANO_FB_PORT")),
+                        values.at("ZELVANO_FB_USER"), values.at("ZELVANO_FB_PASSWORD")};
+  const auto probe = RunWithCredentials(server, {"fbsvcmgr", Remote(server, "service_mgr"), "info_server_version"});
   if (probe.exitCode != 0) {
-    if (required) FAIL() << "The Firebird test server does not answer: " << probe.output;
-    GTEST_SKIP() << "The Firebird test server does not answer: " << probe.output;
+    whyNot = "The Firebird test server does not answer: " + probe.output;
+    return std::nullopt;
   }
-  LetServerUse(platform::FromPath(serverFolder_.path()));
+  return server;
 }
 
-std::string FirebirdTest::Remote(const std::string& path) const {
-  return server_.host + "/" + std::to_string(server_.port) + ":" + path;
+bool TestServerRequired() { return std::getenv("ZELVANO_FB_REQUIRED") != nullptr; }
+
+std::string Remote(const ServerSettings& server, const std::string& path) {
+  return server.host + "/" + std::to_string(server.port) + ":" + path;
 }
 
-void FirebirdTest::CreateDatabase(const std::string& path, const std::string& sql) const {
+void CreateDatabase(const ServerSettings& server, const std::string& path, const std::string& sql) {
   const auto result = RunWithCredentials(
-      server_, {"isql-fb", "-q", "-b", "-ch", "UTF8"},
-      "create database '" + Remote(path) + "' default character set UTF8;\n" + sql + "\ncommit;\n");
+      server, {"isql-fb", "-q", "-b", "-ch", "UTF8"},
+      "create database '" + Remote(server, path) + "' default character set UTF8;\n" + sql + "\ncommit;\n");
   if (result.exitCode != 0) throw std::runtime_error("isql-fb could not create " + path + ":\n" + result.output);
 }
 
-std::string FirebirdTest::Isql(const std::string& path, const std::string& sql) const {
-  const auto result = RunWithCredentials(server_, {"isql-fb", "-q", "-b", "-ch", "UTF8", Remote(path)}, sql);
+std::string Isql(const ServerSettings& server, const std::string& path, const std::string& sql) {
+  const auto result = RunWithCredentials(server, {"isql-fb", "-q", "-b", "-ch", "UTF8", Remote(server, path)}, sql);
   if (result.exitCode != 0) throw std::runtime_error("isql-fb failed on " + path + ":\n" + result.output);
   return result.output;
 }
 
+void FirebirdTest::SetUp() {
+  std::string whyNot;
+  const auto server = FindTestServer(whyNot);
+  if (!server) {
+    if (TestServerRequired()) FAIL() << whyNot;
+    GTEST_SKIP() << whyNot;
+  }
+  server_ = *server;
+  LetServerUse(platform::FromPath(serverFolder_.path()));
+}
+
 void FirebirdTest::GbakRestore(const std::string& backupFile, const std::string& database) const {
-  const auto result = RunWithCredentials(
-      server_, {"gbak", "-c", "-se", server_.host + "/" + std::to_string(server_.port) + ":service_mgr", backupFile,
-                database});
+  const auto result =
+      RunWithCredentials(server_, {"gbak", "-c", "-se", Remote(server_, "service_mgr"), backupFile, database});
   if (result.exitCode != 0) throw std::runtime_error("gbak could not restore " + backupFile + ":\n" + result.output);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct ServerSettings {
   std::string password;
 };
 
+// The server set up for this run, or nothing with the reason in `whyNot`.
+std::optional<ServerSettings> FindTestServer(std::string& whyNot);
+// Whether the test script set the server up, so that its absence is a failure, not a skip.
+bool TestServerRequired();
+
 struct ProgramResult {
   int exitCode = -1;
   std::string output;  // standard output and error together
@@ -28,8 +34,15 @@ struct ProgramResult {
 ProgramResult RunWithCredentials(const ServerSettings& server, const std::vector<std::string>& arguments,
                                  const std::string& input = {});
 
-// A temporary folder that the server's own account can read and write, not others.
+// Makes `folder` readable and writable by the server's own account, not by others.
 void LetServerUse(const std::string& folder);
+
+// "host/port:path", the way isql-fb and gbak reach a database on the server.
+std::string Remote(const ServerSettings& server, const std::string& path);
+// Creates a database at `path` and runs `sql` in it (UTF-8, one connection).
+void CreateDatabase(const ServerSettings& server, const std::string& path, const std::string& sql = {});
+// Runs `sql` in the database at `path` with isql-fb; returns what it printed.
+std::string Isql(const ServerSettings& server, const std::string& path, const std::string& sql);
 
 // Base of the tests that need the server: skips when no server was set up for this run, fails
 // when the test script set one up (ZELVANO_FB_REQUIRED=1) and it cannot be reached.
@@ -37,12 +50,10 @@ class FirebirdTest : public ::testing::Test {
  protected:
   void SetUp() override;
 
-  // "localhost/port:path", the way isql-fb and gbak reach a database on the server.
-  std::string Remote(const std::string& path) const;
-  // Creates a database at `path` and runs `sql` in it (UTF-8, one connection).
-  void CreateDatabase(const std::string& path, const std::string& sql = {}) const;
-  // Runs `sql` in the database at `path` with isql-fb; returns what it printed.
-  std::string Isql(const std::string& path, const std::string& sql) const;
+  void CreateDatabase(const std::string& path, const std::string& sql = {}) const {
+    test::CreateDatabase(server_, path, sql);
+  }
+  std::string Isql(const std::string& path, const std::string& sql) const { return test::Isql(server_, path, sql); }
   // Restores `backupFile` into a new database at `database` with gbak through the service.
   void GbakRestore(const std::string& backupFile, const std::string& database) const;
 

@@ -1,0 +1,76 @@
+// A whole migration through the main window: BACKUP then RESTORE clicked on a real database
+// on the Firebird test server.
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QtTest>
+#include <memory>
+#include <optional>
+
+#include "UiTestSupport.h"
+#include "firebird/FirebirdTestServer.h"
+#include "platform/Platform.h"
+#include "support/TempFolder.h"
+#include "ui/TfrConfig.h"
+#include "ui/TfrZelvano.h"
+
+using namespace zelvano;
+
+class TestMigrationWindow : public QObject {
+  Q_OBJECT
+
+  static bool IsGreen(QPushButton* button) {
+    return button->palette().color(QPalette::ButtonText) == QColor(0, 128, 0);
+  }
+  static QString LastLine(QPlainTextEdit* log) { return log->document()->lastBlock().text(); }
+
+ private slots:
+  void backupThenRestore_migratesTheDatabaseAndTurnsBothGreen() {
+    std::string whyNot;
+    const std::optional<test::ServerSettings> server = test::FindTestServer(whyNot);
+    if (!server) {
+      if (test::TestServerRequired()) QFAIL(whyNot.c_str());
+      QSKIP(whyNot.c_str());
+    }
+    test::TempFolder programa;
+    test::TempFolder dados;
+    test::LetServerUse(platform::FromPath(dados.path()));
+    const std::string database = platform::FromPath(dados.path() / "ZARNEK.FDB");
+    const std::string backup = platform::FromPath(dados.path() / "BACKUP");
+    test::CreateDatabase(*server, database,
+                         "create table clientes (id integer primary key, nome varchar(40));\n"
+                         "insert into clientes values (1, 'JOSÉ');\n");
+    programa.write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + server->user + "\r\nSENHA=" + server->password +
+                                       "\r\nFBCLIENT3=/usr/lib/x86_64-linux-gnu/libfbclient.so.2\r\n");
+    programa.write("migracao.ini", "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=" + std::to_string(server->port) +
+                                       "\r\nDATABASE=" + database + "\r\nLOCALBACKUP=" + backup +
+                                       "\r\nNOMEBACKUP=ZARNEK.FBK\r\n");
+    test::BoxRecorder boxes;
+    auto janela = std::make_unique<TfrZelvano>(programa.withSeparator());
+    auto config = std::make_unique<TfrConfig>(programa.withSeparator());
+    janela->show();
+    QVERIFY(QTest::qWaitForWindowExposed(janela.get()));
+    auto* log = janela->findChild<QPlainTextEdit*>("mmOperacao");
+    auto* btnBackup = janela->findChild<QPushButton*>("btnBackup");
+    auto* btnRestore = janela->findChild<QPushButton*>("btnRestore");
+    QVERIFY(log && btnBackup && btnRestore);
+
+    QTest::mouseClick(btnBackup, Qt::LeftButton);
+    QVERIFY2(boxes.boxes.empty(), boxes.boxes.empty() ? "" : qPrintable(boxes.boxes.front().text));
+    QCOMPARE(LastLine(log), QStringLiteral("............Arquivo deletado com sucesso.................."));
+    QVERIFY(log->toPlainText().startsWith(QStringLiteral("gbak:")));
+    QVERIFY(IsGreen(btnBackup));
+    QVERIFY(!platform::IsFile(database));
+
+    QTest::mouseClick(btnRestore, Qt::LeftButton);
+    QVERIFY2(boxes.boxes.empty(), boxes.boxes.empty() ? "" : qPrintable(boxes.boxes.front().text));
+    QCOMPARE(LastLine(log), QStringLiteral("............Restore Concluido.................."));
+    QVERIFY(!log->toPlainText().contains(QStringLiteral("Arquivo deletado com sucesso")));
+    QVERIFY(IsGreen(btnRestore));
+    QVERIFY(QString::fromStdString(test::Isql(*server, database, "select nome from clientes;"))
+                .contains(QStringLiteral("JOSÉ")));
+  }
+};
+
+QTEST_MAIN(TestMigrationWindow)
+#include "test_migration_window.moc"
