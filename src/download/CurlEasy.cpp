@@ -32,6 +32,7 @@ CurlEasy::CurlEasy(const std::string& url, std::chrono::seconds silenceLimit) : 
   Set(CURLOPT_NOPROXY, "*");
   Set(CURLOPT_PROTOCOLS_STR, "http,https");
   Set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  Set(CURLOPT_BUFFERSIZE, 100L * 1024);
   Set(CURLOPT_FOLLOWLOCATION, 1L);
   Set(CURLOPT_MAXREDIRS, kMaxRedirects);
   Set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(silenceLimit.count()));
