@@ -26,7 +26,8 @@ class UpperCaseValidator : public QValidator {
 
 }  // namespace
 
-LabeledEdit::LabeledEdit(const QString& legenda, QWidget* pai) : QLineEdit(pai), FLabel(new QLabel(legenda, pai)) {
+LabeledEdit::LabeledEdit(const QString& legenda, QWidget* pai)
+    : QLineEdit(pai), FLabel(new QLabel(legenda, pai)) {
   FLabel->setBuddy(this);
 }
 

@@ -36,8 +36,10 @@ TfrConfig::TfrConfig(const std::string& pastaPrograma, QWidget* pai)
   // Created in this order; the tab order follows it, so PORTA comes after the two buttons.
   edtHost = CriaEdit("edtHost", QStringLiteral("HOST"), QRect(16, 43, 313, 25), false);
   edtDataBase = CriaEdit("edtDataBase", QStringLiteral("DATABASE"), QRect(16, 135, 313, 25), true);
-  edtLocalBackup = CriaEdit("edtLocalBackup", QStringLiteral("LOCAL SALVAR BACKUP"), QRect(16, 180, 313, 25), true);
-  edtNomeBackup = CriaEdit("edtNomeBackup", QStringLiteral("NOME ARQUIVO BACKUP"), QRect(16, 228, 313, 25), true);
+  edtLocalBackup =
+      CriaEdit("edtLocalBackup", QStringLiteral("LOCAL SALVAR BACKUP"), QRect(16, 180, 313, 25), true);
+  edtNomeBackup =
+      CriaEdit("edtNomeBackup", QStringLiteral("NOME ARQUIVO BACKUP"), QRect(16, 228, 313, 25), true);
 
   BitBtn1 = new QPushButton(QStringLiteral("Gravar"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -70,7 +72,8 @@ TfrConfig::~TfrConfig() {
   FMigra.reset();
 }
 
-LabeledEdit* TfrConfig::CriaEdit(const char* nome, const QString& legenda, const QRect& area, bool nomeDeArquivo) {
+LabeledEdit* TfrConfig::CriaEdit(const char* nome, const QString& legenda, const QRect& area,
+                                 bool nomeDeArquivo) {
   auto* edit = new LabeledEdit(legenda, this);
   edit->setObjectName(QString::fromLatin1(nome));
   edit->EditLabel()->setObjectName(QString::fromLatin1(nome) + QStringLiteral("Label"));

@@ -45,7 +45,8 @@ void TfrZelvano::SetProgressMaximum(std::int64_t maximo) {
 }
 
 void TfrZelvano::SetProgressPosition(std::int64_t posicao) {
-  const std::int64_t escalada = std::clamp<std::int64_t>(posicao / FEscalaProgresso, 0, ProgressBar1->maximum());
+  const std::int64_t escalada =
+      std::clamp<std::int64_t>(posicao / FEscalaProgresso, 0, ProgressBar1->maximum());
   ProgressBar1->setValue(static_cast<int>(escalada));
   AtualizaSeVencido();
 }
@@ -68,12 +69,18 @@ void TfrZelvano::Pause(int milissegundos) {
 
 QPushButton* TfrZelvano::BotaoDe(Botao botao) const {
   switch (botao) {
-    case Botao::Configuracao: return btnConfiguracao;
-    case Botao::Backup: return btnBackup;
-    case Botao::Instalar: return btnInstalar;
-    case Botao::Restore: return btnRestore;
-    case Botao::Verificar: return btnVerificar;
-    case Botao::Atualizar: return btnAtualizar;
+    case Botao::Configuracao:
+      return btnConfiguracao;
+    case Botao::Backup:
+      return btnBackup;
+    case Botao::Instalar:
+      return btnInstalar;
+    case Botao::Restore:
+      return btnRestore;
+    case Botao::Verificar:
+      return btnVerificar;
+    case Botao::Atualizar:
+      return btnAtualizar;
   }
   return btnConfiguracao;
 }

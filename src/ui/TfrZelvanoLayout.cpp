@@ -118,11 +118,14 @@ void TfrZelvano::CriaComponentes() {
   Pinta(Panel4, QColor(192, 192, 192));
 
   const QIcon glyph = GlyphIcon();
-  btnConfiguracao = CriaBotao("btnConfiguracao", QStringLiteral("CONFIGURAÇÃO"), glyph, &TfrZelvano::btnConfiguracaoClick);
+  btnConfiguracao =
+      CriaBotao("btnConfiguracao", QStringLiteral("CONFIGURAÇÃO"), glyph, &TfrZelvano::btnConfiguracaoClick);
   btnBackup = CriaBotao("btnBackup", QStringLiteral("BACKUP"), glyph, &TfrZelvano::btnBackupClick);
   btnRestore = CriaBotao("btnRestore", QStringLiteral("RESTORE"), glyph, &TfrZelvano::btnRestoreClick);
-  btnVerificar = CriaBotao("btnVerificar", QStringLiteral("VERIFICAR"), glyph, &TfrZelvano::btnVerificarClick);
-  btnAtualizar = CriaBotao("btnAtualizar", QStringLiteral("ATUALIZAR"), glyph, &TfrZelvano::btnAtualizarClick);
+  btnVerificar =
+      CriaBotao("btnVerificar", QStringLiteral("VERIFICAR"), glyph, &TfrZelvano::btnVerificarClick);
+  btnAtualizar =
+      CriaBotao("btnAtualizar", QStringLiteral("ATUALIZAR"), glyph, &TfrZelvano::btnAtualizarClick);
   btnInstalar = CriaBotao("btnInstalar", QStringLiteral("INSTALAR"), glyph, &TfrZelvano::btnInstalarClick);
 
   // The frame: the body fills the window; inside its 8-pixel margin the button strip takes the
@@ -140,17 +143,19 @@ void TfrZelvano::CriaComponentes() {
   MontaPainel(Panel2, Label1, mmConfig, Panel4);
   MontaPainel(Panel3, Label2, mmOperacao, ProgressBar1);
 
+  // Docked left below a 5-pixel top margin, side by side. Placed, not laid out: the strip is one
+  // pixel narrower than the six buttons at the design size, and must not force a wider window.
   Panel1->setFixedHeight(78);
-  auto* faixa = new QHBoxLayout(Panel1);
-  faixa->setContentsMargins(0, 5, 0, 0);
-  faixa->setSpacing(0);
-  for (QPushButton* botao : {btnConfiguracao, btnBackup, btnInstalar, btnRestore, btnVerificar, btnAtualizar})
-    faixa->addWidget(botao);
-  faixa->addStretch(1);
+  int esquerda = 0;
+  for (QPushButton* botao :
+       {btnConfiguracao, btnBackup, btnInstalar, btnRestore, btnVerificar, btnAtualizar}) {
+    botao->setGeometry(QRect(QPoint(esquerda, 5), kTamanhoBotao));
+    esquerda += kTamanhoBotao.width();
+  }
 
   // Tab visits the buttons by their tab positions ("INSTALAR" last), then the log, then the view.
-  QWidget* ordem[] = {btnConfiguracao, btnBackup, btnRestore, btnVerificar, btnAtualizar, btnInstalar,
-                      mmOperacao, mmConfig};
+  QWidget* ordem[] = {btnConfiguracao, btnBackup,   btnRestore, btnVerificar,
+                      btnAtualizar,    btnInstalar, mmOperacao, mmConfig};
   for (std::size_t i = 1; i < std::size(ordem); ++i) setTabOrder(ordem[i - 1], ordem[i]);
 
   resize(765, 577);
@@ -164,8 +169,8 @@ QPushButton* TfrZelvano::CriaBotao(const char* nome, const QString& legenda, con
   auto* botao = new QPushButton(glyph, legenda, Panel1);
   botao->setObjectName(QString::fromLatin1(nome));
   botao->setIconSize(QSize(24, 24));
-  botao->setFixedSize(kTamanhoBotao);
-  connect(botao, &QPushButton::clicked, this, [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+  connect(botao, &QPushButton::clicked, this,
+          [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
   return botao;
 }
 

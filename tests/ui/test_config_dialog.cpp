@@ -72,8 +72,8 @@ class TestConfigDialog : public QObject {
     showDialog();
     const bool pathsUpper = platform::FileNamesIgnoreCase();
     const auto path = [&](const char* text) { return pathsUpper ? QString(text).toUpper() : QString(text); };
-    QCOMPARE(editTexts(), (QStringList{"SERVIDOR", "3051", path("/dados/Zarnek.fdb"), path("/bk/Novo"),
-                                       path("Bd.bkp")}));
+    QCOMPARE(editTexts(),
+             (QStringList{"SERVIDOR", "3051", path("/dados/Zarnek.fdb"), path("/bk/Novo"), path("Bd.bkp")}));
     QVERIFY(Migra->Host().empty());  // loading fills the edits, not the settings object
   }
 
@@ -127,8 +127,9 @@ class TestConfigDialog : public QObject {
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QVERIFY(boxes->boxes.empty());
-    QCOMPARE(programa->read("migracao.ini"), "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=\r\nDATABASE=" + database +
-                                                 "\r\nLOCALBACKUP=/bk\r\nNOMEBACKUP=" + nome + "\r\n");
+    QCOMPARE(programa->read("migracao.ini"),
+             "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=\r\nDATABASE=" + database +
+                 "\r\nLOCALBACKUP=/bk\r\nNOMEBACKUP=" + nome + "\r\n");
     QCOMPARE(Migra->Host(), std::string("LOCALHOST"));
     QCOMPARE(Migra->Porta(), std::string());
     QCOMPARE(Migra->DataBase(), database);
@@ -148,9 +149,11 @@ class TestConfigDialog : public QObject {
     programa->write("config.ini", "[CONEXAO]\r\nCAMINHO=/srv/Dados/ZARNEK.FDB\r\nOUTRA=1\r\n");
     showDialog();
     QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
-    const QString database = platform::FileNamesIgnoreCase() ? "/SRV/DADOS/ZARNEK.FDB" : "/srv/Dados/ZARNEK.FDB";
-    QCOMPARE(editTexts(), (QStringList{"LOCALHOST", "3050", database,
-                                       QString::fromStdString(platform::DefaultLocalBackup()), "BDZARNEK.BKP"}));
+    const QString database =
+        platform::FileNamesIgnoreCase() ? "/SRV/DADOS/ZARNEK.FDB" : "/srv/Dados/ZARNEK.FDB";
+    QCOMPARE(editTexts(),
+             (QStringList{"LOCALHOST", "3050", database,
+                          QString::fromStdString(platform::DefaultLocalBackup()), "BDZARNEK.BKP"}));
     QVERIFY(boxes->boxes.empty());
     QVERIFY(dialog->isVisible());
     QVERIFY(!std::filesystem::exists(programa->path() / "migracao.ini"));  // nothing stored

@@ -18,16 +18,26 @@ class TestMessageBoxes : public QObject {
   void errorText_appendsFullStopWhenLastCharacterIsAboveIt_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Falhou" << "Falhou.";
-    QTest::newRow("digit") << "Porta 3050" << "Porta 3050.";
-    QTest::newRow("slash, code 47") << "C:/DADOS/" << "C:/DADOS/.";
-    QTest::newRow("accented letter") << "Atenção" << "Atenção.";
-    QTest::newRow("full stop itself") << "Falhou." << "Falhou.";
-    QTest::newRow("hyphen, code 45") << "valor -" << "valor -";
-    QTest::newRow("exclamation mark") << "Falhou!" << "Falhou!";
-    QTest::newRow("closing quote") << "arquivo \"x\"" << "arquivo \"x\"";
-    QTest::newRow("trailing blank") << "Falhou " << "Falhou ";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "Falhou"
+                            << "Falhou.";
+    QTest::newRow("digit") << "Porta 3050"
+                           << "Porta 3050.";
+    QTest::newRow("slash, code 47") << "C:/DADOS/"
+                                    << "C:/DADOS/.";
+    QTest::newRow("accented letter") << "Atenção"
+                                     << "Atenção.";
+    QTest::newRow("full stop itself") << "Falhou."
+                                      << "Falhou.";
+    QTest::newRow("hyphen, code 45") << "valor -"
+                                     << "valor -";
+    QTest::newRow("exclamation mark") << "Falhou!"
+                                      << "Falhou!";
+    QTest::newRow("closing quote") << "arquivo \"x\""
+                                   << "arquivo \"x\"";
+    QTest::newRow("trailing blank") << "Falhou "
+                                    << "Falhou ";
+    QTest::newRow("empty") << ""
+                           << "";
   }
   void errorText_appendsFullStopWhenLastCharacterIsAboveIt() {
     QFETCH(QString, message);
@@ -38,12 +48,18 @@ class TestMessageBoxes : public QObject {
   void applicationTitle_cutsAtFirstFullStopAndLowersAllButFirstLetter_data() {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("title");
-    QTest::newRow("plain name") << "/opt/zelvano/zelvano3" << "zelvano3";
-    QTest::newRow("upper-case exe") << "C:/ZARNEK/ZELVANO3.EXE" << "Zelvano3";
-    QTest::newRow("mixed case") << "/usr/bin/ZelVano3" << "Zelvano3";
-    QTest::newRow("several full stops") << "/x/Meu.Programa.exe" << "Meu";
-    QTest::newRow("accented") << "/x/ÉDITO.EXE" << "Édito";
-    QTest::newRow("name begins with full stop") << "/x/.oculto" << "";
+    QTest::newRow("plain name") << "/opt/zelvano/zelvano3"
+                                << "zelvano3";
+    QTest::newRow("upper-case exe") << "C:/ZARNEK/ZELVANO3.EXE"
+                                    << "Zelvano3";
+    QTest::newRow("mixed case") << "/usr/bin/ZelVano3"
+                                << "Zelvano3";
+    QTest::newRow("several full stops") << "/x/Meu.Programa.exe"
+                                        << "Meu";
+    QTest::newRow("accented") << "/x/ÉDITO.EXE"
+                              << "Édito";
+    QTest::newRow("name begins with full stop") << "/x/.oculto"
+                                                << "";
   }
   void applicationTitle_cutsAtFirstFullStopAndLowersAllButFirstLetter() {
     QFETCH(QString, executable);

@@ -1,0 +1,381 @@
+// The main window: configuration view, "CONFIGURAÇÃO", the error box of failing handlers, the
+// console (log, progress, completion colouring), one operation at a time, layout and resizing.
+#include <QApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "UiTestSupport.h"
+#include "support/TempFolder.h"
+#include "ui/MessageBoxes.h"
+#include "ui/TfrConfig.h"
+#include "ui/TfrZelvano.h"
+
+using namespace zelvano;
+
+namespace {
+const QColor kVerde(0, 128, 0);
+const char* const kBotoes[] = {"btnConfiguracao", "btnBackup",    "btnInstalar",
+                               "btnRestore",      "btnVerificar", "btnAtualizar"};
+}  // namespace
+
+class TestMainWindow : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::TempFolder> programa;
+  std::unique_ptr<test::TempFolder> atual;
+  std::unique_ptr<test::CurrentDirectory> diretorio;
+  std::unique_ptr<test::BoxRecorder> boxes;
+  std::unique_ptr<TfrZelvano> window;
+  std::unique_ptr<TfrConfig> config;
+
+  template <typename T = QWidget>
+  T* child(const char* name) {
+    T* found = window->findChild<T*>(name);
+    if (!found) qFatal("no widget %s", name);
+    return found;
+  }
+  QString view() { return child<QPlainTextEdit>("mmConfig")->toPlainText(); }
+  QString log() { return child<QPlainTextEdit>("mmOperacao")->toPlainText(); }
+  QColor caption(const char* button) {
+    return child<QPushButton>(button)->palette().color(QPalette::ButtonText);
+  }
+  void showWindow() {
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  }
+  // Runs "CONFIGURAÇÃO", doing `inDialog` while the dialog is open.
+  void runConfiguracao(std::function<void(TfrConfig*)> inDialog) {
+    test::WhenModalOpens([inDialog = std::move(inDialog)](QWidget* modal) {
+      auto* dialog = qobject_cast<TfrConfig*>(modal);
+      QVERIFY(dialog);
+      inDialog(dialog);
+    });
+    QTest::mouseClick(child<QPushButton>("btnConfiguracao"), Qt::LeftButton);
+    QVERIFY(!config->isVisible());
+  }
+
+ private slots:
+  void init() {
+    programa = std::make_unique<test::TempFolder>();
+    atual = std::make_unique<test::TempFolder>();
+    diretorio = std::make_unique<test::CurrentDirectory>(QString::fromStdString(atual->withSeparator()));
+    boxes = std::make_unique<test::BoxRecorder>();
+    window = std::make_unique<TfrZelvano>(programa->withSeparator());
+    frZelvano = window.get();
+    config = std::make_unique<TfrConfig>(programa->withSeparator(), window.get());
+    frConfig = config.get();
+  }
+  void cleanup() {
+    frConfig = nullptr;
+    config.reset();
+    frZelvano = nullptr;
+    window.reset();
+    boxes.reset();
+    diretorio.reset();
+    atual.reset();
+    programa.reset();
+  }
+
+  void startWithoutSettingsFile_emptyViewEmptyLogPlainCaptionsNoBox() {
+    showWindow();
+    QCOMPARE(view(), QString());
+    QCOMPARE(log(), QString());
+    for (const char* button : kBotoes) QCOMPARE(caption(button), qApp->palette().color(QPalette::ButtonText));
+    QVERIFY(boxes->boxes.empty());
+  }
+
+  void settingsFileOnlyInProgramFolder_viewStaysEmpty() {
+    programa->write("migracao.ini", "[MIGRACAO]\r\nHOST=PROGRAMA\r\n");
+    showWindow();
+    QCOMPARE(view(), QString());
+    QVERIFY(boxes->boxes.empty());
+  }
+
+  void settingsFileInCurrentDirectory_isShownDecoded_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Windows-1252") << QByteArray("[MIGRACAO]\r\nDATABASE=C:\\A\xC7\xC3O.FDB\r\n")
+                                  << "[MIGRACAO]\nDATABASE=C:\\AÇÃO.FDB\n";
+    QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF[MIGRACAO]\r\nHOST=A\xC3\x87\r\n")
+                                     << "[MIGRACAO]\nHOST=AÇ\n";
+    QTest::newRow("UTF-16 LE with mark") << QByteArray("\xFF\xFE[\0M\0]\0\r\0\n\0", 12) << "[M]\n";
+  }
+  void settingsFileInCurrentDirectory_isShownDecoded() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, shown);
+    programa->write("migracao.ini", "[MIGRACAO]\r\nHOST=PROGRAMA\r\n");
+    atual->write("migracao.ini", bytes.toStdString());
+    showWindow();
+    QCOMPARE(view(), shown);
+  }
+
+  void folderNamedLikeSettingsFile_doesNotCount() {
+    std::filesystem::create_directory(atual->path() / "migracao.ini");
+    showWindow();
+    QCOMPARE(view(), QString());
+    QVERIFY(boxes->boxes.empty());
+  }
+
+  void unreadableSettingsFile_showsErrorBoxAndLeavesViewEmpty() {
+    const std::string file = atual->write("migracao.ini", "[MIGRACAO]\r\n");
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    if (std::ifstream(file).is_open()) QSKIP("this user reads files whatever their permissions");
+    showWindow();
+    QCOMPARE(view(), QString());
+    QCOMPARE(boxes->boxes.size(), std::size_t{1});
+    QVERIFY(boxes->boxes.front().text.contains(
+        QDir::toNativeSeparators(QDir(atual->path()).absoluteFilePath("migracao.ini"))));
+  }
+
+  void loadingAFileThatCannotBeOpened_namesFullPathAndReasonAndEmptiesView() {
+    atual->write("migracao.ini", "[MIGRACAO]\r\nHOST=ANTIGO\r\n");
+    showWindow();
+    QVERIFY(view().contains("ANTIGO"));
+    std::filesystem::remove(atual->path() / "migracao.ini");
+    window->RunHandler([this] { window->MostrarMigracao(); });
+    QCOMPARE(view(), QString());
+    QCOMPARE(boxes->boxes.size(), std::size_t{1});
+    const QString path = QDir::toNativeSeparators(
+        QDir(QString::fromStdString(atual->withSeparator())).absoluteFilePath("migracao.ini"));
+    QCOMPARE(boxes->boxes.front().text,
+             QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path));
+    QCOMPARE(boxes->boxes.front().icon, QMessageBox::Critical);
+  }
+
+  void configuracaoClosedWithoutSaving_reloadsViewAndTurnsCaptionGreen() {
+    atual->write("migracao.ini", "[MIGRACAO]\r\nHOST=ANTES\r\n");
+    showWindow();
+    child<QPlainTextEdit>("mmConfig")->setPlainText("digitado pelo operador");
+    atual->write("migracao.ini", "[MIGRACAO]\r\nHOST=DEPOIS\r\n");
+    runConfiguracao([](TfrConfig* dialog) { dialog->close(); });
+    QCOMPARE(view(), QStringLiteral("[MIGRACAO]\nHOST=DEPOIS\n"));
+    QCOMPARE(caption("btnConfiguracao"), kVerde);
+    QCOMPARE(caption("btnBackup"), qApp->palette().color(QPalette::ButtonText));
+  }
+
+  void configuracaoWithGravar_showsTheStoredFileWhenRunFromProgramFolder() {
+    test::CurrentDirectory naPasta(QString::fromStdString(programa->withSeparator()));
+    showWindow();
+    runConfiguracao([](TfrConfig* dialog) {
+      dialog->LerHostLocal();
+      QTest::mouseClick(dialog->findChild<QPushButton*>("BitBtn1"), Qt::LeftButton);
+    });
+    QVERIFY2(view().startsWith(QStringLiteral("[MIGRACAO]\nHOST=LOCALHOST\nPORTA=3050\n")),
+             qPrintable(view()));
+    QCOMPARE(caption("btnConfiguracao"), kVerde);
+    QCOMPARE(Migra->Host(), std::string("LOCALHOST"));
+  }
+
+  void configuracaoWithoutFileInCurrentDirectory_keepsView() {
+    atual->write("migracao.ini", "[MIGRACAO]\r\nHOST=ANTES\r\n");
+    showWindow();
+    std::filesystem::remove(atual->path() / "migracao.ini");
+    runConfiguracao([](TfrConfig* dialog) { dialog->close(); });
+    QCOMPARE(view(), QStringLiteral("[MIGRACAO]\nHOST=ANTES\n"));
+    QCOMPARE(caption("btnConfiguracao"), kVerde);
+  }
+
+  void failingOperation_showsErrorBoxLeavesCaptionAndProgramGoesOn() {
+    showWindow();
+    // No settings file: BACKUP fails on the port before it touches anything.
+    QTest::mouseClick(child<QPushButton>("btnBackup"), Qt::LeftButton);
+    QCOMPARE(boxes->boxes.size(), std::size_t{1});
+    const test::RecordedBox& box = boxes->boxes.front();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QStringList{"OK"});
+    QCOMPARE(box.title, QStringLiteral("test_main_window"));
+    QVERIFY(!box.text.isEmpty());
+    QCOMPARE(ErrorText(box.text), box.text);
+    QCOMPARE(caption("btnBackup"), qApp->palette().color(QPalette::ButtonText));
+
+    QTest::mouseClick(child<QPushButton>("btnBackup"), Qt::LeftButton);
+    QCOMPARE(boxes->boxes.size(), std::size_t{2});
+    runConfiguracao([](TfrConfig* dialog) { dialog->close(); });
+    QCOMPARE(caption("btnConfiguracao"), kVerde);
+  }
+
+  void failingHandler_keepsWhatItDidAndAnEarlierGreenCaption() {
+    showWindow();
+    window->MarkComplete(Botao::Restore);
+    window->RunHandler([this] {
+      window->AppendLine("antes da falha");
+      throw std::runtime_error("Falhou no meio");
+    });
+    QCOMPARE(boxes->boxes.size(), std::size_t{1});
+    QCOMPARE(boxes->boxes.front().text, QStringLiteral("Falhou no meio."));
+    QCOMPARE(log(), QStringLiteral("antes da falha"));
+    QCOMPARE(caption("btnRestore"), kVerde);
+  }
+
+  void appendLine_addsLinesAtTheEndIncludingBlankOnes_data() {
+    QTest::addColumn<QStringList>("calls");  // "<clear>" clears the log
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one line") << QStringList{"a"} << "a" << 1;
+    QTest::newRow("three empty texts") << QStringList{"", "", ""} << "\n\n" << 3;
+    QTest::newRow("empty first") << QStringList{"", "x"} << "\nx" << 2;
+    QTest::newRow("blank between") << QStringList{"a", "", "b"} << "a\n\nb" << 3;
+    QTest::newRow("cleared") << QStringList{"a", "b", "<clear>", "c"} << "c" << 1;
+    QTest::newRow("cleared then empty") << QStringList{"a", "<clear>", "", ""} << "\n" << 2;
+  }
+  void appendLine_addsLinesAtTheEndIncludingBlankOnes() {
+    QFETCH(QStringList, calls);
+    QFETCH(QString, shown);
+    QFETCH(int, lines);
+    for (const QString& call : calls) {
+      if (call == "<clear>")
+        window->ClearLog();
+      else
+        window->AppendLine(call.toStdString());
+    }
+    QCOMPARE(log(), shown);
+    QCOMPARE(child<QPlainTextEdit>("mmOperacao")->document()->blockCount(), lines);
+  }
+
+  void progress_startsAt0Of100AndScalesTotalsBeyondInt() {
+    auto* bar = child<QProgressBar>("ProgressBar1");
+    QCOMPARE(bar->minimum(), 0);
+    QCOMPARE(bar->maximum(), 100);
+    QCOMPARE(bar->value(), 0);
+    window->SetProgressMaximum(2000);
+    window->SetProgressPosition(500);
+    QCOMPARE(bar->maximum(), 2000);
+    QCOMPARE(bar->value(), 500);
+
+    const std::int64_t total = 10'000'000'000;  // 10 GB
+    window->SetProgressMaximum(total);
+    window->SetProgressPosition(total / 4);
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(double(bar->value()) / bar->maximum(), 0.25);
+    window->SetProgressPosition(total);
+    QCOMPARE(bar->value(), bar->maximum());
+    window->SetProgressPosition(total * 2);
+    QCOMPARE(bar->value(), bar->maximum());
+  }
+
+  void markComplete_turnsOnlyThatButtonGreenForGood_data() {
+    QTest::addColumn<int>("botao");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("CONFIGURAÇÃO") << int(Botao::Configuracao) << "btnConfiguracao";
+    QTest::newRow("BACKUP") << int(Botao::Backup) << "btnBackup";
+    QTest::newRow("INSTALAR") << int(Botao::Instalar) << "btnInstalar";
+    QTest::newRow("RESTORE") << int(Botao::Restore) << "btnRestore";
+    QTest::newRow("VERIFICAR") << int(Botao::Verificar) << "btnVerificar";
+    QTest::newRow("ATUALIZAR") << int(Botao::Atualizar) << "btnAtualizar";
+  }
+  void markComplete_turnsOnlyThatButtonGreenForGood() {
+    QFETCH(int, botao);
+    QFETCH(QString, button);
+    window->MarkComplete(static_cast<Botao>(botao));
+    window->MarkComplete(static_cast<Botao>(botao));
+    for (const char* other : kBotoes) {
+      const QColor expected = button == other ? kVerde : qApp->palette().color(QPalette::ButtonText);
+      QCOMPARE(caption(other), expected);
+    }
+  }
+
+  void duringAnOperation_inputIsDroppedASecondHandlerRefusedAndCloseWaits() {
+    showWindow();
+    int secondRuns = 0;
+    bool closedAtOnce = true;
+    QTimer::singleShot(30, this, [&] { window->RunHandler([&] { ++secondRuns; }); });
+    QTimer::singleShot(60, this,
+                       [&] { QTest::mouseClick(child<QPushButton>("btnConfiguracao"), Qt::LeftButton); });
+    QTimer::singleShot(90, this, [&] { QTest::mouseClick(child<QPushButton>("btnBackup"), Qt::LeftButton); });
+    QTimer::singleShot(120, this, [&] { closedAtOnce = window->close(); });
+    window->RunHandler([&] {
+      window->AppendLine("trabalhando");
+      window->Pause(300);
+    });
+    QCOMPARE(secondRuns, 0);
+    QVERIFY(!closedAtOnce);
+    QVERIFY(window->isVisible());
+    QVERIFY(!config->isVisible());
+    QVERIFY(boxes->boxes.empty());  // the BACKUP click never ran
+    QCOMPARE(caption("btnConfiguracao"), qApp->palette().color(QPalette::ButtonText));
+    QTRY_VERIFY(!window->isVisible());  // closes once the operation has ended
+  }
+
+  void layout_standsAsDesigned() {
+    showWindow();
+    QCOMPARE(window->windowTitle(), QStringLiteral("MIGRAÇÃO DE BANCO DE DADOS FIREBIRD 3.0"));
+    QCOMPARE(window->size(), QSize(765, 577));
+    QCOMPARE(child("Panel5")->palette().color(QPalette::Window), QColor(68, 68, 68));
+    QVERIFY(child("Panel5")->autoFillBackground());
+    QCOMPARE(child("Panel4")->palette().color(QPalette::Window), QColor(192, 192, 192));
+    QCOMPARE(child("Panel1")->geometry(), QRect(8, 491, 749, 78));
+    QCOMPARE(child("Panel2")->geometry(), QRect(8, 8, 297, 483));
+    QCOMPARE(child("Panel3")->geometry(), QRect(305, 8, 452, 483));
+    for (const char* label : {"Label1", "Label2"}) {
+      QCOMPARE(child(label)->palette().color(QPalette::WindowText), QColor(Qt::white));
+      QCOMPARE(child(label)->font().pointSize(), 14);
+      QCOMPARE(child(label)->height(), 23);
+    }
+    QCOMPARE(child<QLabel>("Label1")->text(), QStringLiteral("CONFIGURAÇÃO"));
+    QCOMPARE(child<QLabel>("Label2")->text(), QStringLiteral("OPERAÇÃO"));
+    QCOMPARE(child("ProgressBar1")->height(), 23);
+    QCOMPARE(child("Panel4")->height(), 23);
+    for (const char* memo : {"mmConfig", "mmOperacao"}) {
+      auto* edit = child<QPlainTextEdit>(memo);
+      QCOMPARE(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+      QCOMPARE(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+      QVERIFY(!edit->isReadOnly());
+    }
+    const QStringList captions{"CONFIGURAÇÃO", "BACKUP", "INSTALAR", "RESTORE", "VERIFICAR", "ATUALIZAR"};
+    for (int i = 0; i < 6; ++i) {
+      auto* button = child<QPushButton>(kBotoes[i]);
+      QCOMPARE(button->text(), captions[i]);
+      QCOMPARE(button->geometry(), QRect(i * 125, 5, 125, 73));
+      QVERIFY(button->isEnabled());
+    }
+  }
+
+  void glyph_checkMarkOnTransparentBackgroundWithGreyDisabledImage() {
+    const QIcon icon = child<QPushButton>("btnBackup")->icon();
+    const QImage normal = icon.pixmap(24, 24, QIcon::Normal).toImage();
+    const QImage disabled = icon.pixmap(24, 24, QIcon::Disabled).toImage();
+    QCOMPARE(normal.size(), QSize(24, 24));
+    QCOMPARE(normal.pixelColor(0, 23).alpha(), 0);
+    QCOMPARE(normal.pixelColor(0, 0).alpha(), 0);
+    const QColor mark = normal.pixelColor(10, 17);
+    QVERIFY2(mark.alpha() == 255 && mark.green() > 2 * mark.red(), qPrintable(mark.name()));
+    const QColor grey = disabled.pixelColor(10, 17);
+    QVERIFY2(grey.alpha() == 255 && grey.red() == grey.green(), qPrintable(grey.name()));
+  }
+
+  void resizing_changesOnlyRightPaneWidthAndPanesHeight() {
+    showWindow();
+    window->resize(900, 700);
+    QCOMPARE(child("Panel2")->geometry(), QRect(8, 8, 297, 606));
+    QCOMPARE(child("Panel3")->geometry(), QRect(305, 8, 587, 606));
+    QCOMPARE(child("Panel1")->geometry(), QRect(8, 614, 884, 78));
+    QCOMPARE(child("btnAtualizar")->geometry(), QRect(625, 5, 125, 73));
+    window->resize(700, 500);
+    QCOMPARE(child("Panel2")->geometry(), QRect(8, 8, 297, 406));
+    QCOMPARE(child("Panel3")->geometry(), QRect(305, 8, 387, 406));
+  }
+
+  void tab_visitsButtonsByTabPositionThenLogThenView() {
+    showWindow();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    child("btnConfiguracao")->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 8; ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, (QStringList{"btnBackup", "btnRestore", "btnVerificar", "btnAtualizar", "btnInstalar",
+                                   "mmOperacao", "mmConfig", "btnConfiguracao"}));
+  }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
