@@ -3,6 +3,8 @@
 
 #include <dlfcn.h>
 #include <grp.h>
+#include <pwd.h>
+#include <sys/xattr.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <system_error>
 
@@ -56,12 +59,39 @@ void OpenWithDesktop(const std::string& path) {
   if (child > 0) waitpid(child, nullptr, 0);
 }
 
+namespace {
+
+// Gives one user read, write and search rights on `path` through a POSIX access ACL, for an
+// owner who cannot hand the folder to that user's group. Others keep what they had.
+bool GrantUserThroughAcl(const std::string& path, uid_t user) {
+  const std::uint32_t kAnyone = 0xFFFFFFFF;
+  // Version 2 of the kernel's ACL layout: user-obj, named user, group-obj, mask, other.
+  const std::uint32_t entries[][3] = {{0x01, 7, kAnyone}, {0x02, 7, user}, {0x04, 5, kAnyone}, {0x10, 7, kAnyone},
+                                      {0x20, 5, kAnyone}};
+  std::string value;
+  const auto put = [&value](std::uint32_t number, int bytes) {
+    for (int i = 0; i < bytes; ++i) value.push_back(static_cast<char>((number >> (8 * i)) & 0xFF));
+  };
+  put(2, 4);
+  for (const auto& entry : entries) {
+    put(entry[0], 2);
+    put(entry[1], 2);
+    put(entry[2], 4);
+  }
+  return setxattr(path.c_str(), "system.posix_acl_access", value.data(), value.size(), 0) == 0;
+}
+
+}  // namespace
+
 bool CreateBackupFolder(const std::string& path) {
   if (mkdir(path.c_str(), 0755) != 0) return false;
-  // A local server runs under its own account: let its group write here, nobody else.
-  if (const group* firebird = getgrnam("firebird")) {
-    if (chown(path.c_str(), static_cast<uid_t>(-1), firebird->gr_gid) == 0)
-      chmod(path.c_str(), 02770);
+  // A local server runs under its own account (Debian's: firebird). Hand the folder to its
+  // group, closed to everyone else; an operator outside that group grants its user instead.
+  const group* firebirdGroup = getgrnam("firebird");
+  if (firebirdGroup && chown(path.c_str(), static_cast<uid_t>(-1), firebirdGroup->gr_gid) == 0) {
+    chmod(path.c_str(), 02770);
+  } else if (const passwd* firebirdUser = getpwnam("firebird")) {
+    GrantUserThroughAcl(path, firebirdUser->pw_uid);
   }
   return true;
 }
