@@ -27,8 +27,10 @@ void MoveIntoPlace(const std::filesystem::path& part, const std::filesystem::pat
 }  // namespace
 
 std::string Download::FinalPath() const {
-  const bool hasSeparator = !DownloadDest.empty() && (DownloadDest.back() == '/' || DownloadDest.back() == '\\');
-  return DownloadDest + (hasSeparator || DownloadDest.empty() ? "" : platform::PathSeparator()) + DownloadNomeArq;
+  const bool hasSeparator =
+      !DownloadDest.empty() && (DownloadDest.back() == '/' || DownloadDest.back() == '\\');
+  return DownloadDest + (hasSeparator || DownloadDest.empty() ? "" : platform::PathSeparator()) +
+         DownloadNomeArq;
 }
 
 void Download::StartDownload() {

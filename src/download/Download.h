@@ -17,8 +17,8 @@ enum class THookSocketReason { HR_Connect, HR_ReadCount, HR_SocketClose };
 
 class Download {
  public:
-  using HookStatus =
-      std::function<void(THookSocketReason reason, std::int64_t bytesToDownload, std::int64_t bytesDownloaded)>;
+  using HookStatus = std::function<void(THookSocketReason reason, std::int64_t bytesToDownload,
+                                        std::int64_t bytesDownloaded)>;
   using HookMonitor = std::function<void(std::int64_t bytesToDownload, std::int64_t bytesDownloaded)>;
 
   // The name the file is saved under; the URL's last part and any name the server proposes

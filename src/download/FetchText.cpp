@@ -20,7 +20,8 @@ std::size_t Collect(char* data, std::size_t size, std::size_t count, void* targe
 
 }  // namespace
 
-std::optional<std::string> FetchText(const std::string& url, std::size_t maxBytes, std::chrono::seconds silenceLimit) {
+std::optional<std::string> FetchText(const std::string& url, std::size_t maxBytes,
+                                     std::chrono::seconds silenceLimit) {
   CurlEasy curl(url, silenceLimit);
   Body body{{}, maxBytes};
   curl.Set(CURLOPT_WRITEFUNCTION, &Collect);

@@ -11,6 +11,7 @@ namespace zelvano {
 
 // The body of a 200 answer; nullopt for any other status, a failed transfer, or a body longer
 // than `maxBytes`.
-std::optional<std::string> FetchText(const std::string& url, std::size_t maxBytes, std::chrono::seconds silenceLimit);
+std::optional<std::string> FetchText(const std::string& url, std::size_t maxBytes,
+                                     std::chrono::seconds silenceLimit);
 
 }  // namespace zelvano

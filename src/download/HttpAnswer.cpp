@@ -96,8 +96,10 @@ void HttpAnswer::Store(const char* data, std::size_t length) {
 }
 
 void HttpAnswer::ReadHeader(std::string_view line) {
-  if (StartsWithNoCase(line, "HTTP/")) rangeStart_ = -1;  // a new answer (after a redirect)
-  else if (StartsWithNoCase(line, "Content-Range:")) rangeStart_ = RangeStart(line.substr(14));
+  if (StartsWithNoCase(line, "HTTP/"))
+    rangeStart_ = -1;  // a new answer (after a redirect)
+  else if (StartsWithNoCase(line, "Content-Range:"))
+    rangeStart_ = RangeStart(line.substr(14));
 }
 
 int HttpAnswer::OnConnected(void* self, char*, char*, int, int) {

@@ -15,7 +15,8 @@ namespace zelvano {
 
 class HttpAnswer {
  public:
-  HttpAnswer(CurlEasy& curl, PartFile& part, const Download::HookStatus& status, const Download::HookMonitor& monitor);
+  HttpAnswer(CurlEasy& curl, PartFile& part, const Download::HookStatus& status,
+             const Download::HookMonitor& monitor);
 
   // Runs the transfer. True when a good answer (200, 206 or 226) arrived whole. Raises only
   // what the ".part" file or a hook raised.

@@ -81,14 +81,15 @@ std::optional<PublicKey> ParseKey(const std::string& text) {
 
 std::optional<Signature> ParseSignature(const std::string& text) {
   const auto lines = Lines(text);
-  if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) return std::nullopt;
+  if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted))
+    return std::nullopt;
   const auto signature = DecodeBase64(Trim(lines[1]), kAlgSize + kKeyIdSize + crypto_sign_BYTES);
   const auto global = DecodeBase64(Trim(lines[3]), crypto_sign_BYTES);
   if (!signature || !global) return std::nullopt;
   return Signature{std::string(signature->begin(), signature->begin() + kAlgSize),
                    Bytes(signature->begin() + kAlgSize, signature->begin() + kAlgSize + kKeyIdSize),
-                   Bytes(signature->begin() + kAlgSize + kKeyIdSize, signature->end()), lines[2].substr(kTrusted.size()),
-                   *global};
+                   Bytes(signature->begin() + kAlgSize + kKeyIdSize, signature->end()),
+                   lines[2].substr(kTrusted.size()), *global};
 }
 
 bool SameNoCase(std::string_view a, std::string_view b) {
@@ -99,7 +100,8 @@ bool SameNoCase(std::string_view a, std::string_view b) {
 
 // Whether one of the comment's fields is "file:" followed by exactly `name`.
 bool NamesFile(std::string_view comment, std::string_view name) {
-  for (std::size_t at = comment.find("file:"); at != std::string_view::npos; at = comment.find("file:", at + 1)) {
+  for (std::size_t at = comment.find("file:"); at != std::string_view::npos;
+       at = comment.find("file:", at + 1)) {
     const bool fieldStart = at == 0 || comment[at - 1] == '\t' || comment[at - 1] == ' ';
     const auto value = comment.substr(at + 5);
     if (fieldStart && SameNoCase(value.substr(0, value.find_first_of("\t ")), name)) return true;
@@ -131,7 +133,8 @@ VerificationResult Refused(std::string reason) { return {false, std::move(reason
 
 VerificationResult VerifyMinisign(const std::string& publicKey, const std::string& signatureText,
                                   const std::string& filePath, const std::string& nameOnServer) {
-  if (sodium_init() < 0) throw std::runtime_error("Não foi possível iniciar a biblioteca de criptografia (libsodium)");
+  if (sodium_init() < 0)
+    throw std::runtime_error("Não foi possível iniciar a biblioteca de criptografia (libsodium)");
   const auto key = ParseKey(publicKey);
   if (!key) return Refused("chave pública inválida");
   const auto signature = ParseSignature(signatureText);
@@ -141,15 +144,17 @@ VerificationResult VerifyMinisign(const std::string& publicKey, const std::strin
   if (signature->keyId != key->keyId) return Refused("assinatura feita por outra chave");
 
   Bytes signedComment = signature->signature;
-  signedComment.insert(signedComment.end(), signature->trustedComment.begin(), signature->trustedComment.end());
-  if (crypto_sign_verify_detached(signature->globalSignature.data(), signedComment.data(), signedComment.size(),
-                                  key->key.data()) != 0)
+  signedComment.insert(signedComment.end(), signature->trustedComment.begin(),
+                       signature->trustedComment.end());
+  if (crypto_sign_verify_detached(signature->globalSignature.data(), signedComment.data(),
+                                  signedComment.size(), key->key.data()) != 0)
     return Refused("comentário confiável da assinatura adulterado");
   if (!NamesFile(signature->trustedComment, nameOnServer)) return Refused("a assinatura é de outro arquivo");
 
   const auto digest = DigestOf(filePath);
   if (!digest) return Refused("arquivo não encontrado");
-  if (crypto_sign_verify_detached(signature->signature.data(), digest->data(), digest->size(), key->key.data()) != 0)
+  if (crypto_sign_verify_detached(signature->signature.data(), digest->data(), digest->size(),
+                                  key->key.data()) != 0)
     return Refused("assinatura não confere com o arquivo");
   return {true, {}};
 }

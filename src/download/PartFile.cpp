@@ -27,8 +27,8 @@ void PartFile::Open(std::ios::openmode mode) {
   out_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
   out_.open(path_, mode);
   if (!out_)
-    throw std::runtime_error("Não foi possível criar o arquivo: " + platform::FromPath(path_) + " (" + Reason() +
-                             ")");
+    throw std::runtime_error("Não foi possível criar o arquivo: " + platform::FromPath(path_) + " (" +
+                             Reason() + ")");
 }
 
 void PartFile::Restart() {
@@ -41,8 +41,8 @@ void PartFile::Append(const char* data, std::size_t length) {
   errno = 0;
   out_.write(data, static_cast<std::streamsize>(length));
   if (!out_)
-    throw std::runtime_error("Não foi possível gravar o arquivo: " + platform::FromPath(path_) + " (" + Reason() +
-                             ")");
+    throw std::runtime_error("Não foi possível gravar o arquivo: " + platform::FromPath(path_) + " (" +
+                             Reason() + ")");
   size_ += static_cast<std::int64_t>(length);
 }
 
@@ -51,8 +51,8 @@ void PartFile::Close() {
   errno = 0;
   out_.close();
   if (!out_)
-    throw std::runtime_error("Não foi possível gravar o arquivo: " + platform::FromPath(path_) + " (" + Reason() +
-                             ")");
+    throw std::runtime_error("Não foi possível gravar o arquivo: " + platform::FromPath(path_) + " (" +
+                             Reason() + ")");
 }
 
 }  // namespace zelvano

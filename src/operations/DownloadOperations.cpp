@@ -29,7 +29,9 @@ DownloadOperations::DownloadOperations(Console& console, ProgramSettings program
   download_.OnHookStatus = [this](THookSocketReason reason, std::int64_t total, std::int64_t baixados) {
     DownloadHookStatus(reason, total, baixados);
   };
-  download_.OnHookMonitor = [this](std::int64_t total, std::int64_t baixados) { DownloadHookMonitor(total, baixados); };
+  download_.OnHookMonitor = [this](std::int64_t total, std::int64_t baixados) {
+    DownloadHookMonitor(total, baixados);
+  };
 }
 
 void DownloadOperations::Instalar(TMigracao& migra) {
@@ -51,7 +53,8 @@ void DownloadOperations::Instalar(TMigracao& migra) {
 void DownloadOperations::Verificar() {
   console_.ClearLog();
   Prepara(kTekmora, kTekmora);
-  BaixaEExecuta("Aguarde enquanto baixamos o arquivo de Atualização do BD", kTekmora, kTekmora, Botao::Verificar);
+  BaixaEExecuta("Aguarde enquanto baixamos o arquivo de Atualização do BD", kTekmora, kTekmora,
+                Botao::Verificar);
 }
 
 void DownloadOperations::Atualizar() {
@@ -89,7 +92,8 @@ std::string DownloadOperations::FalhaDeAutenticidade(const std::string& caminho,
                                                      const std::string& nomeNoServidor) const {
   if (programa_.ChavePublica.empty()) return "chave pública do fabricante não configurada";
   if (!platform::IsFile(caminho)) return "arquivo não encontrado";
-  const auto assinatura = FetchText(download_.DownloadUrl + ".minisig", kMaxSignatureBytes, download_.ReadTimeout);
+  const auto assinatura =
+      FetchText(download_.DownloadUrl + ".minisig", kMaxSignatureBytes, download_.ReadTimeout);
   if (!assinatura) return "assinatura não encontrada no servidor";
   const auto resultado = VerifyMinisign(programa_.ChavePublica, *assinatura, caminho, nomeNoServidor);
   return resultado.valid ? std::string() : resultado.reason;

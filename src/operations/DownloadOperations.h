@@ -38,7 +38,8 @@ class DownloadOperations {
                      const std::string& nomeIniciado, Botao botao);
   // Empty when the file proves to be the maker's own; otherwise why not.
   std::string FalhaDeAutenticidade(const std::string& caminho, const std::string& nomeNoServidor) const;
-  void DownloadHookStatus(THookSocketReason reason, std::int64_t bytesToDownload, std::int64_t bytesDownloaded);
+  void DownloadHookStatus(THookSocketReason reason, std::int64_t bytesToDownload,
+                          std::int64_t bytesDownloaded);
   void DownloadHookMonitor(std::int64_t bytesToDownload, std::int64_t bytesDownloaded);
 
   Console& console_;

@@ -81,20 +81,22 @@ void LoopbackServer::ServeStalling(const std::string& path, std::string content,
   ServeTruncated(path, std::move(content), sent, true);
 }
 
-void LoopbackServer::ServeTruncated(const std::string& path, std::string content, std::size_t sent, bool stall) {
+void LoopbackServer::ServeTruncated(const std::string& path, std::string content, std::size_t sent,
+                                    bool stall) {
   auto body = std::make_shared<std::string>(std::move(content));
   Serve(path, [this, body, sent, stall](const httplib::Request& request, httplib::Response& response) {
     const_cast<httplib::Request&>(request).ranges.clear();
     response.status = 200;
-    response.set_content_provider(body->size(), kBinary,
-                                  [this, body, sent, stall](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                    if (offset < sent) return sink.write(body->data() + offset, sent - offset);
-                                    if (stall) {
-                                      std::unique_lock lock(mutex_);
-                                      released_.wait(lock, [this] { return ending_; });
-                                    }
-                                    return false;  // closes the connection
-                                  });
+    response.set_content_provider(
+        body->size(), kBinary,
+        [this, body, sent, stall](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          if (offset < sent) return sink.write(body->data() + offset, sent - offset);
+          if (stall) {
+            std::unique_lock lock(mutex_);
+            released_.wait(lock, [this] { return ending_; });
+          }
+          return false;  // closes the connection
+        });
   });
 }
 

@@ -42,8 +42,8 @@ std::string MinisignTool::PublicKey() const {
   return text.substr(lineStart, text.find('\n', lineStart) - lineStart);
 }
 
-std::string MinisignTool::Sign(const std::filesystem::path& file, const std::optional<std::string>& trustedComment,
-                               bool legacy) const {
+std::string MinisignTool::Sign(const std::filesystem::path& file,
+                               const std::optional<std::string>& trustedComment, bool legacy) const {
   const auto signature = folder_ / "assinatura.minisig";
   std::string command = "minisign -S " + std::string(legacy ? "-l " : "") + "-s " +
                         Quoted((folder_ / "chave.sec").string()) + " -m " + Quoted(file.string()) + " -x " +

@@ -1,5 +1,6 @@
 #pragma once
-// Key pairs and signatures made with the real `minisign` tool, as a maker makes them.
+// Key pairs and signatures made with the real `minisign` tool, as a maker makes them. The tool
+// is run through a POSIX shell.
 
 #include <filesystem>
 #include <optional>
@@ -20,7 +21,8 @@ class MinisignTool {
   // Signs `file` and returns the text of its signature. Without `trustedComment` the tool's
   // default comment (time stamp and file name) is used. `legacy` makes the old, not prehashed
   // kind.
-  std::string Sign(const std::filesystem::path& file, const std::optional<std::string>& trustedComment = std::nullopt,
+  std::string Sign(const std::filesystem::path& file,
+                   const std::optional<std::string>& trustedComment = std::nullopt,
                    bool legacy = false) const;
 
  private:

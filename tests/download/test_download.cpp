@@ -27,6 +27,30 @@ std::string Content(std::size_t size) {
   return bytes;
 }
 
+// Sets environment variables for one test and removes them after it.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(std::vector<std::string> names, const std::string& value) : names_(std::move(names)) {
+    for (const auto& name : names_) Set(name, value.c_str());
+  }
+  ~ScopedEnvironment() {
+    for (const auto& name : names_) Set(name, nullptr);
+  }
+
+ private:
+  static void Set(const std::string& name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), value ? value : "");
+#else
+    if (value)
+      setenv(name.c_str(), value, 1);
+    else
+      unsetenv(name.c_str());
+#endif
+  }
+  std::vector<std::string> names_;
+};
+
 // A port on which nothing listens any more.
 int ClosedPort() {
   LoopbackServer probe;
@@ -51,7 +75,9 @@ class DownloadTest : public ::testing::Test {
                                                                     : 'S';
       reports.push_back({kind, total, done});
     };
-    download.OnHookMonitor = [this](std::int64_t total, std::int64_t done) { reports.push_back({'M', total, done}); };
+    download.OnHookMonitor = [this](std::int64_t total, std::int64_t done) {
+      reports.push_back({'M', total, done});
+    };
   }
 
   void Fetch(const std::string& path) {
@@ -275,7 +301,8 @@ TEST_F(DownloadTest, finalPathThatCannotBeDeleted_raisesWithThePath) {
     Fetch("/a");
     FAIL() << "expected an exception";
   } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what()), "Não foi possível excluir o arquivo: " + pasta.withSeparator() + "Programa.exe");
+    EXPECT_EQ(std::string(error.what()),
+              "Não foi possível excluir o arquivo: " + pasta.withSeparator() + "Programa.exe");
   }
   EXPECT_EQ(Part(), content);
 }
@@ -289,20 +316,20 @@ TEST_F(DownloadTest, partThatCannotBeCreated_raisesWithThePath) {
     Fetch("/a");
     FAIL() << "expected an exception";
   } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what()).rfind("Não foi possível criar o arquivo: " + download.FinalPath() + ".part", 0),
+    EXPECT_EQ(std::string(error.what())
+                  .rfind("Não foi possível criar o arquivo: " + download.FinalPath() + ".part", 0),
               0u)
         << error.what();
   }
 }
 
 TEST_F(DownloadTest, proxyInTheEnvironment_isIgnored) {
-  const std::string proxy = "http://127.0.0.1:" + std::to_string(ClosedPort());
-  for (const char* name : {"http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy"}) setenv(name, proxy.c_str(), 1);
+  const ScopedEnvironment proxy({"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"},
+                                "http://127.0.0.1:" + std::to_string(ClosedPort()));
   server.ServeFile("/a", content);
   server.Start();
 
   Fetch("/a");
-  for (const char* name : {"http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy"}) unsetenv(name);
   EXPECT_EQ(Final(), content);
 }
 

@@ -97,11 +97,13 @@ TEST_F(MinisignVerifierTest, anythingButTheMakersSignatureOfThisFile_isRefused) 
          return Verify(signature);
        },
        "assinatura não confere com o arquivo"},
-      {"signed by another key", [&] { return Verify(other.Sign(arquivo)); }, "assinatura feita por outra chave"},
+      {"signed by another key", [&] { return Verify(other.Sign(arquivo)); },
+       "assinatura feita por outra chave"},
       {"signature of another program", [&] { return Verify(maker.Sign(arquivo, "file:Tekmora.exe")); },
        "a assinatura é de outro arquivo"},
       {"name that only begins with the expected one",
-       [&] { return Verify(maker.Sign(arquivo, "file:Update.exe.antigo")); }, "a assinatura é de outro arquivo"},
+       [&] { return Verify(maker.Sign(arquivo, "file:Update.exe.antigo")); },
+       "a assinatura é de outro arquivo"},
       {"comment without the name", [&] { return Verify(maker.Sign(arquivo, "versao 2")); },
        "a assinatura é de outro arquivo"},
       {"legacy kind", [&] { return Verify(maker.Sign(arquivo, "file:Update.exe", true)); },
@@ -131,7 +133,8 @@ TEST_F(MinisignVerifierTest, anythingButTheMakersSignatureOfThisFile_isRefused) 
          return Verify(Join(lines));
        },
        "assinatura ilegível"},
-      {"invalid public key", [&] { return VerifyMinisign("RWQ-nao-e-chave", maker.Sign(arquivo), arquivo, "Update.exe"); },
+      {"invalid public key",
+       [&] { return VerifyMinisign("RWQ-nao-e-chave", maker.Sign(arquivo), arquivo, "Update.exe"); },
        "chave pública inválida"},
       {"missing file",
        [&] {

@@ -28,13 +28,14 @@ std::string Program(std::size_t size, char seed) {
   return bytes;
 }
 
-const std::string kFalhou = "............O arquivo baixado Tekmora.exe não foi executado: falhou na verificação de autenticidade";
+const std::string kFalhou =
+    "............O arquivo baixado Tekmora.exe não foi executado: falhou na verificação de autenticidade";
 const std::string kAguardeBd = "Aguarde enquanto baixamos o arquivo de Atualização do BD";
 
 class DownloadOperationsTest : public ::testing::Test {
  protected:
-  test::TempFolder pasta;     // the program's folder
-  test::TempFolder fabrica;   // where the maker signs
+  test::TempFolder pasta;    // the program's folder
+  test::TempFolder fabrica;  // where the maker signs
   test::MinisignTool maker{fabrica.path() / "chave"};
   test::LoopbackServer server;
   test::RecordingConsole console;
@@ -50,7 +51,8 @@ class DownloadOperationsTest : public ::testing::Test {
   }
 
   std::unique_ptr<DownloadOperations> Operations(ProgramSettings programa) {
-    auto operations = std::make_unique<DownloadOperations>(console, std::move(programa), pasta.withSeparator());
+    auto operations =
+        std::make_unique<DownloadOperations>(console, std::move(programa), pasta.withSeparator());
     operations->SetLauncher([this](const std::string& path) { started.push_back(path); });
     operations->SetIsWindows64([this] { return windows64; });
     operations->SetReadTimeout(std::chrono::seconds(1));
@@ -60,8 +62,8 @@ class DownloadOperationsTest : public ::testing::Test {
 
   // The maker's signature of `content` (signed as `signedAs`, with the tool's own default
   // comment naming the file).
-  std::string Signature(const std::string& content, const std::string& signedAs, const test::MinisignTool& key,
-                        bool legacy = false) {
+  std::string Signature(const std::string& content, const std::string& signedAs,
+                        const test::MinisignTool& key, bool legacy = false) {
     const auto file = fabrica.write(signedAs, content);
     return key.Sign(file, std::nullopt, legacy);
   }
@@ -109,8 +111,10 @@ TEST_F(DownloadOperationsTest, instalar_takesTheRowOfTheSystemsBitness) {
     int versaoFb;
   };
   const Row rows[] = {
-      {true, "............Baixando Firebird de 64 Bits..................", "Firebird3_x64.exe", "Firebird3_x32.exe", 64},
-      {false, "............Baixando Firebird de 32 Bits..................", "Firebird3_x32.exe", "Firebird3_x64.exe", 32},
+      {true, "............Baixando Firebird de 64 Bits..................", "Firebird3_x64.exe",
+       "Firebird3_x32.exe", 64},
+      {false, "............Baixando Firebird de 32 Bits..................", "Firebird3_x32.exe",
+       "Firebird3_x64.exe", 32},
   };
   Publish("Firebird3_x64.exe", Program(30000, '6'));
   Publish("Firebird3_x32.exe", Program(20000, '3'));
@@ -118,15 +122,17 @@ TEST_F(DownloadOperationsTest, instalar_takesTheRowOfTheSystemsBitness) {
 
   for (const auto& row : rows) {
     SCOPED_TRACE(row.file);
-    for (const auto& entry : std::filesystem::directory_iterator(pasta.path())) std::filesystem::remove(entry);
+    for (const auto& entry : std::filesystem::directory_iterator(pasta.path()))
+      std::filesystem::remove(entry);
     started.clear();
     windows64 = row.windows64;
     TMigracao migra(std::make_unique<SilentAviso>(), pasta.withSeparator());
 
     Operations()->Instalar(migra);
 
-    EXPECT_EQ(console.lines, (std::vector<std::string>{row.line,
-                                                       "Aguarde enquanto baixamos o arquivo de instalação do Firebird 3.0"}));
+    EXPECT_EQ(console.lines,
+              (std::vector<std::string>{
+                  row.line, "Aguarde enquanto baixamos o arquivo de instalação do Firebird 3.0"}));
     EXPECT_EQ(migra.VersaoFb(), row.versaoFb);
     EXPECT_TRUE(platform::IsFile(pasta.withSeparator() + row.file));
     EXPECT_FALSE(std::filesystem::exists(pasta.path() / row.other));
@@ -144,8 +150,9 @@ TEST_F(DownloadOperationsTest, atualizar_keepsTheLogAndStartsTheFileItSaved) {
   Operations()->Atualizar();
 
   EXPECT_EQ(console.clears, 0);
-  EXPECT_EQ(console.lines, (std::vector<std::string>{"linha de outra operação",
-                                                     "Aguarde enquanto baixamos o arquivo de Atualização do sistema"}));
+  EXPECT_EQ(console.lines,
+            (std::vector<std::string>{"linha de outra operação",
+                                      "Aguarde enquanto baixamos o arquivo de Atualização do sistema"}));
   std::vector<std::string> saved;
   for (const auto& entry : std::filesystem::directory_iterator(pasta.path()))
     saved.push_back(platform::FromPath(entry.path().filename()));
@@ -194,7 +201,8 @@ TEST_F(DownloadOperationsTest, notFound_startsAnEarlierGoodCopyOnlyWhenThereIsOn
 
   Operations()->Verificar();
   EXPECT_TRUE(started.empty());
-  EXPECT_EQ(FailureLines(), std::vector<std::string>{kFalhou + " (arquivo não encontrado).................."});
+  EXPECT_EQ(FailureLines(),
+            std::vector<std::string>{kFalhou + " (arquivo não encontrado).................."});
   EXPECT_FALSE(std::filesystem::exists(pasta.path() / "Tekmora.exe"));
 
   pasta.write("Tekmora.exe", tekmora);
@@ -261,7 +269,8 @@ TEST_F(DownloadOperationsTest, fileThatFailsVerification_isNotStartedAndTheLogSa
     Operations(programas[i])->Verificar();
 
     EXPECT_TRUE(started.empty());
-    EXPECT_EQ(FailureLines(), std::vector<std::string>{kFalhou + " (" + cases[i].reason + ").................."});
+    EXPECT_EQ(FailureLines(),
+              std::vector<std::string>{kFalhou + " (" + cases[i].reason + ").................."});
     EXPECT_TRUE(console.completed.count(Botao::Verificar));
   }
 }
@@ -276,7 +285,8 @@ TEST_F(DownloadOperationsTest, finalFileThatCannotBeDeleted_raisesAndLeavesTheBu
     Operations()->Verificar();
     FAIL() << "expected an exception";
   } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what()), "Não foi possível excluir o arquivo: " + pasta.withSeparator() + "Tekmora.exe");
+    EXPECT_EQ(std::string(error.what()),
+              "Não foi possível excluir o arquivo: " + pasta.withSeparator() + "Tekmora.exe");
   }
   EXPECT_EQ(console.lines, std::vector<std::string>{kAguardeBd});
   EXPECT_TRUE(started.empty());
