@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "download/Download.h"
 #include "download/LoopbackServer.h"
@@ -320,6 +321,46 @@ TEST_F(DownloadTest, partThatCannotBeCreated_raisesWithThePath) {
                   .rfind("Não foi possível criar o arquivo: " + download.FinalPath() + ".part", 0),
               0u)
         << error.what();
+  }
+}
+
+TEST_F(DownloadTest, diskFull_raisesWithThePathAndLeavesTheFinalFileAlone) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  std::filesystem::create_symlink("/dev/full", pasta.path() / "Programa.exe.part");
+  pasta.write("Programa.exe", "copia anterior");
+  server.ServeFile("/a", content);
+  server.Start();
+
+  try {
+    Fetch("/a");
+    FAIL() << "expected an exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what())
+                  .rfind("Não foi possível gravar o arquivo: " + download.FinalPath() + ".part", 0),
+              0u)
+        << error.what();
+  }
+  EXPECT_EQ(Final(), "copia anterior");
+}
+
+TEST_F(DownloadTest, hookThatRaises_endsTheTransferAndTheErrorComesOut) {
+  server.ServeFile("/a", content);
+  server.Start();
+  const std::function<void()> breakHook[] = {
+      [this] {
+        download.OnHookStatus = [](THookSocketReason, std::int64_t, std::int64_t) {
+          throw std::runtime_error("status");
+        };
+      },
+      [this] {
+        download.OnHookMonitor = [](std::int64_t, std::int64_t) { throw std::runtime_error("monitor"); };
+      },
+  };
+  for (const auto& breakOne : breakHook) {
+    SetUp();
+    breakOne();
+    EXPECT_THROW(Fetch("/a"), std::runtime_error);
+    EXPECT_FALSE(Has("Programa.exe"));
   }
 }
 
