@@ -59,7 +59,7 @@ bool FolderExists(const std::string& path) {
   return std::filesystem::is_directory(platform::ToPath(path), error);
 }
 
-bool DeleteFile(const std::string& path) {
+bool RemoveFile(const std::string& path) {
   std::error_code error;
   return std::filesystem::remove(platform::ToPath(path), error) && !error;
 }
@@ -114,7 +114,7 @@ void ServiceOperations::RunBackup(TMigracao& migra) {
   console_.AppendLine(kDots);
   for (int i = 0; i < 3; ++i) console_.AppendLine("");
   console_.AppendLine("............Deletando banco de dados..................");
-  if (!DeleteFile(migra.DataBase())) {
+  if (!RemoveFile(migra.DataBase())) {
     // The database is still in place: the migration cannot go on to RESTORE.
     console_.AppendLine("............Erro ao deletar banco de dados..................");
     return;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -66,6 +67,13 @@ ProgramResult RunWithCredentials(const ServerSettings& server, const std::vector
   int status = 0;
   waitpid(child, &status, 0);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, scratch.read("output")};
+}
+
+std::string SystemClientLibrary() {
+  std::string error;
+  void* library = platform::dynlib::Open("libfbclient.so.2", error);
+  if (!library) throw std::runtime_error("no Firebird client library: " + error);
+  return platform::FromPath(std::filesystem::canonical(platform::dynlib::PathOf(library)));
 }
 
 void LetServerUse(const std::string& path) {

@@ -34,6 +34,9 @@ struct ProgramResult {
 ProgramResult RunWithCredentials(const ServerSettings& server, const std::vector<std::string>& arguments,
                                  const std::string& input = {});
 
+// The full path of this machine's Firebird client library, the one RESTORE copies in the tests.
+std::string SystemClientLibrary();
+
 // Makes `folder` readable and writable by the server's own account, not by others.
 void LetServerUse(const std::string& folder);
 

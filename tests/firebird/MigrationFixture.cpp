@@ -20,7 +20,7 @@ void MigrationTest::SetUp() {
   if (IsSkipped() || HasFailure()) return;
   programa_.Usuario = server_.user;
   programa_.Senha = server_.password;
-  programa_.FbClient3 = "/usr/lib/x86_64-linux-gnu/libfbclient.so.2";
+  programa_.FbClient3 = SystemClientLibrary();
   Restart();
 }
 

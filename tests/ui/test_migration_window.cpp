@@ -41,7 +41,7 @@ class TestMigrationWindow : public QObject {
                          "create table clientes (id integer primary key, nome varchar(40));\n"
                          "insert into clientes values (1, 'JOSÉ');\n");
     programa.write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + server->user + "\r\nSENHA=" + server->password +
-                                       "\r\nFBCLIENT3=/usr/lib/x86_64-linux-gnu/libfbclient.so.2\r\n");
+                                       "\r\nFBCLIENT3=" + test::SystemClientLibrary() + "\r\n");
     programa.write("migracao.ini", "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=" + std::to_string(server->port) +
                                        "\r\nDATABASE=" + database + "\r\nLOCALBACKUP=" + backup +
                                        "\r\nNOMEBACKUP=ZARNEK.FBK\r\n");

@@ -1,0 +1,90 @@
+// Runs BACKUP or RESTORE once, as the window would, and prints how long each phase took and
+// the process's peak memory. Usage: backup_restore_bench backup|restore PROGRAM_FOLDER/
+// (the folder holds migracao.ini and zelvano3.ini).
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "operations/ServiceOperations.h"
+#include "settings/ProgramSettings.h"
+
+using namespace zelvano;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Takes the log lines as the window does (keeps them) and notes when the phases begin and end.
+class TimingConsole : public Console {
+ public:
+  void AppendLine(const std::string& linha) override {
+    if (linha == "............Copiando banco de dados..................") copyStart = Clock::now();
+    if (linha == "............Arquivo copiado com sucesso..................") copyEnd = Clock::now();
+    if (linha == "........................................................." && serviceEnd == Clock::time_point{}) {
+      serviceEnd = Clock::now();
+    }
+    bytes += linha.size();
+    log.push_back(linha);
+  }
+  void ClearLog() override { log.clear(); }
+  void SetProgressMaximum(std::int64_t) override {}
+  void SetProgressPosition(std::int64_t) override {}
+  void MarkComplete(Botao) override { completed = true; }
+  // The pause is the window's; the restore's service phase starts when it ends.
+  void Pause(int) override { pauseEnd = Clock::now(); }
+
+  std::vector<std::string> log;
+  std::size_t bytes = 0;
+  bool completed = false;
+  Clock::time_point copyStart, copyEnd, serviceEnd, pauseEnd;
+};
+
+class PrintedAviso : public Aviso {
+ public:
+  void MsgWarning(const std::string& texto) override { std::cerr << "aviso: " << texto << "\n"; }
+};
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+long PeakMemoryKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: backup_restore_bench backup|restore PROGRAM_FOLDER/\n";
+    return 2;
+  }
+  const std::string mode = argv[1];
+  const std::string pasta = argv[2];
+  TimingConsole console;
+  TMigracao migra(std::make_unique<PrintedAviso>(), pasta);
+  ServiceOperations operations(console, LerProgramSettings(pasta), pasta);
+  try {
+    const auto start = Clock::now();
+    if (mode == "backup") {
+      operations.RunBackup(migra);
+      std::printf("service_s=%.3f copy_s=%.3f", Seconds(start, console.copyStart),
+                  Seconds(console.copyStart, console.copyEnd));
+    } else {
+      operations.RunRestore(migra);
+      std::printf("service_s=%.3f", Seconds(console.pauseEnd, console.serviceEnd));
+    }
+    std::printf(" lines=%zu peak_rss_mb=%.1f complete=%d\n", console.log.size(), PeakMemoryKb() / 1024.0,
+                console.completed ? 1 : 0);
+  } catch (const std::exception& error) {
+    std::cerr << "falhou: " << error.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
