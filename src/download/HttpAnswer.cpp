@@ -86,12 +86,15 @@ void HttpAnswer::BeginAnswer() {
   if (status_) status_(THookSocketReason::HR_ReadCount, total_, startSize_);
 }
 
+// One write per block libcurl hands over; the reports then follow it in reads of 10000 bytes.
 void HttpAnswer::Store(const char* data, std::size_t length) {
+  std::int64_t position = part_.Size();
+  part_.Append(data, length);
   for (std::size_t done = 0; done < length;) {
     const std::size_t piece = std::min(kReadSize, length - done);
-    part_.Append(data + done, piece);
     done += piece;
-    if (monitor_) monitor_(total_, part_.Size());
+    position += static_cast<std::int64_t>(piece);
+    if (monitor_) monitor_(total_, position);
   }
 }
 

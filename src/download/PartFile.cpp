@@ -24,7 +24,6 @@ PartFile::PartFile(std::filesystem::path path) : path_(std::move(path)) {
 
 void PartFile::Open(std::ios::openmode mode) {
   errno = 0;
-  out_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
   out_.open(path_, mode);
   if (!out_)
     throw std::runtime_error("Não foi possível criar o arquivo: " + platform::FromPath(path_) + " (" +

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 namespace zelvano {
 
@@ -28,8 +27,6 @@ class PartFile {
   void Open(std::ios::openmode mode);
 
   std::filesystem::path path_;
-  // Pieces of 10000 bytes are gathered into larger writes.
-  std::vector<char> buffer_ = std::vector<char>(256 * 1024);
   std::ofstream out_;
   std::int64_t size_ = 0;
 };
