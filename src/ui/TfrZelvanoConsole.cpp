@@ -60,7 +60,7 @@ void TfrZelvano::MarkComplete(Botao botao) {
 }
 
 void TfrZelvano::Pause(int milissegundos) {
-  const QDeadlineTimer prazo(milissegundos);
+  const QDeadlineTimer prazo(std::max(milissegundos, 0));  // a negative time would mean forever
   while (!prazo.hasExpired()) {
     Atualiza();
     QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(prazo.remainingTime(), 0, 20)));
