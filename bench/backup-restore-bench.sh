@@ -85,7 +85,7 @@ cat >"$program/zelvano3.ini" <<INI
 [PROGRAMA]
 USUARIO=$ZELVANO_FB_USER
 SENHA=$ZELVANO_FB_PASSWORD
-FBCLIENT3=$(readlink -f /usr/lib/x86_64-linux-gnu/libfbclient.so.2)
+FBCLIENT3=$(readlink -f "$(ldconfig -p | awk '/libfbclient\.so\.2 / { print $NF; exit }')")
 INI
 chmod 600 "$program/zelvano3.ini"
 settings() {  # DATABASE
@@ -143,3 +143,4 @@ printf '%-28s %11ss %11ss %8s %8s\n' "database copy vs cp" "$ours_copy" "$cp_cop
 printf '%-28s %11ss %11ss %8s %8s\n' "RESTORE service vs gbak -c" "$ours_restore" "$gbak_restore" \
   "$(ratio "$ours_restore" "$gbak_restore")" "<= 1.05"
 printf '%-28s %10s MB %12s %8s %8s\n' "peak memory during BACKUP" "$peak" "" "" "< 100 MB"
+echo "(peak memory: the program's resident high-water mark over the whole BACKUP run)"

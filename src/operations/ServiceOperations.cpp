@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -73,15 +74,16 @@ ServiceOperations::ServiceOperations(Console& console, ProgramSettings programa,
       driverLink_(pastaPrograma_),
       backup_(driverLink_),
       restore_(driverLink_) {
-  for (firebird::FirebirdService* service : {static_cast<firebird::FirebirdService*>(&backup_),
-                                             static_cast<firebird::FirebirdService*>(&restore_)}) {
-    service->UserName = programa_.Usuario;
-    service->Password = programa_.Senha;
-    service->Verbose = true;
-    service->OnProgress = [this](const std::string& linha) { console_.AppendLine(linha); };
-  }
-  backup_.Options = isc_spb_bkp_no_garbage_collect;
-  restore_.Options = isc_spb_res_create;
+  // The settings the two components keep for the whole run; each service line goes to the log.
+  const auto configura = [this](firebird::FirebirdService& service, std::uint32_t options) {
+    service.UserName = programa_.Usuario;
+    service.Password = programa_.Senha;
+    service.Verbose = true;
+    service.Options = options;
+    service.OnProgress = [this](const std::string& linha) { console_.AppendLine(linha); };
+  };
+  configura(backup_, isc_spb_bkp_no_garbage_collect);
+  configura(restore_, isc_spb_res_create);
 }
 
 void ServiceOperations::CarregaVariaveis(TMigracao& migra) {
