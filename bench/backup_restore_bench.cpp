@@ -22,7 +22,8 @@ class TimingConsole : public Console {
   void AppendLine(const std::string& linha) override {
     if (linha == "............Copiando banco de dados..................") copyStart = Clock::now();
     if (linha == "............Arquivo copiado com sucesso..................") copyEnd = Clock::now();
-    if (linha == "........................................................." && serviceEnd == Clock::time_point{}) {
+    if (linha == "........................................................." &&
+        serviceEnd == Clock::time_point{}) {
       serviceEnd = Clock::now();
     }
     bytes += linha.size();

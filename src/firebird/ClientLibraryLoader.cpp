@@ -28,7 +28,8 @@ std::string ContentIdentity(const std::string& path) {
 
 }  // namespace
 
-ClientLibraryLoader::ClientLibraryLoader(std::string programFolder) : programFolder_(std::move(programFolder)) {}
+ClientLibraryLoader::ClientLibraryLoader(std::string programFolder)
+    : programFolder_(std::move(programFolder)) {}
 
 const ClientLibrary& ClientLibraryLoader::Current() {
   std::string failures;

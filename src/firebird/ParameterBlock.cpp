@@ -23,8 +23,9 @@ ParameterBlock& ParameterBlock::Text(std::uint8_t tag, std::string_view value) {
   // The value is left out of the message: it may be the password.
   const std::size_t maxValue = lengthBytes_ == 1 ? 255 : 65535;
   if (value.size() > maxValue) {
-    throw std::length_error("Valor longo demais para o parâmetro " + std::to_string(tag) + " do serviço do Firebird (" +
-                            std::to_string(value.size()) + " bytes; o máximo é " + std::to_string(maxValue) + ").");
+    throw std::length_error("Valor longo demais para o parâmetro " + std::to_string(tag) +
+                            " do serviço do Firebird (" + std::to_string(value.size()) +
+                            " bytes; o máximo é " + std::to_string(maxValue) + ").");
   }
   Reserve(tag, 1 + static_cast<std::size_t>(lengthBytes_) + value.size());
   Append(tag, 1);
@@ -46,8 +47,9 @@ void ParameterBlock::Append(std::uint64_t value, int byteCount) {
 
 void ParameterBlock::Reserve(std::uint8_t tag, std::size_t added) {
   if (bytes_.size() + added > kMaxBlock) {
-    throw std::length_error("Bloco de parâmetros do serviço do Firebird longo demais ao incluir o parâmetro " +
-                            std::to_string(tag) + " (máximo de " + std::to_string(kMaxBlock) + " bytes).");
+    throw std::length_error(
+        "Bloco de parâmetros do serviço do Firebird longo demais ao incluir o parâmetro " +
+        std::to_string(tag) + " (máximo de " + std::to_string(kMaxBlock) + " bytes).");
   }
 }
 

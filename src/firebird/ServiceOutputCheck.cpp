@@ -12,7 +12,8 @@ ServiceOutputCheck::ServiceOutputCheck(std::vector<std::string> failureMarks)
 ServiceOutputCheck ServiceOutputCheck::ForBackup() { return ServiceOutputCheck({kNotCompleted}); }
 
 ServiceOutputCheck ServiceOutputCheck::ForRestore() {
-  return ServiceOutputCheck({kNotCompleted, "Database is not online due to failure to activate one or more indices",
+  return ServiceOutputCheck({kNotCompleted,
+                             "Database is not online due to failure to activate one or more indices",
                              "cannot commit index", "failed to activate"});
 }
 

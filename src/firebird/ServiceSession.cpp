@@ -23,7 +23,8 @@ std::string StatusText(const ClientApi& api, const ISC_STATUS* status) {
 }
 
 unsigned ReadLength(const char* bytes) {
-  return static_cast<unsigned char>(bytes[0]) | (static_cast<unsigned>(static_cast<unsigned char>(bytes[1])) << 8);
+  return static_cast<unsigned char>(bytes[0]) |
+         (static_cast<unsigned>(static_cast<unsigned char>(bytes[1])) << 8);
 }
 
 }  // namespace
@@ -54,14 +55,16 @@ void ServiceSession::ReadLines(const std::function<void(const std::string&)>& on
   std::vector<char> answer(kAnswerSize);
   for (;;) {
     ISC_STATUS_ARRAY status{};
-    api_.service_query(status, &handle_, nullptr, 0, nullptr, sizeof request, request, kAnswerSize, answer.data());
+    api_.service_query(status, &handle_, nullptr, 0, nullptr, sizeof request, request, kAnswerSize,
+                       answer.data());
     Check(status);
     if (answer[0] != isc_info_svc_line) {
       throw std::runtime_error("Resposta inesperada do serviço do Firebird (item " +
                                std::to_string(static_cast<unsigned char>(answer[0])) + ").");
     }
     const unsigned length = ReadLength(&answer[1]);
-    if (length > kAnswerSize - 3u) throw std::runtime_error("Linha do serviço do Firebird maior que a resposta.");
+    if (length > kAnswerSize - 3u)
+      throw std::runtime_error("Linha do serviço do Firebird maior que a resposta.");
     if (length == 0) return;
     onLine(std::string(&answer[3], length));
   }

@@ -88,7 +88,8 @@ ServiceOperations::ServiceOperations(Console& console, ProgramSettings programa,
 
 void ServiceOperations::CarregaVariaveis(TMigracao& migra) {
   migra.SetHost(migra.ConfigIni("MIGRACAO", "HOST"));
-  const auto protocol = migra.Host() == "LOCALHOST" ? firebird::TIBProtocol::ipLocal : firebird::TIBProtocol::ipTCPIP;
+  const auto protocol =
+      migra.Host() == "LOCALHOST" ? firebird::TIBProtocol::ipLocal : firebird::TIBProtocol::ipTCPIP;
   backup_.Protocol = protocol;
   restore_.Protocol = protocol;
   migra.SetPorta(migra.ConfigIni("MIGRACAO", "PORTA"));

@@ -92,7 +92,8 @@ std::optional<ServerSettings> FindTestServer(std::string& whyNot) {
   }
   ServerSettings server{values.at("ZELVANO_FB_HOST"), std::stoi(values.at("ZELVANO_FB_PORT")),
                         values.at("ZELVANO_FB_USER"), values.at("ZELVANO_FB_PASSWORD")};
-  const auto probe = RunWithCredentials(server, {"fbsvcmgr", Remote(server, "service_mgr"), "info_server_version"});
+  const auto probe =
+      RunWithCredentials(server, {"fbsvcmgr", Remote(server, "service_mgr"), "info_server_version"});
   if (probe.exitCode != 0) {
     whyNot = "The Firebird test server does not answer: " + probe.output;
     return std::nullopt;
@@ -110,11 +111,13 @@ void CreateDatabase(const ServerSettings& server, const std::string& path, const
   const auto result = RunWithCredentials(
       server, {"isql-fb", "-q", "-b", "-ch", "UTF8"},
       "create database '" + Remote(server, path) + "' default character set UTF8;\n" + sql + "\ncommit;\n");
-  if (result.exitCode != 0) throw std::runtime_error("isql-fb could not create " + path + ":\n" + result.output);
+  if (result.exitCode != 0)
+    throw std::runtime_error("isql-fb could not create " + path + ":\n" + result.output);
 }
 
 std::string Isql(const ServerSettings& server, const std::string& path, const std::string& sql) {
-  const auto result = RunWithCredentials(server, {"isql-fb", "-q", "-b", "-ch", "UTF8", Remote(server, path)}, sql);
+  const auto result =
+      RunWithCredentials(server, {"isql-fb", "-q", "-b", "-ch", "UTF8", Remote(server, path)}, sql);
   if (result.exitCode != 0) throw std::runtime_error("isql-fb failed on " + path + ":\n" + result.output);
   return result.output;
 }
@@ -131,9 +134,10 @@ void FirebirdTest::SetUp() {
 }
 
 void FirebirdTest::GbakRestore(const std::string& backupFile, const std::string& database) const {
-  const auto result =
-      RunWithCredentials(server_, {"gbak", "-c", "-se", Remote(server_, "service_mgr"), backupFile, database});
-  if (result.exitCode != 0) throw std::runtime_error("gbak could not restore " + backupFile + ":\n" + result.output);
+  const auto result = RunWithCredentials(
+      server_, {"gbak", "-c", "-se", Remote(server_, "service_mgr"), backupFile, database});
+  if (result.exitCode != 0)
+    throw std::runtime_error("gbak could not restore " + backupFile + ":\n" + result.output);
 }
 
 }  // namespace zelvano::test

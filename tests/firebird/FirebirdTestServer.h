@@ -56,7 +56,9 @@ class FirebirdTest : public ::testing::Test {
   void CreateDatabase(const std::string& path, const std::string& sql = {}) const {
     test::CreateDatabase(server_, path, sql);
   }
-  std::string Isql(const std::string& path, const std::string& sql) const { return test::Isql(server_, path, sql); }
+  std::string Isql(const std::string& path, const std::string& sql) const {
+    return test::Isql(server_, path, sql);
+  }
   // Restores `backupFile` into a new database at `database` with gbak through the service.
   void GbakRestore(const std::string& backupFile, const std::string& database) const;
 

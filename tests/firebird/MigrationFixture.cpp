@@ -29,10 +29,12 @@ void MigrationTest::Restart() {
   operations_ = std::make_unique<ServiceOperations>(console_, programa_, program_.withSeparator());
 }
 
-void MigrationTest::WriteSettings(const std::string& host, const std::string& porta, const std::string& database,
-                                  const std::string& localbackup, const std::string& nomebackup) const {
-  program_.write("migracao.ini", "[MIGRACAO]\r\nHOST=" + host + "\r\nPORTA=" + porta + "\r\nDATABASE=" + database +
-                                     "\r\nLOCALBACKUP=" + localbackup + "\r\nNOMEBACKUP=" + nomebackup + "\r\n");
+void MigrationTest::WriteSettings(const std::string& host, const std::string& porta,
+                                  const std::string& database, const std::string& localbackup,
+                                  const std::string& nomebackup) const {
+  program_.write("migracao.ini", "[MIGRACAO]\r\nHOST=" + host + "\r\nPORTA=" + porta +
+                                     "\r\nDATABASE=" + database + "\r\nLOCALBACKUP=" + localbackup +
+                                     "\r\nNOMEBACKUP=" + nomebackup + "\r\n");
 }
 
 void MigrationTest::WriteUsualSettings(const std::string& host) const {

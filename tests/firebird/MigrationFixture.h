@@ -28,6 +28,7 @@ class MigrationTest : public FirebirdTest {
   std::string BackupFolder() const { return platform::FromPath(serverFolder_.path() / "BACKUP"); }
   std::string BackupFile() const { return BackupFolder() + "/ZARNEK.FBK"; }
   std::string DatabaseCopy() const { return BackupFolder() + "/BDZARNEK.FDB"; }
+
  public:
   static std::string FileBytes(const std::string& path);
 

@@ -118,8 +118,12 @@ TEST(ClientLibraryVersion, majorVersionReadFromTheVersionText) {
     const char* text;
     int major;
   } cases[] = {
-      {"LI-V6.3.11.33637 Firebird 3.0", 3}, {"WI-V6.3.8.26251 Firebird 2.5", 2}, {"WI-V6.3.0.2 Firebird 4.0", 4},
-      {"WI-V6.3.0.2 Firebird 10.1", 10},    {"", 0},                            {"WI-V6.3.0.2", 0},
+      {"LI-V6.3.11.33637 Firebird 3.0", 3},
+      {"WI-V6.3.8.26251 Firebird 2.5", 2},
+      {"WI-V6.3.0.2 Firebird 4.0", 4},
+      {"WI-V6.3.0.2 Firebird 10.1", 10},
+      {"", 0},
+      {"WI-V6.3.0.2", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(firebird::ClientLibrary::MajorVersionOf(c.text), c.major) << c.text;
 }

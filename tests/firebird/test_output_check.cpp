@@ -24,10 +24,11 @@ TEST(BackupOutputCheck, completedBackup_isNoFailure) {
 }
 
 TEST(BackupOutputCheck, exitingBeforeCompletion_failsWithTheErrorLines) {
-  const auto check = Fed(ServiceOutputCheck::ForBackup(),
-                         {"gbak:writing data for table CLIENTES", "gbak: ERROR:I/O error during \"write\" operation",
-                          "gbak: ERROR:    No space left on device", "gbak:writing data for table PEDIDOS",
-                          "gbak:Exiting before completion due to errors"});
+  const auto check =
+      Fed(ServiceOutputCheck::ForBackup(),
+          {"gbak:writing data for table CLIENTES", "gbak: ERROR:I/O error during \"write\" operation",
+           "gbak: ERROR:    No space left on device", "gbak:writing data for table PEDIDOS",
+           "gbak:Exiting before completion due to errors"});
   ASSERT_TRUE(check.Failed());
   EXPECT_EQ(check.Report(),
             "gbak: ERROR:I/O error during \"write\" operation\ngbak: ERROR:    No space left on device\n"
@@ -57,8 +58,9 @@ TEST(RestoreOutputCheck, eachSignOfAnUnfinishedRestore_fails) {
 }
 
 TEST(RestoreOutputCheck, completedRestore_isNoFailure) {
-  const auto check = Fed(ServiceOutputCheck::ForRestore(),
-                         {"gbak:opened file /k/b.fbk", "gbak:activating and creating deferred index IDX_A",
-                          "gbak:finishing, closing, and going home", "gbak:adjusting the ONLINE and FORCED WRITES flags"});
+  const auto check =
+      Fed(ServiceOutputCheck::ForRestore(),
+          {"gbak:opened file /k/b.fbk", "gbak:activating and creating deferred index IDX_A",
+           "gbak:finishing, closing, and going home", "gbak:adjusting the ONLINE and FORCED WRITES flags"});
   EXPECT_FALSE(check.Failed());
 }

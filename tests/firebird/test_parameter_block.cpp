@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <ibase.h>
 
 #include <string>
@@ -44,8 +43,8 @@ TEST(AttachBlock, passwordOf255Bytes_fits) {
 
 TEST(BackupStartBlock, actionDatabaseVerboseFilesOptionsInThatOrder) {
   const auto block = BackupStartBlock({"/d/b.fdb", {"/k/x.fbk"}, true, isc_spb_bkp_no_garbage_collect});
-  const std::string expected = Bytes({1, 106, 8, 0}) + "/d/b.fdb" + Bytes({107, 5, 8, 0}) + "/k/x.fbk" +
-                               Bytes({108, 8, 0, 0, 0});
+  const std::string expected =
+      Bytes({1, 106, 8, 0}) + "/d/b.fdb" + Bytes({107, 5, 8, 0}) + "/k/x.fbk" + Bytes({108, 8, 0, 0, 0});
   EXPECT_EQ(block.Bytes(), expected);
 }
 

@@ -31,7 +31,8 @@ class SnapshotConsole : public RecordingConsole {
  public:
   explicit SnapshotConsole(std::string database) : database_(std::move(database)) {}
   void AppendLine(const std::string& linha) override {
-    if (linha == "............Copiando banco de dados..................") atCopy = MigrationTest::FileBytes(database_);
+    if (linha == "............Copiando banco de dados..................")
+      atCopy = MigrationTest::FileBytes(database_);
     RecordingConsole::AppendLine(linha);
   }
   std::string atCopy;
@@ -87,7 +88,8 @@ TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
   for (std::size_t i = 0; i + kStageLines.size() < console.lines.size(); ++i) {
     EXPECT_EQ(console.lines[i].rfind("gbak:", 0), 0u) << console.lines[i];
   }
-  EXPECT_TRUE(!console.atCopy.empty() && FileBytes(DatabaseCopy()) == console.atCopy) << "the copy differs from the database";
+  EXPECT_TRUE(!console.atCopy.empty() && FileBytes(DatabaseCopy()) == console.atCopy)
+      << "the copy differs from the database";
   EXPECT_FALSE(Exists(Database()));
   EXPECT_EQ(console.completed.count(Botao::Backup), 1u);
   EXPECT_EQ(console.clears, 0);
@@ -132,7 +134,8 @@ TEST_F(BackupTest, serverOverTcpWithPort_backsUp) {
 }
 
 TEST_F(BackupTest, portNotAWholeNumber_conversionErrorAndNothingDone) {
-  for (const std::string porta : {"", "abc", "30 50", "3050x", "0x10", "2147483648", "99999999999999999999"}) {
+  for (const std::string porta :
+       {"", "abc", "30 50", "3050x", "0x10", "2147483648", "99999999999999999999"}) {
     WriteSettings("localhost", porta, Database(), BackupFolder(), "ZARNEK.FBK");
     EXPECT_EQ(Backup(), "'" + porta + "' is not a valid integer value");
     EXPECT_FALSE(Exists(BackupFile())) << porta;
@@ -195,7 +198,8 @@ TEST_F(BackupTest, copyFails_errorLineDatabaseKeptNotComplete) {
 TEST_F(BackupTest, deletionFails_errorLineAndNotComplete) {
   std::filesystem::create_directory(BackupFolder());  // cannot be made inside an immutable folder
   LetServerUse(BackupFolder());
-  if (geteuid() != 0 || system(("chattr +i " + platform::FromPath(serverFolder_.path()) + " 2>/dev/null").c_str()) != 0) {
+  if (geteuid() != 0 ||
+      system(("chattr +i " + platform::FromPath(serverFolder_.path()) + " 2>/dev/null").c_str()) != 0) {
     GTEST_SKIP() << "Needs root and chattr to keep a file from being deleted.";
   }
   WriteUsualSettings();

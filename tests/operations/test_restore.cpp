@@ -22,8 +22,9 @@ class RestoreTest : public MigrationTest {
   void SetUp() override {
     MigrationTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    CreateDatabase(Database(), "create table clientes (id integer primary key, nome varchar(40));\n"
-                               "insert into clientes values (7, 'MARIA');\n");
+    CreateDatabase(Database(),
+                   "create table clientes (id integer primary key, nome varchar(40));\n"
+                   "insert into clientes values (7, 'MARIA');\n");
     WriteUsualSettings();
     operations_->RunBackup(*migra_);
     ASSERT_FALSE(Exists(Database()));
@@ -45,7 +46,9 @@ class RestoreTest : public MigrationTest {
     return {console_.lines.end() - static_cast<long>(count), console_.lines.end()};
   }
 
-  bool RestoredRows() const { return Isql(Database(), "select nome from clientes;").find("MARIA") != std::string::npos; }
+  bool RestoredRows() const {
+    return Isql(Database(), "select nome from clientes;").find("MARIA") != std::string::npos;
+  }
 };
 
 }  // namespace
