@@ -32,8 +32,9 @@ TMigracao& MigraCriado() {
 
 TfrZelvano::TfrZelvano(const std::string& pastaPrograma, QWidget* pai)
     : QWidget(pai),
-      FServicos(*this, LerProgramSettings(pastaPrograma), pastaPrograma),
-      FDownloads(*this, LerProgramSettings(pastaPrograma), pastaPrograma) {
+      FPrograma(LerProgramSettings(pastaPrograma)),
+      FServicos(*this, FPrograma, pastaPrograma),
+      FDownloads(*this, FPrograma, pastaPrograma) {
   setObjectName(QStringLiteral("frZelvano"));
   CriaComponentes();
 }

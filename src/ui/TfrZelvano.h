@@ -17,6 +17,7 @@
 #include "operations/Console.h"
 #include "operations/DownloadOperations.h"
 #include "operations/ServiceOperations.h"
+#include "settings/ProgramSettings.h"
 
 namespace zelvano {
 
@@ -66,6 +67,8 @@ class TfrZelvano : public QWidget, public Console {
   void btnVerificarClick();
   void btnAtualizarClick();
 
+  // Read once at start; the operations only read them.
+  ProgramSettings FPrograma;
   ServiceOperations FServicos;
   DownloadOperations FDownloads;
 
