@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelvano::platform {
@@ -25,6 +26,12 @@ bool FileNamesIgnoreCase();
 // UTF-8 text to a path and back, without going through the narrow code page.
 std::filesystem::path ToPath(const std::string& utf8);
 std::string FromPath(const std::filesystem::path& path);
+
+// The system's 8-bit (ANSI) code page, where there is one (Windows). Without one, or when the
+// code page cannot hold the text, the conversions return false.
+bool HasAnsiCodePage();
+bool AnsiToUtf8(std::string_view ansi, std::string& utf8);
+bool Utf8ToAnsi(std::string_view utf8, std::string& ansi);
 
 // True when the operating system is 64-bit.
 bool IsWindows64();

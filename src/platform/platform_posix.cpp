@@ -39,6 +39,10 @@ std::filesystem::path ToPath(const std::string& utf8) { return std::filesystem::
 
 std::string FromPath(const std::filesystem::path& path) { return path.string(); }
 
+bool HasAnsiCodePage() { return false; }
+bool AnsiToUtf8(std::string_view, std::string&) { return false; }
+bool Utf8ToAnsi(std::string_view, std::string&) { return false; }
+
 bool IsWindows64() {
   utsname name{};
   if (uname(&name) != 0) return sizeof(void*) == 8;

@@ -75,6 +75,33 @@ std::filesystem::path ToPath(const std::string& utf8) { return std::filesystem::
 
 std::string FromPath(const std::filesystem::path& path) { return Narrow(path.wstring()); }
 
+bool HasAnsiCodePage() { return true; }
+
+bool AnsiToUtf8(std::string_view ansi, std::string& utf8) {
+  utf8.clear();
+  if (ansi.empty()) return true;
+  const int size = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  if (size <= 0) return false;
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), size);
+  utf8 = Narrow(wide);
+  return true;
+}
+
+bool Utf8ToAnsi(std::string_view utf8, std::string& ansi) {
+  const std::wstring wide = Wide(std::string(utf8));
+  ansi.clear();
+  if (wide.empty()) return true;
+  BOOL lossy = FALSE;
+  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, &lossy);
+  if (size <= 0 || lossy) return false;
+  ansi.assign(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), ansi.data(), size,
+                      nullptr, nullptr);
+  return true;
+}
+
 bool IsWindows64() {
   // A 64-bit process runs on 64-bit Windows only; a 32-bit one asks whether it is emulated.
   if (sizeof(void*) == 8) return true;

@@ -16,7 +16,7 @@ namespace {
 
 struct IniText {
   std::vector<std::string> lines;
-  TextEncoding encoding = TextEncoding::Utf8;
+  TextEncoding encoding = NewFileEncoding();
 };
 
 std::string_view Trim(std::string_view text) {
@@ -108,25 +108,34 @@ bool WriteFile(const std::filesystem::path& file, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
-// Writes through a file beside the target and renames it over, so a failure never leaves a
-// half-written settings file; where no file can be created beside it, writes in place.
+// Writes through a file beside the target and renames it over, so a failure (a full disk) never
+// leaves a half-written settings file. A link is followed, and a file the system refuses to
+// write is refused here too: the rename alone would only need the folder's permission.
 void Store(const std::string& path, const IniText& ini) {
   std::string text;
   for (const auto& line : ini.lines) text += line + "\r\n";
-  const std::string bytes = EncodeText(text, ini.encoding);
-  const auto file = platform::ToPath(path);
+  // What the file's 8-bit code page cannot hold is kept by turning the file into marked UTF-8.
+  const std::string bytes = EncodeText(text, ini.encoding).value_or("\xEF\xBB\xBF" + text);
+  std::error_code error;
+  auto file = platform::ToPath(path);
+  if (std::filesystem::is_symlink(file, error)) file = std::filesystem::weakly_canonical(file, error);
+  const bool exists = std::filesystem::exists(file, error);
+  if (error || (exists && !std::ofstream(file, std::ios::binary | std::ios::app)))
+    throw std::runtime_error("Unable to write to " + path);
   auto temporary = file;
   temporary += ".tmp";
-  std::error_code error;
   if (WriteFile(temporary, bytes)) {
+    if (exists) std::filesystem::permissions(temporary, std::filesystem::status(file).permissions(), error);
     std::filesystem::rename(temporary, file, error);
     if (!error) return;
     std::filesystem::remove(temporary, error);
-  } else if (!std::filesystem::is_directory(file, error) && WriteFile(file, bytes)) {
+  } else if (WriteFile(file, bytes)) {
     return;
   }
   throw std::runtime_error("Unable to write to " + path);
 }
+
+bool HoldsLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 }  // namespace
 
@@ -146,6 +155,9 @@ std::string ReadString(const std::string& path, const std::string& section, cons
 
 void WriteString(const std::string& path, const std::string& section, const std::string& key,
                  const std::string& value) {
+  // A line break would end the entry early and smuggle further lines into the file.
+  if (key.empty() || HoldsLineBreak(section) || HoldsLineBreak(key) || HoldsLineBreak(value))
+    throw std::runtime_error("Unable to write to " + path);
   IniText ini;
   try {
     ini = Load(path).value_or(IniText{});

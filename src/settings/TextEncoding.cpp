@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/Platform.h"
+
 namespace zelvano {
 namespace {
 
@@ -112,11 +114,11 @@ void AppendUtf16(std::string& out, char32_t c, bool bigEndian) {
   }
 }
 
-char ToWindows1252(char32_t c) {
+std::optional<char> ToWindows1252(char32_t c) {
   if (c < 0x80 || (c >= 0xA0 && c < 0x100)) return static_cast<char>(c);
   for (size_t i = 0; i < kWindows1252High.size(); ++i)
     if (kWindows1252High[i] == c) return static_cast<char>(0x80 + i);
-  return '?';
+  return std::nullopt;
 }
 
 }  // namespace
@@ -125,13 +127,19 @@ DecodedText DecodeText(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) return {std::string(bytes.substr(3)), TextEncoding::Utf8Bom};
   if (bytes.starts_with("\xFF\xFE")) return {DecodeUtf16(bytes.substr(2), false), TextEncoding::Utf16Le};
   if (bytes.starts_with("\xFE\xFF")) return {DecodeUtf16(bytes.substr(2), true), TextEncoding::Utf16Be};
+  if (std::string utf8; platform::AnsiToUtf8(bytes, utf8)) return {std::move(utf8), TextEncoding::Ansi};
   if (IsValidUtf8(bytes)) return {std::string(bytes), TextEncoding::Utf8};
   return {DecodeWindows1252(bytes), TextEncoding::Windows1252};
 }
 
-std::string EncodeText(std::string_view utf8, TextEncoding encoding) {
+std::optional<std::string> EncodeText(std::string_view utf8, TextEncoding encoding) {
   if (encoding == TextEncoding::Utf8) return std::string(utf8);
   if (encoding == TextEncoding::Utf8Bom) return "\xEF\xBB\xBF" + std::string(utf8);
+  if (encoding == TextEncoding::Ansi) {
+    std::string ansi;
+    if (!platform::Utf8ToAnsi(utf8, ansi)) return std::nullopt;
+    return ansi;
+  }
   std::string out;
   const bool bigEndian = encoding == TextEncoding::Utf16Be;
   if (encoding == TextEncoding::Utf16Le) out = "\xFF\xFE";
@@ -142,12 +150,19 @@ std::string EncodeText(std::string_view utf8, TextEncoding encoding) {
       c = kReplacement;
       ++pos;
     }
-    if (encoding == TextEncoding::Windows1252)
-      out += ToWindows1252(c);
-    else
+    if (encoding == TextEncoding::Windows1252) {
+      const auto byte = ToWindows1252(c);
+      if (!byte) return std::nullopt;
+      out += *byte;
+    } else {
       AppendUtf16(out, c, bigEndian);
+    }
   }
   return out;
+}
+
+TextEncoding NewFileEncoding() {
+  return platform::HasAnsiCodePage() ? TextEncoding::Ansi : TextEncoding::Utf8;
 }
 
 }  // namespace zelvano

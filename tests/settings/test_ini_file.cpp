@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "settings/IniFile.h"
@@ -8,6 +10,8 @@
 
 namespace zelvano {
 namespace {
+
+std::string Utf16Le(std::string_view text) { return EncodeText(text, TextEncoding::Utf16Le).value(); }
 
 struct ReadCase {
   const char* name;
@@ -46,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"quotedValue", "[MIGRACAO]\r\nNOMEBACKUP=\" A B \"\r\n", "MIGRACAO", "NOMEBACKUP", " A B "},
         ReadCase{"windows1252File", "[CONEXAO]\r\nCAMINHO=C:\\S\xC3O.FDB\r\n", "CONEXAO", "CAMINHO",
                  "C:\\S\xC3\x83O.FDB"},
-        ReadCase{"utf16File", EncodeText("[CONEXAO]\r\nCAMINHO=C:\\SÃO.FDB\r\n", TextEncoding::Utf16Le),
+        ReadCase{"utf16File", Utf16Le("[CONEXAO]\r\nCAMINHO=C:\\SÃO.FDB\r\n"),
                  "CONEXAO", "CAMINHO", "C:\\SÃO.FDB"},
         ReadCase{"longValueCut", "[MIGRACAO]\r\nDATABASE=" + std::string(3000, 'x') + "\r\n", "MIGRACAO",
                  "DATABASE", std::string(2047, 'x')},
@@ -106,8 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "[MIGRACAO]\r\nDATABASE=C:\\SÃO.FDB\r\n"},
         WriteCase{"windows1252FileStaysWindows1252", "[MIGRACAO]\r\nDATABASE=C:\\S\xC3O.FDB\r\n", "MIGRACAO",
                   "HOST", "A", "[MIGRACAO]\r\nDATABASE=C:\\S\xC3O.FDB\r\nHOST=A\r\n"},
-        WriteCase{"utf16FileStaysUtf16", EncodeText("[MIGRACAO]\r\nHOST=A\r\n", TextEncoding::Utf16Le), "MIGRACAO",
-                  "HOST", "Ç", EncodeText("[MIGRACAO]\r\nHOST=Ç\r\n", TextEncoding::Utf16Le)}),
+        WriteCase{"windows1252FileThatCannotHoldTheValueBecomesMarkedUtf8",
+                  "[MIGRACAO]\r\nDATABASE=C:\\S\xC3O.FDB\r\n", "MIGRACAO", "HOST", "\xE4\xB8\xAD",
+                  "\xEF\xBB\xBF[MIGRACAO]\r\nDATABASE=C:\\S\xC3\x83O.FDB\r\nHOST=\xE4\xB8\xAD\r\n"},
+        WriteCase{"utf16FileStaysUtf16", Utf16Le("[MIGRACAO]\r\nHOST=A\r\n"), "MIGRACAO",
+                  "HOST", "Ç", Utf16Le("[MIGRACAO]\r\nHOST=Ç\r\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniWriteTest, refusedWriteRaisesUnableToWriteWithTheFullPath) {
@@ -121,6 +128,58 @@ TEST(IniWriteTest, refusedWriteRaisesUnableToWriteWithTheFullPath) {
     EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
   }
   EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "migracao.ini"));
+}
+
+// What the operator types must never add lines of its own to the file.
+TEST(IniWriteTest, lineBreakOrEmptyKeyIsRefusedAndTheFileStaysUnchanged) {
+  test::TempFolder folder;
+  const std::string before = "[MIGRACAO]\r\nHOST=A\r\n";
+  folder.write("migracao.ini", before);
+  const auto path = folder.withSeparator() + "migracao.ini";
+  const std::array<std::array<const char*, 3>, 4> refused = {{{"MIGRACAO", "HOST", "B\r\n[X]\r\nY=1"},
+                                                             {"MIGRACAO", "HOST", "B\n"},
+                                                             {"MIGRACAO", "HO\rST", "B"},
+                                                             {"MIGRACAO", "", "B"}}};
+  for (const auto& [section, key, value] : refused) {
+    EXPECT_THROW(ini::WriteString(path, section, key, value), std::runtime_error) << key << "=" << value;
+    EXPECT_EQ(folder.read("migracao.ini"), before);
+  }
+}
+
+TEST(IniWriteTest, linkIsFollowedAndStaysALink) {
+  test::TempFolder folder;
+  folder.write("real.ini", "[MIGRACAO]\r\nHOST=A\r\n");
+  std::filesystem::create_symlink(folder.path() / "real.ini", folder.path() / "migracao.ini");
+  ini::WriteString(folder.withSeparator() + "migracao.ini", "MIGRACAO", "HOST", "B");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "migracao.ini"));
+  EXPECT_EQ(folder.read("real.ini"), "[MIGRACAO]\r\nHOST=B\r\n");
+}
+
+TEST(IniWriteTest, fileKeepsItsPermissions) {
+  test::TempFolder folder;
+  folder.write("migracao.ini", "[MIGRACAO]\r\nHOST=A\r\n");
+  const auto file = folder.path() / "migracao.ini";
+  using std::filesystem::perms;
+  std::filesystem::permissions(file, perms::owner_read | perms::owner_write | perms::group_read);
+  ini::WriteString(folder.withSeparator() + "migracao.ini", "MIGRACAO", "HOST", "B");
+  EXPECT_EQ(std::filesystem::status(file).permissions(), perms::owner_read | perms::owner_write | perms::group_read);
+}
+
+// A file the system refuses to write: immutable, so that the refusal holds for root as well.
+TEST(IniWriteTest, fileTheSystemRefusesToWriteIsLeftUnchanged) {
+  test::TempFolder folder;
+  const std::string before = "[MIGRACAO]\r\nHOST=A\r\n";
+  const auto path = folder.write("migracao.ini", before);
+  if (std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "this file system cannot make a file immutable";
+  try {
+    ini::WriteString(path, "MIGRACAO", "HOST", "B");
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
+  }
+  EXPECT_EQ(std::system(("chattr -i '" + path + "'").c_str()), 0);
+  EXPECT_EQ(folder.read("migracao.ini"), before);
 }
 
 TEST(IniWriteTest, writtenValueReadsBack) {

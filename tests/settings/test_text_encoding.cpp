@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Platform.h"
 #include "settings/TextEncoding.h"
 
 namespace zelvano {
@@ -43,14 +44,22 @@ TEST(EncodeTextTest, roundTripsEveryEncoding) {
   const std::string text = "[MIGRACAO]\r\nDATABASE=C:\\DADOS\\SÃO PAULO.FDB\r\n";
   for (auto encoding : {TextEncoding::Utf8, TextEncoding::Utf8Bom, TextEncoding::Utf16Le, TextEncoding::Utf16Be,
                         TextEncoding::Windows1252}) {
-    const auto decoded = DecodeText(EncodeText(text, encoding));
+    const auto encoded = EncodeText(text, encoding);
+    ASSERT_TRUE(encoded.has_value());
+    const auto decoded = DecodeText(*encoded);
     EXPECT_EQ(decoded.utf8, text);
     EXPECT_EQ(decoded.encoding, encoding);
   }
 }
 
-TEST(EncodeTextTest, windows1252ReplacesWhatItCannotHold) {
-  EXPECT_EQ(EncodeText("a\xE2\x82\xAC\xE4\xB8\xAD", TextEncoding::Windows1252), "a\x80?");
+TEST(EncodeTextTest, windows1252RefusesWhatItCannotHold) {
+  EXPECT_EQ(EncodeText("a\xE2\x82\xAC", TextEncoding::Windows1252), std::optional<std::string>("a\x80"));
+  EXPECT_EQ(EncodeText("a\xE4\xB8\xAD", TextEncoding::Windows1252), std::nullopt);
+}
+
+TEST(EncodeTextTest, newFilesAreUtf8WhereThereIsNoAnsiCodePage) {
+  if (platform::HasAnsiCodePage()) GTEST_SKIP() << "this system has an 8-bit code page";
+  EXPECT_EQ(NewFileEncoding(), TextEncoding::Utf8);
 }
 
 }  // namespace
