@@ -1,6 +1,7 @@
 #include "ui/LabeledEdit.h"
 
 #include <QValidator>
+#include <algorithm>
 
 namespace zelvano {
 namespace {
@@ -8,27 +9,38 @@ namespace {
 constexpr int kLabelHeight = 13;
 constexpr int kLabelGap = 3;
 
-// A validator sees every change of the text, also those made with setText, and may rewrite it:
-// that makes it the one place where the case is changed.
-class UpperCaseValidator : public QValidator {
+}  // namespace
+
+// A validator sees every change of the text, also those made with setText or a paste, and may
+// rewrite it: that makes it the one place where the text is kept to one line and its case changed.
+class LabeledEdit::SingleLineValidator : public QValidator {
  public:
   using QValidator::QValidator;
 
+  bool maiusculas = false;
+
   State validate(QString& texto, int& posicao) const override {
-    const QString maiusculo = texto.toUpper();
-    if (maiusculo != texto) {
-      posicao += static_cast<int>(maiusculo.size() - texto.size());
-      texto = maiusculo;
+    const auto quebra =
+        std::find_if(texto.cbegin(), texto.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    if (quebra != texto.cend()) {
+      texto.truncate(quebra - texto.cbegin());
+      posicao = std::min(posicao, static_cast<int>(texto.size()));
+    }
+    if (maiusculas) {
+      const QString maiusculo = texto.toUpper();
+      if (maiusculo != texto) {
+        posicao += static_cast<int>(maiusculo.size() - texto.size());
+        texto = maiusculo;
+      }
     }
     return Acceptable;
   }
 };
 
-}  // namespace
-
 LabeledEdit::LabeledEdit(const QString& legenda, QWidget* pai)
-    : QLineEdit(pai), FLabel(new QLabel(legenda, pai)) {
+    : QLineEdit(pai), FLabel(new QLabel(legenda, pai)), FValidator(new SingleLineValidator(this)) {
   FLabel->setBuddy(this);
+  setValidator(FValidator);
 }
 
 void LabeledEdit::SetBounds(const QRect& area) {
@@ -39,8 +51,10 @@ void LabeledEdit::SetBounds(const QRect& area) {
 
 void LabeledEdit::SetUpperCase(bool maiusculas) {
   if (maiusculas == UpperCase()) return;
-  setValidator(maiusculas ? new UpperCaseValidator(this) : nullptr);
+  FValidator->maiusculas = maiusculas;
   if (maiusculas) setText(text());
 }
+
+bool LabeledEdit::UpperCase() const { return FValidator->maiusculas; }
 
 }  // namespace zelvano

@@ -1,6 +1,7 @@
 #pragma once
 // A single-line edit with its caption in a label 13 pixels high, 3 pixels above the edit and
-// flush with its left edge. With upper-case character case on, every character, whether typed,
+// flush with its left edge. As in a native single-line edit, a line break set by the program or
+// pasted ends the text there. With upper-case character case on, every character, whether typed,
 // pasted or set by the program, is shown and held in upper case.
 
 #include <QLabel>
@@ -19,10 +20,13 @@ class LabeledEdit : public QLineEdit {
   QLabel* EditLabel() const { return FLabel; }
 
   void SetUpperCase(bool maiusculas);
-  bool UpperCase() const { return validator() != nullptr; }
+  bool UpperCase() const;
 
  private:
+  class SingleLineValidator;
+
   QLabel* FLabel;
+  SingleLineValidator* FValidator;
 };
 
 }  // namespace zelvano

@@ -25,6 +25,8 @@ TfrConfig::TfrConfig(const std::string& pastaPrograma, QWidget* pai)
   Migra = FMigra.get();
   setObjectName(QStringLiteral("frConfig"));
   setWindowTitle(QStringLiteral("Configuração"));
+  // The platform's own sizeable frame, with minimise, maximise and close but no context help.
+  setWindowFlags((windowFlags() | Qt::WindowMinMaxButtonsHint) & ~Qt::WindowContextHelpButtonHint);
   setFont(QFont(QStringLiteral("Tahoma"), 8));
   QPalette fundo = palette();
   fundo.setColor(QPalette::Window, fundo.color(QPalette::Button));

@@ -1,6 +1,7 @@
-// The configuration dialog: loading, upper case, "Carrega Config Local", "Gravar", closing
-// without saving, keys, tab order and layout.
+// The configuration dialog: loading, upper case, line breaks, "Carrega Config Local", "Gravar",
+// closing without saving, keys, tab order, window frame and layout.
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -137,6 +138,45 @@ class TestConfigDialog : public QObject {
     QCOMPARE(Migra->NomeBackup(), nome);
   }
 
+  void lineBreakSetOrPasted_endsTheTextAndGravarStoresOnlyTheFirstLine_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("pasted");
+    QTest::newRow("set into HOST") << "edtHost"
+                                   << "HOST" << false;
+    QTest::newRow("pasted into HOST") << "edtHost"
+                                      << "HOST" << true;
+    QTest::newRow("set into NOME ARQUIVO BACKUP") << "edtNomeBackup"
+                                                  << "NOMEBACKUP" << false;
+    QTest::newRow("pasted into NOME ARQUIVO BACKUP") << "edtNomeBackup"
+                                                     << "NOMEBACKUP" << true;
+  }
+  void lineBreakSetOrPasted_endsTheTextAndGravarStoresOnlyTheFirstLine() {
+    QFETCH(QString, name);
+    QFETCH(QString, key);
+    QFETCH(bool, pasted);
+    const QString injected = QStringLiteral("A\r\n[X]\r\nY=1");
+    showDialog();
+    QLineEdit* target = edit(name.toLatin1().constData());
+    if (pasted) {
+      QGuiApplication::clipboard()->setText(injected);
+      QCOMPARE(QGuiApplication::clipboard()->text(), injected);
+      target->setFocus();
+      QTest::keySequence(target, QKeySequence::Paste);
+    } else {
+      target->setText(injected);
+    }
+    QCOMPARE(target->text(), QStringLiteral("A"));
+
+    QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
+
+    std::string expected = "[MIGRACAO]\r\n";
+    for (const char* stored : {"HOST", "PORTA", "DATABASE", "LOCALBACKUP", "NOMEBACKUP"}) {
+      expected += std::string(stored) + "=" + (key == stored ? "A" : "") + "\r\n";
+    }
+    QCOMPARE(programa->read("migracao.ini"), expected);
+  }
+
   void gravar_storesHandWrittenLowerCaseHostInUpperCase() {
     programa->write("migracao.ini", "[MIGRACAO]\r\nHOST=localhost\r\nPORTA=3050\r\n; nota do operador\r\n");
     showDialog();
@@ -151,9 +191,9 @@ class TestConfigDialog : public QObject {
     QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
     const QString database =
         platform::FileNamesIgnoreCase() ? "/SRV/DADOS/ZARNEK.FDB" : "/srv/Dados/ZARNEK.FDB";
-    QCOMPARE(editTexts(),
-             (QStringList{"LOCALHOST", "3050", database,
-                          QString::fromStdString(platform::DefaultLocalBackup()), "BDZARNEK.BKP"}));
+    const QString localBackup = platform::FileNamesIgnoreCase() ? QStringLiteral("C:\\ZARNEKNOVO\\BK")
+                                                                : QStringLiteral("/var/backups/ZARNEKNOVO");
+    QCOMPARE(editTexts(), (QStringList{"LOCALHOST", "3050", database, localBackup, "BDZARNEK.BKP"}));
     QVERIFY(boxes->boxes.empty());
     QVERIFY(dialog->isVisible());
     QVERIFY(!std::filesystem::exists(programa->path() / "migracao.ini"));  // nothing stored
@@ -233,6 +273,21 @@ class TestConfigDialog : public QObject {
     }
     QCOMPARE(visited, (QStringList{"edtDataBase", "edtLocalBackup", "edtNomeBackup", "BitBtn1", "BitBtn2",
                                    "edtPorta", "edtHost"}));
+  }
+
+  void window_hasSizeablePlatformFrameWithMinimiseMaximiseAndClose() {
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    QCOMPARE(dialog->windowType(), Qt::Dialog);
+    for (Qt::WindowType wanted : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+                                  Qt::WindowMaximizeButtonHint, Qt::WindowCloseButtonHint}) {
+      QVERIFY2(flags.testFlag(wanted), qPrintable(QString::number(wanted, 16)));
+    }
+    for (Qt::WindowType unwanted :
+         {Qt::WindowContextHelpButtonHint, Qt::FramelessWindowHint, Qt::MSWindowsFixedSizeDialogHint}) {
+      QVERIFY2(!flags.testFlag(unwanted), qPrintable(QString::number(unwanted, 16)));
+    }
+    QCOMPARE(dialog->minimumSize(), QSize(0, 0));
+    QCOMPARE(dialog->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   }
 
   void layout_standsAsDesigned() {

@@ -13,7 +13,6 @@
 
 #include "UiTestSupport.h"
 #include "support/TempFolder.h"
-#include "ui/MessageBoxes.h"
 #include "ui/TfrConfig.h"
 #include "ui/TfrZelvano.h"
 
@@ -191,8 +190,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QStringList{"OK"});
     QCOMPARE(box.title, QStringLiteral("test_main_window"));
-    QVERIFY(!box.text.isEmpty());
-    QCOMPARE(ErrorText(box.text), box.text);
+    QCOMPARE(box.text, QStringLiteral("'' is not a valid integer value."));
     QCOMPARE(caption("btnBackup"), qApp->palette().color(QPalette::ButtonText));
 
     QTest::mouseClick(child<QPushButton>("btnBackup"), Qt::LeftButton);
@@ -307,6 +305,8 @@ class TestMainWindow : public QObject {
     showWindow();
     QCOMPARE(window->windowTitle(), QStringLiteral("MIGRAÇÃO DE BANCO DE DADOS FIREBIRD 3.0"));
     QCOMPARE(window->size(), QSize(765, 577));
+    QCOMPARE(window->font().family(), QStringLiteral("Tahoma"));
+    QCOMPARE(window->font().pointSize(), 8);  // 11 pixels high at 96 dpi
     QCOMPARE(child("Panel5")->palette().color(QPalette::Window), QColor(68, 68, 68));
     QVERIFY(child("Panel5")->autoFillBackground());
     QCOMPARE(child("Panel4")->palette().color(QPalette::Window), QColor(192, 192, 192));
@@ -315,6 +315,7 @@ class TestMainWindow : public QObject {
     QCOMPARE(child("Panel3")->geometry(), QRect(305, 8, 452, 483));
     for (const char* label : {"Label1", "Label2"}) {
       QCOMPARE(child(label)->palette().color(QPalette::WindowText), QColor(Qt::white));
+      QCOMPARE(child(label)->font().family(), QStringLiteral("Tahoma"));
       QCOMPARE(child(label)->font().pointSize(), 14);
       QCOMPARE(child(label)->height(), 23);
     }
@@ -326,6 +327,7 @@ class TestMainWindow : public QObject {
       auto* edit = child<QPlainTextEdit>(memo);
       QCOMPARE(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
       QCOMPARE(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+      QCOMPARE(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
       QVERIFY(!edit->isReadOnly());
     }
     const QStringList captions{"CONFIGURAÇÃO", "BACKUP", "INSTALAR", "RESTORE", "VERIFICAR", "ATUALIZAR"};

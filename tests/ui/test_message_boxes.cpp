@@ -79,10 +79,13 @@ class TestMessageBoxes : public QObject {
     QFETCH(QString, shown);
     test::BoxRecorder recorder;
     bool restRan = false;
-    RunGuarded(nullptr, [&] {
+    const auto failingStep = [kind] {
       if (kind == 0) throw std::runtime_error("'' is not a valid integer value");
       if (kind == 1) throw std::logic_error("Fim.");
-      throw 42;
+      if (kind == 2) throw 42;
+    };
+    RunGuarded(nullptr, [&] {
+      failingStep();
       restRan = true;
     });
     QVERIFY(!restRan);
@@ -131,9 +134,16 @@ class TestMessageBoxes : public QObject {
   }
 
   void warningBox_withoutAnswerer_runsModalUntilClosed() {
-    test::WhenModalOpens([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    QString answeredText;
+    test::WhenModalOpens([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box);
+      answeredText = box->text();
+      QTest::keyClick(modal, Qt::Key_Escape);
+    });
     AvisoBox aviso;
     aviso.MsgWarning("Erro na função [ConfigINI]:  Unable to read /x/config.ini");
+    QCOMPARE(answeredText, QStringLiteral("Erro na função [ConfigINI]:  Unable to read /x/config.ini"));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
   }
 };
