@@ -28,18 +28,25 @@ std::string ContentIdentity(const std::string& path) {
 
 }  // namespace
 
-ClientLibraryLoader::ClientLibraryLoader(std::string programFolder)
-    : programFolder_(std::move(programFolder)) {}
+ClientLibraryLoader::ClientLibraryLoader(std::string programFolder, std::vector<std::string> names)
+    : programFolder_(std::move(programFolder)), names_(std::move(names)) {}
 
 const ClientLibrary& ClientLibraryLoader::Current() {
   std::string failures;
-  for (const auto& name : platform::ClientLibraryNames()) {
+  const auto failed = [&](const std::string& tried, const std::string& error) {
+    failures += "\n" + tried + ": " + error;
+  };
+  for (const auto& name : names_) {
     const std::string besideProgram = programFolder_ + name;
+    if (!platform::IsFile(besideProgram)) continue;
     std::string error;
-    const ClientLibrary* library = platform::IsFile(besideProgram) ? LoadFromFolder(besideProgram, error)
-                                                                   : LoadBySystemSearch(name, error);
-    if (library) return *library;
-    failures += "\n" + (platform::IsFile(besideProgram) ? besideProgram : name) + ": " + error;
+    if (const auto* library = LoadFromFolder(besideProgram, error)) return *library;
+    failed(besideProgram, error);
+  }
+  for (const auto& name : names_) {
+    std::string error;
+    if (const auto* library = LoadBySystemSearch(name, error)) return *library;
+    failed(name, error);
   }
   throw std::runtime_error("Não foi possível carregar a biblioteca cliente do Firebird." + failures);
 }

@@ -1,21 +1,26 @@
 #pragma once
 // Finds the Firebird client library the way the program is meant to: by its plain platform
-// names, each first in the program's own folder, then through the system's search. Every call
-// searches again, so a library put beside the program after an earlier service call (RESTORE
-// copies the 3.0 client there) is the one the next call uses.
+// names, all of them in the program's own folder first, then all of them through the system's
+// search. A file beside the program that cannot be loaded (a copy built for another
+// architecture) does not hide the system's library. Every call searches again, so a library put
+// beside the program after an earlier service call (RESTORE copies the 3.0 client there) is
+// the one the next call uses.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "firebird/ClientLibrary.h"
+#include "platform/Platform.h"
 
 namespace zelvano::firebird {
 
 class ClientLibraryLoader {
  public:
-  // `programFolder` ends with the platform's separator.
-  explicit ClientLibraryLoader(std::string programFolder);
+  // `programFolder` ends with the platform's separator. `names`: the plain names, in the order
+  // they are tried.
+  explicit ClientLibraryLoader(std::string programFolder,
+                               std::vector<std::string> names = platform::ClientLibraryNames());
 
   // The library the search finds now, loaded when it is not one already in use. Libraries
   // loaded by earlier calls stay loaded. Throws naming every library tried and why it failed.
@@ -33,6 +38,7 @@ class ClientLibraryLoader {
   const ClientLibrary* LoadBySystemSearch(const std::string& name, std::string& error);
 
   std::string programFolder_;
+  std::vector<std::string> names_;
   std::vector<Loaded> loaded_;
 };
 

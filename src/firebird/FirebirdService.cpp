@@ -7,16 +7,13 @@
 
 namespace zelvano::firebird {
 
-std::string FirebirdService::ServiceNameFor(const ClientKind& client) const {
-  return ServiceName(Protocol, Host, Port, client);
-}
-
 ActionSettings FirebirdService::Action() const { return {Database, BackupFiles, Verbose, Options}; }
 
 void FirebirdService::Run(const ParameterBlock& action, ServiceOutputCheck check) {
   const ClientLibrary& library = driverLink_.Current();
   const ClientKind client{library.MajorVersion(), library.IsEmbedded(), platform::HasLocalServerTransport()};
-  ServiceSession session(library, ServiceNameFor(client), AttachBlock(UserName, Password));
+  lastCall_ = {library.Path(), ServiceName(Protocol, Host, Port, client)};
+  ServiceSession session(library, lastCall_.serviceName, AttachBlock(UserName, Password));
   session.Start(action);
   session.ReadLines([&](const std::string& line) {
     check.Note(line);

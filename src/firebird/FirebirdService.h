@@ -31,8 +31,13 @@ class FirebirdService {
   std::uint32_t Options = 0;  // the option word of the action
   ProgressHandler OnProgress;
 
-  // The service name the next call would attach to with `client`.
-  std::string ServiceNameFor(const ClientKind& client) const;
+  // What the last call went through: the client library (its full path, or the plain name the
+  // system's search resolved) and the service name it attached to. Empty before the first call.
+  struct Call {
+    std::string clientLibrary;
+    std::string serviceName;
+  };
+  const Call& LastCall() const { return lastCall_; }
 
  protected:
   // Attaches, starts `action`, reads every line to the end, detaches. Throws the library's
@@ -42,6 +47,7 @@ class FirebirdService {
 
  private:
   ClientLibraryLoader& driverLink_;
+  Call lastCall_;
 };
 
 class BackupService : public FirebirdService {

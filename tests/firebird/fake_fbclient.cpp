@@ -1,9 +1,99 @@
-// A library that looks like the Firebird client but lacks isc_service_query, to see the loader
-// name what is missing.
+// A client library that answers the service calls from a script, for the service output a real
+// server cannot be made to produce (a failed action that ends without an error status).
+// Attach, start, query and detach all succeed; each query answers the next line of the file
+// named by ZELVANO_FAKE_FBCLIENT_SCRIPT (read at start) as isc_info_svc_line, then an empty line.
+// Built a second time without isc_service_query (FAKE_FBCLIENT_WITHOUT_QUERY), to see the loader
+// name a function the client lacks.
+
+#include <ibase.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kScriptVariable = "ZELVANO_FAKE_FBCLIENT_SCRIPT";
+
+std::vector<std::string> scriptLines;
+std::size_t nextLine = 0;
+
+ISC_STATUS Succeed(ISC_STATUS* status) {
+  status[0] = isc_arg_gds;
+  status[1] = 0;
+  status[2] = isc_arg_end;
+  return 0;
+}
+
+// Any non-zero code: fb_interpret below reads it out as the missing script.
+ISC_STATUS FailWithoutScript(ISC_STATUS* status) {
+  status[0] = isc_arg_gds;
+  status[1] = 1;
+  status[2] = isc_arg_end;
+  return status[1];
+}
+
+bool ReadScript() {
+  const char* path = std::getenv(kScriptVariable);
+  if (!path) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  scriptLines.clear();
+  nextLine = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    scriptLines.push_back(line);
+  }
+  return true;
+}
+
+}  // namespace
+
 extern "C" {
-int isc_service_attach() { return 0; }
-int isc_service_start() { return 0; }
-int isc_service_detach() { return 0; }
-int fb_interpret() { return 0; }
-void isc_get_client_version(char* text) { text[0] = 0; }
+
+ISC_STATUS ISC_EXPORT isc_service_attach(ISC_STATUS* status, unsigned short, const ISC_SCHAR*,
+                                         isc_svc_handle* handle, unsigned short, const ISC_SCHAR*) {
+  *handle = 1;
+  return Succeed(status);
+}
+
+ISC_STATUS ISC_EXPORT isc_service_start(ISC_STATUS* status, isc_svc_handle*, isc_resv_handle*, unsigned short,
+                                        const ISC_SCHAR*) {
+  return ReadScript() ? Succeed(status) : FailWithoutScript(status);
+}
+
+#ifndef FAKE_FBCLIENT_WITHOUT_QUERY
+ISC_STATUS ISC_EXPORT isc_service_query(ISC_STATUS* status, isc_svc_handle*, isc_resv_handle*, unsigned short,
+                                        const ISC_SCHAR*, unsigned short, const ISC_SCHAR*,
+                                        unsigned short answerLength, ISC_SCHAR* answer) {
+  const std::string line = nextLine < scriptLines.size() ? scriptLines[nextLine++] : std::string();
+  // Item, two length bytes (low first), the text, the end mark.
+  const std::size_t length = std::min<std::size_t>(line.size(), answerLength > 4 ? answerLength - 4u : 0u);
+  answer[0] = isc_info_svc_line;
+  answer[1] = static_cast<ISC_SCHAR>(length & 0xFF);
+  answer[2] = static_cast<ISC_SCHAR>(length >> 8);
+  std::memcpy(answer + 3, line.data(), length);
+  answer[3 + length] = isc_info_end;
+  return Succeed(status);
+}
+#endif
+
+ISC_STATUS ISC_EXPORT isc_service_detach(ISC_STATUS* status, isc_svc_handle* handle) {
+  *handle = 0;
+  return Succeed(status);
+}
+
+ISC_LONG ISC_EXPORT fb_interpret(ISC_SCHAR* text, unsigned int size, const ISC_STATUS** vector) {
+  if ((*vector)[0] != isc_arg_gds || (*vector)[1] == 0) return 0;
+  *vector += 2;
+  return std::snprintf(text, size, "Fake client library: no script in %s.", kScriptVariable);
+}
+
+void ISC_EXPORT isc_get_client_version(ISC_SCHAR* text) {
+  std::strcpy(text, "LI-V6.3.0.0 Firebird 3.0 (fake)");
+}
 }

@@ -79,30 +79,43 @@ TEST_F(ClientLibraryTest, replacedClientBesideProgram_isLoadedAfresh) {
   EXPECT_NE(firebird::ClientLibrary::VersionText(first.Api()).find("Firebird 3"), std::string::npos);
 }
 
-TEST_F(ClientLibraryTest, brokenFileUnderFirstName_fallsToTheNextName) {
-  program_.write("libfbclient.so", "not a library");
+TEST_F(ClientLibraryTest, brokenFileBesideProgram_systemLibraryOfTheSameNameLoads) {
+  program_.write("libfbclient.so", "not a library");  // as a client built for another architecture
   ClientLibraryLoader loader(program_.withSeparator());
-  EXPECT_EQ(loader.Current().Path(), "libfbclient.so.2");
+  EXPECT_EQ(loader.Current().Path(), "libfbclient.so");
 }
 
-TEST_F(ClientLibraryTest, noNameLoads_errorNamesEachLibraryAndReason) {
-  program_.write("libfbclient.so", "not a library");
-  program_.write("libfbclient.so.2", "");
+TEST_F(ClientLibraryTest, clientUnderSecondNameBesideProgram_isPreferredToTheSystemSearch) {
+  PutClient("libfbclient.so.2");
   ClientLibraryLoader loader(program_.withSeparator());
+  EXPECT_EQ(loader.Current().Path(), Beside("libfbclient.so.2"));
+}
+
+TEST_F(ClientLibraryTest, noNameLoads_errorNamesEveryLibraryTriedAndWhy) {
+  // Names the system's search does not find, under broken files beside the program.
+  const std::vector<std::string> names = {"libzelvano-cliente-a.so", "libzelvano-cliente-b.so"};
+  program_.write(names[0], "not a library");
+  program_.write(names[1], "");
+  ClientLibraryLoader loader(program_.withSeparator(), names);
   try {
     loader.Current();
     FAIL() << "broken libraries were taken for the client";
   } catch (const std::runtime_error& error) {
     const std::string message = error.what();
-    EXPECT_NE(message.find("Não foi possível carregar a biblioteca cliente do Firebird"), std::string::npos);
-    EXPECT_NE(message.find(Beside("libfbclient.so") + ": "), std::string::npos) << message;
-    EXPECT_NE(message.find(Beside("libfbclient.so.2") + ": "), std::string::npos) << message;
+    EXPECT_EQ(message.rfind("Não foi possível carregar a biblioteca cliente do Firebird.", 0), 0u) << message;
+    // The program's folder first, then the system's search, each name in its order.
+    std::size_t at = 0;
+    for (const auto& tried : {Beside(names[0]), Beside(names[1]), names[0], names[1]}) {
+      at = message.find("\n" + tried + ": ", at);
+      ASSERT_NE(at, std::string::npos) << tried << " missing or out of order in: " << message;
+    }
     EXPECT_NE(message.find("too short"), std::string::npos) << message;
+    EXPECT_NE(message.find("No such file"), std::string::npos) << message;
   }
 }
 
 TEST_F(ClientLibraryTest, libraryWithoutAServiceFunction_errorNamesTheFunction) {
-  std::filesystem::copy_file(FAKE_FBCLIENT_PATH, program_.path() / "libfbclient.so");
+  std::filesystem::copy_file(INCOMPLETE_FBCLIENT_PATH, program_.path() / "libfbclient.so");
   ClientLibraryLoader loader(program_.withSeparator());
   try {
     loader.Current();

@@ -93,6 +93,8 @@ TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
   EXPECT_FALSE(Exists(Database()));
   EXPECT_EQ(console.completed.count(Botao::Backup), 1u);
   EXPECT_EQ(console.clears, 0);
+  // No local transport to a running server here: the 3.0 client reaches it over loopback.
+  EXPECT_EQ(operations.Backup().LastCall().serviceName, "localhost:service_mgr");
 
   const std::string restored = platform::FromPath(serverFolder_.path() / "RESTORED.FDB");
   GbakRestore(BackupFile(), restored);
@@ -128,7 +130,8 @@ TEST_F(BackupTest, carregaVariaveis_readsTheFiveSettings) {
 TEST_F(BackupTest, serverOverTcpWithPort_backsUp) {
   WriteUsualSettings("localhost");
   ASSERT_EQ(Backup(), "");
-  EXPECT_EQ(operations_->Backup().ServiceNameFor({3, false, false}), "localhost/3050:service_mgr");
+  EXPECT_EQ(operations_->Backup().LastCall().serviceName,
+            "localhost/" + std::to_string(server_.port) + ":service_mgr");
   EXPECT_TRUE(Exists(BackupFile()));
   EXPECT_EQ(console_.completed.count(Botao::Backup), 1u);
 }

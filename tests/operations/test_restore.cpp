@@ -82,6 +82,9 @@ TEST_F(RestoreTest, clientLibraryBesideProgram_isOverwrittenAndUsed) {
   EXPECT_TRUE(FileBytes(program_.withSeparator() + "libfbclient.so") == FileBytes(programa_.FbClient3))
       << "the client library beside the program is not the one copied";
   EXPECT_NE(console_.lines.front(), kCopyError);
+  // BACKUP (in SetUp) went through the system's library; RESTORE loads the copy it just made.
+  EXPECT_EQ(operations_->Backup().LastCall().clientLibrary, "libfbclient.so");
+  EXPECT_EQ(operations_->Restore().LastCall().clientLibrary, program_.withSeparator() + "libfbclient.so");
   EXPECT_TRUE(RestoredRows());
 }
 

@@ -1,0 +1,148 @@
+// What BACKUP and RESTORE make of the service's output when the output alone says the action
+// failed. A real server cannot be made to end a failed action without an error status, so the
+// service is answered by the scripted client library, put beside the program where the loader
+// looks first.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "operations/ServiceOperations.h"
+#include "support/RecordingConsole.h"
+#include "support/TempFolder.h"
+
+using namespace zelvano;
+using namespace zelvano::test;
+
+namespace {
+
+const char* const kScriptVariable = "ZELVANO_FAKE_FBCLIENT_SCRIPT";
+const char* const kDatabaseBytes = "as paginas do banco";
+
+class NoAviso : public Aviso {
+ public:
+  void MsgWarning(const std::string& texto) override { ADD_FAILURE() << "settings warning: " << texto; }
+};
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+class ServiceOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy_file(SCRIPTED_FBCLIENT_PATH, program_.path() / "libfbclient.so");
+    setenv(kScriptVariable, (program_.withSeparator() + "saida.txt").c_str(), 1);
+    programa_.Usuario = "SYSDBA";
+    programa_.Senha = "segredo";
+    programa_.FbClient3 = SCRIPTED_FBCLIENT_PATH;  // what RESTORE copies beside the program
+    data_.write("ZARNEK.FDB", kDatabaseBytes);
+    program_.write("migracao.ini", "[MIGRACAO]\r\nHOST=localhost\r\nPORTA=3050\r\nDATABASE=" + Database() +
+                                       "\r\nLOCALBACKUP=" + BackupFolder() + "\r\nNOMEBACKUP=ZARNEK.FBK\r\n");
+    migra_ = std::make_unique<TMigracao>(std::make_unique<NoAviso>(), program_.withSeparator());
+    operations_ = std::make_unique<ServiceOperations>(console_, programa_, program_.withSeparator());
+  }
+  void TearDown() override { unsetenv(kScriptVariable); }
+
+  // The lines the service answers with, in order, before its closing empty line.
+  void ServiceAnswers(const std::vector<std::string>& lines) const {
+    program_.write("saida.txt", Joined(lines));
+  }
+
+  // Runs `operation`; returns the error box's text, empty when it ended normally.
+  std::string Run(void (ServiceOperations::*operation)(TMigracao&)) {
+    try {
+      (operations_.get()->*operation)(*migra_);
+      return {};
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+  }
+
+  std::string Database() const { return data_.withSeparator() + "ZARNEK.FDB"; }
+  std::string BackupFolder() const { return data_.withSeparator() + "BACKUP"; }
+  std::string DatabaseCopy() const { return BackupFolder() + "/BDZARNEK.FDB"; }
+  std::string ScriptedClient() const { return program_.withSeparator() + "libfbclient.so"; }
+
+  TempFolder program_;
+  TempFolder data_;
+  ProgramSettings programa_;
+  RecordingConsole console_;
+  std::unique_ptr<TMigracao> migra_;
+  std::unique_ptr<ServiceOperations> operations_;
+};
+
+}  // namespace
+
+TEST_F(ServiceOutputTest, scriptedBackupThatCompletes_linesReachTheLogInOrderThenCopyAndDelete) {
+  const std::vector<std::string> output = {
+      "gbak:readied database " + Database() + " for backup",
+      "gbak:creating file " + BackupFolder() + "/ZARNEK.FBK",
+      "gbak:starting transaction",
+      "gbak:closing file, committing, and finishing. 1024 bytes written",
+  };
+  ServiceAnswers(output);
+
+  ASSERT_EQ(Run(&ServiceOperations::RunBackup), "");
+
+  std::vector<std::string> expected = output;
+  expected.insert(expected.end(), {"............Copiando banco de dados..................",
+                                   "............Arquivo copiado com sucesso..................",
+                                   ".........................................................", "", "", "",
+                                   "............Deletando banco de dados..................",
+                                   "............Arquivo deletado com sucesso.................."});
+  EXPECT_EQ(console_.lines, expected);
+  EXPECT_EQ(operations_->Backup().LastCall().clientLibrary, ScriptedClient());
+  EXPECT_EQ(operations_->Backup().LastCall().serviceName, "localhost/3050:service_mgr");
+  EXPECT_EQ(data_.read("BACKUP/BDZARNEK.FDB"), kDatabaseBytes);
+  EXPECT_FALSE(std::filesystem::exists(Database()));
+  EXPECT_EQ(console_.completed.count(Botao::Backup), 1u);
+}
+
+TEST_F(ServiceOutputTest, backupOutputSaysNotCompleted_raisesWithItsLinesNothingCopiedOrDeleted) {
+  const std::vector<std::string> failure = {
+      "gbak: ERROR:I/O error during \"write\" operation for file \"" + BackupFolder() + "/ZARNEK.FBK\"",
+      "gbak: ERROR:    Error while trying to write to file",
+      "gbak: ERROR:    No space left on device",
+      "gbak:Exiting before completion due to errors",
+  };
+  std::vector<std::string> output = {"gbak:readied database " + Database() + " for backup",
+                                     "gbak:writing data for table CLIENTES"};
+  output.insert(output.end(), failure.begin(), failure.end());
+  ServiceAnswers(output);
+
+  EXPECT_EQ(Run(&ServiceOperations::RunBackup), Joined(failure));
+
+  EXPECT_EQ(console_.lines, output);
+  EXPECT_EQ(operations_->Backup().LastCall().clientLibrary, ScriptedClient());
+  EXPECT_FALSE(std::filesystem::exists(DatabaseCopy()));
+  EXPECT_EQ(data_.read("ZARNEK.FDB"), kDatabaseBytes);
+  EXPECT_TRUE(console_.completed.empty());
+}
+
+TEST_F(ServiceOutputTest, restoreOutputSaysDatabaseNotOnline_raisesWithItsLinesNoClosingLines) {
+  const std::vector<std::string> failure = {
+      "gbak:cannot commit index IDX_CLIENTES_CIDADE",
+      "gbak: ERROR:attempt to store duplicate value (visible to active transactions) in unique index "
+      "\"IDX_CLIENTES_CIDADE\"",
+      "gbak: ERROR:    Problematic key value is (\"CIDADE\" = 'SÃO PAULO')",
+      "gbak:Database is not online due to failure to activate one or more indices.",
+  };
+  std::vector<std::string> output = {"gbak:opened file " + BackupFolder() + "/ZARNEK.FBK",
+                                     "gbak:creating indexes"};
+  output.insert(output.end(), failure.begin(), failure.end());
+  output.push_back("gbak:Run gfix -online to bring database online without active indices.");
+  ServiceAnswers(output);
+  console_.lines = {"linha do backup"};
+
+  EXPECT_EQ(Run(&ServiceOperations::RunRestore), Joined(failure));
+
+  EXPECT_EQ(console_.clears, 1);
+  EXPECT_EQ(console_.lines, output);  // no copy error, no closing lines
+  EXPECT_EQ(operations_->Restore().LastCall().clientLibrary, ScriptedClient());
+  EXPECT_TRUE(console_.completed.empty());
+}
