@@ -50,6 +50,14 @@ CURLcode CurlEasy::Perform() {
   return curl_easy_perform(handle_.get());
 }
 
+void CurlEasy::RaiseRefused(CURLoption option, CURLcode result) {
+  const curl_easyoption* known = curl_easy_option_by_id(option);
+  const std::string name = known ? std::string("CURLOPT_") + known->name : std::to_string(option);
+  throw std::runtime_error("A biblioteca de transferência (libcurl " +
+                           std::string(curl_version_info(CURLVERSION_NOW)->version) + ") recusou a opção " +
+                           name + ": " + curl_easy_strerror(result));
+}
+
 int CurlEasy::OnProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
   auto& curl = *static_cast<CurlEasy*>(self);
   const auto now = std::chrono::steady_clock::now();

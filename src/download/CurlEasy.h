@@ -25,12 +25,16 @@ class CurlEasy {
   // The status of the last answer received (0 when none arrived).
   long ResponseCode() const;
 
+  // Raises when libcurl refuses the option: an older library that does not know it would
+  // otherwise run the transfer without the limit it sets.
   template <typename T>
   void Set(CURLoption option, T value) {
-    curl_easy_setopt(handle_.get(), option, value);
+    const CURLcode result = curl_easy_setopt(handle_.get(), option, value);
+    if (result != CURLE_OK) RaiseRefused(option, result);
   }
 
  private:
+  [[noreturn]] static void RaiseRefused(CURLoption option, CURLcode result);
   static int OnProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t);
 
   struct Cleanup {

@@ -44,7 +44,10 @@ void Download::StartDownload() {
   HttpAnswer answer(curl, part, OnHookStatus, OnHookMonitor);
   const bool complete = answer.Receive();
   part.Close();
-  if (complete) MoveIntoPlace(partPath, finalPath);
+  if (complete) {
+    MoveIntoPlace(partPath, finalPath);
+    part.ForgetValidator();
+  }
   if (answer.Connected() && OnHookStatus)
     OnHookStatus(THookSocketReason::HR_SocketClose, answer.BytesToDownload(), answer.BytesDownloaded());
 }

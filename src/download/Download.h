@@ -2,9 +2,11 @@
 // The download component: fetches one file over HTTP(S) into a folder, reporting progress.
 //
 // The file is written under its final path plus ".part" and moved into place only when the
-// answer (200, 206 or 226) arrived whole. A ".part" left by an earlier attempt is continued
-// with a range request. An HTTP error status or a failed connection raises nothing and leaves
-// the final file as it was; only file-system failures raise.
+// answer (200, 206 or 226) arrived whole; a 206 only when its range ran to the end of the
+// file. A ".part" left by an earlier attempt is continued with a range request, conditional
+// (If-Range) on the file being the version it began with. An HTTP error status or a failed
+// connection raises nothing and leaves the final file as it was; only file-system failures
+// raise.
 
 #include <chrono>
 #include <cstdint>

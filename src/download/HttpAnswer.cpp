@@ -1,7 +1,7 @@
 #include "download/HttpAnswer.h"
 
 #include <algorithm>
-#include <cctype>
+#include <stdexcept>
 #include <string>
 
 namespace zelvano {
@@ -11,26 +11,6 @@ namespace {
 // Progress is reported after every piece of at most this many bytes.
 constexpr std::size_t kReadSize = 10000;
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         });
-}
-
-// The first byte of "Content-Range: bytes FIRST-LAST/SIZE", or -1.
-std::int64_t RangeStart(std::string_view value) {
-  const auto bytes = value.find("bytes");
-  if (bytes == std::string_view::npos) return -1;
-  std::size_t at = bytes + 5;
-  while (at < value.size() && value[at] == ' ') ++at;
-  std::int64_t first = 0;
-  const std::size_t digits = at;
-  for (; at < value.size() && std::isdigit(static_cast<unsigned char>(value[at])); ++at)
-    first = first * 10 + (value[at] - '0');
-  return at > digits && at < value.size() && value[at] == '-' ? first : -1;
-}
-
 }  // namespace
 
 HttpAnswer::HttpAnswer(CurlEasy& curl, PartFile& part, const Download::HookStatus& status,
@@ -38,10 +18,7 @@ HttpAnswer::HttpAnswer(CurlEasy& curl, PartFile& part, const Download::HookStatu
     : curl_(curl), part_(part), status_(status), monitor_(monitor) {}
 
 bool HttpAnswer::Receive() {
-  const std::string range = std::to_string(part_.Size()) + "-";
-  // A plain range header, not libcurl's resume: a server that answers with the whole file
-  // (200) must not make the transfer fail.
-  if (part_.Size() > 0) curl_.Set(CURLOPT_RANGE, range.c_str());
+  if (part_.Size() > 0) AskForTheRest();
   curl_.Set(CURLOPT_PREREQFUNCTION, &HttpAnswer::OnConnected);
   curl_.Set(CURLOPT_PREREQDATA, this);
   curl_.Set(CURLOPT_HEADERFUNCTION, &HttpAnswer::OnHeader);
@@ -58,7 +35,25 @@ bool HttpAnswer::Receive() {
   return result == CURLE_OK && kept_ && ArrivedWhole();
 }
 
-bool HttpAnswer::ArrivedWhole() const { return announced_ < 0 || part_.Size() - startSize_ == announced_; }
+// A plain range header, not libcurl's resume: a server that answers with the whole file (200)
+// must not make the transfer fail. With If-Range, a server whose file changed since the ".part"
+// began sends the new file whole instead of its tail.
+void HttpAnswer::AskForTheRest() {
+  range_ = std::to_string(part_.Size()) + "-";
+  curl_.Set(CURLOPT_RANGE, range_.c_str());
+  if (!AnswerHeaders::IsSendable(part_.Validator())) return;
+  const std::string ifRange = "If-Range: " + part_.Validator();
+  requestHeaders_.reset(curl_slist_append(nullptr, ifRange.c_str()));
+  if (!requestHeaders_) throw std::runtime_error("Não foi possível preparar o pedido de download (libcurl)");
+  curl_.Set(CURLOPT_HTTPHEADER, requestHeaders_.get());
+}
+
+// A 200 or 226 arrived whole when it brought the announced size; a 206 only when, besides, its
+// range ran to the end of the file, so that the ".part" now holds the whole file.
+bool HttpAnswer::ArrivedWhole() const {
+  if (announced_ >= 0 && part_.Size() - startSize_ != announced_) return false;
+  return !keptRange_ || (keptRange_->ReachesTheEnd() && part_.Size() == keptRange_->total);
+}
 
 void HttpAnswer::ReportConnect() {
   if (status_) status_(THookSocketReason::HR_Connect, 0, 0);
@@ -66,23 +61,27 @@ void HttpAnswer::ReportConnect() {
 
 // Only a good answer reaches the ".part": 200 and 226 from its start, 206 from exactly where
 // the file ends. Any other answer empties it, so the next attempt starts afresh and never
-// continues bytes that are not the file's.
+// continues bytes that are not the file's. A 206 that stops short of the end is kept too: its
+// bytes are the file's, and the next attempt continues after them.
 void HttpAnswer::BeginAnswer() {
   begun_ = true;
   const long code = curl_.ResponseCode();
   const bool whole = code == 200 || code == 226;
-  const bool continued = code == 206 && rangeStart_ == part_.Size();
-  if (whole && part_.Size() > 0) part_.Restart();
+  const auto& range = headers_.Range();
+  const bool continued = code == 206 && range && range->first == part_.Size();
+  if (whole) part_.Restart(headers_.Validator());
   if (!whole && !continued) {
-    part_.Restart();
+    part_.Restart("");
     return;
   }
   kept_ = true;
+  if (continued) keptRange_ = range;
   curl_off_t length = -1;
   curl_easy_getinfo(curl_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   announced_ = length;
   startSize_ = part_.Size();
-  total_ = startSize_ + std::max<std::int64_t>(announced_, 0);
+  total_ = keptRange_ && keptRange_->total >= 0 ? keptRange_->total
+                                                : startSize_ + std::max<std::int64_t>(announced_, 0);
   if (status_) status_(THookSocketReason::HR_ReadCount, total_, startSize_);
 }
 
@@ -98,13 +97,6 @@ void HttpAnswer::Store(const char* data, std::size_t length) {
   }
 }
 
-void HttpAnswer::ReadHeader(std::string_view line) {
-  if (StartsWithNoCase(line, "HTTP/"))
-    rangeStart_ = -1;  // a new answer (after a redirect)
-  else if (StartsWithNoCase(line, "Content-Range:"))
-    rangeStart_ = RangeStart(line.substr(14));
-}
-
 int HttpAnswer::OnConnected(void* self, char*, char*, int, int) {
   auto& answer = *static_cast<HttpAnswer*>(self);
   try {
@@ -118,7 +110,7 @@ int HttpAnswer::OnConnected(void* self, char*, char*, int, int) {
 }
 
 std::size_t HttpAnswer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
-  static_cast<HttpAnswer*>(self)->ReadHeader(std::string_view(data, size * count));
+  static_cast<HttpAnswer*>(self)->headers_.Read(std::string_view(data, size * count));
   return size * count;
 }
 

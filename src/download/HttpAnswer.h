@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string_view>
 
+#include "download/AnswerHeaders.h"
 #include "download/CurlEasy.h"
 #include "download/Download.h"
 #include "download/PartFile.h"
@@ -34,7 +37,7 @@ class HttpAnswer {
   void ReportConnect();
   void BeginAnswer();
   void Store(const char* data, std::size_t length);
-  void ReadHeader(std::string_view line);
+  void AskForTheRest();
   bool ArrivedWhole() const;
 
   CurlEasy& curl_;
@@ -42,13 +45,20 @@ class HttpAnswer {
   const Download::HookStatus& status_;
   const Download::HookMonitor& monitor_;
 
+  struct FreeList {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  };
+  std::unique_ptr<curl_slist, FreeList> requestHeaders_;
+  std::string range_;
+  AnswerHeaders headers_;  // of the answer being received
+
   std::exception_ptr failure_;
   bool connected_ = false;
   bool begun_ = false;
   bool kept_ = false;
-  std::int64_t rangeStart_ = -1;  // start of the current answer's Content-Range, -1 without one
-  std::int64_t announced_ = -1;   // Content-Length of the kept answer, -1 when not announced
-  std::int64_t startSize_ = 0;    // bytes the ".part" held when the kept answer began
+  std::optional<ContentRange> keptRange_;  // of the kept answer, when it was a 206
+  std::int64_t announced_ = -1;            // Content-Length of the kept answer, -1 when not announced
+  std::int64_t startSize_ = 0;             // bytes the ".part" held when the kept answer began
   std::int64_t total_ = 0;
 };
 

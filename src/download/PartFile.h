@@ -1,6 +1,10 @@
 #pragma once
 // The ".part" file a download is written into before it is moved to its final path. It only
 // ever holds bytes of a good answer (200, 206, 226), so whatever it holds can be continued.
+//
+// Beside it, "<name>.part.validator" keeps what identified the version of the file that the
+// answer which started it came from (its ETag or Last-Modified), so that a continuation can
+// ask the server for the rest of that same version only.
 
 #include <cstdint>
 #include <filesystem>
@@ -16,19 +20,27 @@ class PartFile {
 
   // Bytes the file holds.
   std::int64_t Size() const { return size_; }
-  // Empties the file: the answer will be written from its start.
-  void Restart();
+  // The version the bytes held belong to; empty when unknown or when the file is empty.
+  const std::string& Validator() const { return validator_; }
+  // Empties the file and records the version of the answer that will be written from its start
+  // (none when `validator` is empty).
+  void Restart(const std::string& validator);
   // Appends bytes; throws when they cannot be written.
   void Append(const char* data, std::size_t length);
   // Writes out what is buffered and closes the file, so it can be moved.
   void Close();
+  // Removes the version record, once the file has been moved into place.
+  void ForgetValidator();
 
  private:
   void Open(std::ios::openmode mode);
+  void SaveValidator(const std::string& validator);
 
   std::filesystem::path path_;
+  std::filesystem::path validatorPath_;
   std::ofstream out_;
   std::int64_t size_ = 0;
+  std::string validator_;
 };
 
 }  // namespace zelvano

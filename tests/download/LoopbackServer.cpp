@@ -37,7 +37,7 @@ void LoopbackServer::Serve(const std::string& path, httplib::Server::Handler han
   server_.Get(path, [this, path, handler](const httplib::Request& request, httplib::Response& response) {
     {
       std::lock_guard lock(mutex_);
-      ranges_[path].push_back(request.get_header_value("Range"));
+      requests_[path].push_back(request.headers);
     }
     handler(request, response);
   });
@@ -45,6 +45,20 @@ void LoopbackServer::Serve(const std::string& path, httplib::Server::Handler han
 
 void LoopbackServer::ServeFile(const std::string& path, std::string content) {
   Serve(path, [content](const httplib::Request&, httplib::Response& response) {
+    response.set_content(content, kBinary);
+  });
+}
+
+void LoopbackServer::ServeVersion(const std::string& path, std::string content, httplib::Headers validators) {
+  Serve(path, [content, validators](const httplib::Request& request, httplib::Response& response) {
+    const std::string ifRange = request.get_header_value("If-Range");
+    bool sameVersion = ifRange.empty();
+    for (const auto& [name, value] : validators) {
+      response.set_header(name, value);
+      sameVersion = sameVersion || value == ifRange;
+    }
+    // A file that changed since the range's start is sent whole.
+    if (!sameVersion) const_cast<httplib::Request&>(request).ranges.clear();
     response.set_content(content, kBinary);
   });
 }
@@ -73,20 +87,22 @@ void LoopbackServer::ServeRedirect(const std::string& path, int status, const st
   });
 }
 
-void LoopbackServer::ServeCutShort(const std::string& path, std::string content, std::size_t sent) {
-  ServeTruncated(path, std::move(content), sent, false);
+void LoopbackServer::ServeCutShort(const std::string& path, std::string content, std::size_t sent,
+                                   httplib::Headers headers) {
+  ServeTruncated(path, std::move(content), sent, false, std::move(headers));
 }
 
 void LoopbackServer::ServeStalling(const std::string& path, std::string content, std::size_t sent) {
-  ServeTruncated(path, std::move(content), sent, true);
+  ServeTruncated(path, std::move(content), sent, true, {});
 }
 
 void LoopbackServer::ServeTruncated(const std::string& path, std::string content, std::size_t sent,
-                                    bool stall) {
+                                    bool stall, httplib::Headers headers) {
   auto body = std::make_shared<std::string>(std::move(content));
-  Serve(path, [this, body, sent, stall](const httplib::Request& request, httplib::Response& response) {
+  Serve(path, [=, this](const httplib::Request& request, httplib::Response& response) {
     const_cast<httplib::Request&>(request).ranges.clear();
     response.status = 200;
+    for (const auto& [name, value] : headers) response.set_header(name, value);
     response.set_content_provider(
         body->size(), kBinary,
         [this, body, sent, stall](std::size_t offset, std::size_t, httplib::DataSink& sink) {
@@ -101,9 +117,20 @@ void LoopbackServer::ServeTruncated(const std::string& path, std::string content
 }
 
 std::vector<std::string> LoopbackServer::RangesAsked(const std::string& path) const {
+  return HeadersAsked(path, "Range");
+}
+
+std::vector<std::string> LoopbackServer::HeadersAsked(const std::string& path,
+                                                      const std::string& name) const {
   std::lock_guard lock(mutex_);
-  const auto found = ranges_.find(path);
-  return found == ranges_.end() ? std::vector<std::string>{} : found->second;
+  std::vector<std::string> values;
+  const auto found = requests_.find(path);
+  if (found == requests_.end()) return values;
+  for (const auto& headers : found->second) {
+    const auto header = headers.find(name);
+    values.push_back(header == headers.end() ? "" : header->second);
+  }
+  return values;
 }
 
 }  // namespace zelvano::test

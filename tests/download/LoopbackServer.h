@@ -1,7 +1,8 @@
 #pragma once
 // A real HTTP server on 127.0.0.1 for one test, with ready-made endpoints for the answers a
-// download meets: a file (with ranges), a file that ignores ranges, a status, a redirect, a
-// body cut short and a server that stalls. Register endpoints, then Start().
+// download meets: a file (with ranges, plain or conditional on its version), a file that
+// ignores ranges, a status, a redirect, a body cut short and a server that stalls. Register
+// endpoints, then Start().
 
 #include <httplib.h>
 
@@ -29,12 +30,17 @@ class LoopbackServer {
 
   // Answers 200 with `content`, or 206 with the part a range request asks for.
   void ServeFile(const std::string& path, std::string content);
+  // Like ServeFile, sending `validators` (ETag, Last-Modified) with every answer; a range asked
+  // with an If-Range that matches none of them gets the whole file with 200.
+  void ServeVersion(const std::string& path, std::string content, httplib::Headers validators);
   // Answers 200 with the whole of `content`, whatever range is asked.
   void ServeIgnoringRange(const std::string& path, std::string content);
   void ServeStatus(const std::string& path, int status, std::string body = "pagina de erro");
   void ServeRedirect(const std::string& path, int status, const std::string& location);
-  // Announces the whole of `content`, sends its first `sent` bytes and closes the connection.
-  void ServeCutShort(const std::string& path, std::string content, std::size_t sent);
+  // Announces the whole of `content` (with `headers`), sends its first `sent` bytes and closes
+  // the connection.
+  void ServeCutShort(const std::string& path, std::string content, std::size_t sent,
+                     httplib::Headers headers = {});
   // Announces the whole of `content`, sends its first `sent` bytes and then stays silent until
   // the test ends.
   void ServeStalling(const std::string& path, std::string content, std::size_t sent);
@@ -43,9 +49,12 @@ class LoopbackServer {
 
   // The "Range" headers received for `path`, in order ("" for a request without one).
   std::vector<std::string> RangesAsked(const std::string& path) const;
+  // The same for any request header.
+  std::vector<std::string> HeadersAsked(const std::string& path, const std::string& name) const;
 
  private:
-  void ServeTruncated(const std::string& path, std::string content, std::size_t sent, bool stall);
+  void ServeTruncated(const std::string& path, std::string content, std::size_t sent, bool stall,
+                      httplib::Headers headers);
 
   httplib::Server server_;
   int port_ = 0;
@@ -53,7 +62,7 @@ class LoopbackServer {
   mutable std::mutex mutex_;
   std::condition_variable released_;
   bool ending_ = false;
-  std::map<std::string, std::vector<std::string>> ranges_;
+  std::map<std::string, std::vector<httplib::Headers>> requests_;
 };
 
 }  // namespace zelvano::test

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "download/CurlEasy.h"
 #include "download/Download.h"
 #include "download/LoopbackServer.h"
 #include "platform/Platform.h"
@@ -181,6 +182,130 @@ TEST_F(DownloadTest, partialAnswerFromAnotherOffset_isNotAppended) {
   EXPECT_EQ(Part(), "");
 }
 
+// Answers 206 with the given Content-Range and body, whatever was asked.
+void ServePartial(LoopbackServer& server, const std::string& path, const std::string& contentRange,
+                  std::string body) {
+  server.Serve(path, [contentRange, body](const httplib::Request& request, httplib::Response& response) {
+    const_cast<httplib::Request&>(request).ranges.clear();
+    response.status = 206;
+    response.set_header("Content-Range", contentRange);
+    response.set_content(body, "application/octet-stream");
+  });
+}
+
+TEST_F(DownloadTest, partialAnswerShortOfTheEnd_keepsEarlierCopyAndTheNextAttemptContinues) {
+  pasta.write("Programa.exe", "copia anterior");
+  pasta.write("Programa.exe.part", content.substr(0, 40000));
+  ServePartial(server, "/curto", "bytes 40000-49999/" + std::to_string(content.size()),
+               content.substr(40000, 10000));
+  server.ServeFile("/a", content);
+  server.Start();
+
+  Fetch("/curto");
+  EXPECT_EQ(Final(), "copia anterior");
+  EXPECT_EQ(Part(), content.substr(0, 50000));
+  const Report* readCount = First('R');
+  ASSERT_NE(readCount, nullptr);
+  EXPECT_EQ(readCount->total, static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(readCount->done, 40000);
+
+  Fetch("/a");
+  EXPECT_EQ(server.RangesAsked("/a"), std::vector<std::string>{"bytes=50000-"});
+  EXPECT_EQ(Final(), content);
+}
+
+TEST_F(DownloadTest, partialAnswerNotProvenToEndTheFile_neverReplacesTheFinalFile) {
+  const std::string size = std::to_string(content.size());
+  struct Case {
+    std::string contentRange;
+    std::size_t sent;
+    std::size_t partAfter;  // 0: the answer was refused and the ".part" emptied
+  } const cases[] = {
+      {"bytes 40000-" + std::to_string(content.size() - 1) + "/*", content.size() - 40000, content.size()},
+      {"bytes 40000-" + std::to_string(content.size() - 1) + "/100000", content.size() - 40000, 0},
+      {"bytes 40000-/" + size, content.size() - 40000, 0},
+      {"bytes 40000-39999/" + size, content.size() - 40000, 0},
+      {"bytes */" + size, content.size() - 40000, 0},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    ServePartial(server, "/p" + std::to_string(i), cases[i].contentRange,
+                 content.substr(40000, cases[i].sent));
+  server.Start();
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].contentRange);
+    pasta.write("Programa.exe", "copia anterior");
+    pasta.write("Programa.exe.part", content.substr(0, 40000));
+    EXPECT_NO_THROW(Fetch("/p" + std::to_string(i)));
+    EXPECT_EQ(Final(), "copia anterior");
+    EXPECT_EQ(Part(), content.substr(0, cases[i].partAfter));
+  }
+}
+
+TEST_F(DownloadTest, versionRecordThatIsNoHeaderValue_isNotSent) {
+  pasta.write("Programa.exe.part", content.substr(0, 40000));
+  pasta.write("Programa.exe.part.validator", "\"v1\"\r\nX-Injetado: 1");
+  server.ServeFile("/a", content);
+  server.Start();
+
+  Fetch("/a");
+  EXPECT_EQ(server.HeadersAsked("/a", "If-Range"), std::vector<std::string>{""});
+  EXPECT_EQ(server.HeadersAsked("/a", "X-Injetado"), std::vector<std::string>{""});
+  EXPECT_EQ(Final(), content);
+}
+
+TEST_F(DownloadTest, partOfAFileChangedOnTheServer_isReplacedByTheNewFileWhole) {
+  const std::string changed(content.rbegin(), content.rend());
+  server.ServeCutShort("/v1", content, 50000, {{"ETag", "\"v1\""}});
+  server.ServeVersion("/v2", changed, {{"ETag", "\"v2\""}});
+  server.Start();
+
+  Fetch("/v1");
+  EXPECT_EQ(Part(), content.substr(0, 50000));
+  EXPECT_EQ(pasta.read("Programa.exe.part.validator"), "\"v1\"");
+
+  Fetch("/v2");
+  EXPECT_EQ(server.RangesAsked("/v2"), std::vector<std::string>{"bytes=50000-"});
+  EXPECT_EQ(server.HeadersAsked("/v2", "If-Range"), std::vector<std::string>{"\"v1\""});
+  EXPECT_EQ(Final(), changed);
+  EXPECT_FALSE(Has("Programa.exe.part"));
+  EXPECT_FALSE(Has("Programa.exe.part.validator"));
+}
+
+struct VersionCase {
+  const char* name;
+  httplib::Headers validators;  // sent with both answers
+  std::string ifRange;          // expected on the continuation ("" none)
+};
+
+void PrintTo(const VersionCase& versionCase, std::ostream* out) { *out << versionCase.name; }
+
+class ResumeVersionTest : public DownloadTest, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(ResumeVersionTest, sameFileOnTheServer_isContinuedOnConditionOfItsVersion) {
+  server.ServeCutShort("/cortado", content, 50000, GetParam().validators);
+  server.ServeVersion("/a", content, GetParam().validators);
+  server.Start();
+
+  Fetch("/cortado");
+  Fetch("/a");
+  EXPECT_EQ(server.RangesAsked("/a"), std::vector<std::string>{"bytes=50000-"});
+  EXPECT_EQ(server.HeadersAsked("/a", "If-Range"), std::vector<std::string>{GetParam().ifRange});
+  EXPECT_EQ(Final(), content);
+  EXPECT_FALSE(Has("Programa.exe.part.validator"));
+}
+
+const char* const kLastModified = "Tue, 01 Jul 2025 10:00:00 GMT";
+
+INSTANTIATE_TEST_SUITE_P(
+    Validators, ResumeVersionTest,
+    ::testing::Values(
+        VersionCase{"strongETag", {{"ETag", "\"v1\""}, {"Last-Modified", kLastModified}}, "\"v1\""},
+        VersionCase{"weakETag", {{"ETag", "W/\"v1\""}, {"Last-Modified", kLastModified}}, kLastModified},
+        VersionCase{"lastModifiedOnly", {{"Last-Modified", kLastModified}}, kLastModified},
+        VersionCase{"none", {}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class RedirectTest : public DownloadTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RedirectTest, redirect_isFollowedAndSavedUnderTheGivenName) {
@@ -246,15 +371,19 @@ TEST_F(DownloadTest, errorStatus_leavesFinalFileAsItWasAndNoErrorPageInPart) {
 
 TEST_F(DownloadTest, partAnsweredWithError_isDiscardedSoTheNextAttemptStartsOver) {
   pasta.write("Programa.exe.part", content.substr(0, 1000));
+  pasta.write("Programa.exe.part.validator", "\"v0\"");
   server.ServeStatus("/fora", 416, "");
   server.ServeFile("/a", content);
   server.Start();
 
   Fetch("/fora");
+  EXPECT_EQ(server.HeadersAsked("/fora", "If-Range"), std::vector<std::string>{"\"v0\""});
   EXPECT_EQ(Part(), "");
+  EXPECT_FALSE(Has("Programa.exe.part.validator"));
 
   Fetch("/a");
   EXPECT_EQ(server.RangesAsked("/a"), std::vector<std::string>{""});
+  EXPECT_EQ(server.HeadersAsked("/a", "If-Range"), std::vector<std::string>{""});
   EXPECT_EQ(Final(), content);
 }
 
@@ -372,6 +501,16 @@ TEST_F(DownloadTest, proxyInTheEnvironment_isIgnored) {
 
   Fetch("/a");
   EXPECT_EQ(Final(), content);
+}
+
+TEST(CurlEasyTest, optionTheLibraryRefuses_raisesNamingTheOption) {
+  CurlEasy curl("http://127.0.0.1/", std::chrono::seconds(1));
+  try {
+    curl.Set(CURLOPT_PROTOCOLS_STR, "http,nao-existe");
+    FAIL() << "expected an exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("CURLOPT_PROTOCOLS_STR"), std::string::npos) << error.what();
+  }
 }
 
 }  // namespace
