@@ -86,6 +86,16 @@ class DownloadTest : public ::testing::Test {
     download.DownloadUrl = server.Url(path);
     download.StartDownload();
   }
+  // The message of the exception that fetching `path` must raise.
+  std::string FetchError(const std::string& path) {
+    try {
+      Fetch(path);
+    } catch (const std::runtime_error& error) {
+      return error.what();
+    }
+    ADD_FAILURE() << "expected an exception";
+    return {};
+  }
   bool Has(const std::string& name) const { return std::filesystem::exists(pasta.path() / name); }
   std::string Final() const { return pasta.read("Programa.exe"); }
   std::string Part() const { return pasta.read("Programa.exe.part"); }
@@ -427,13 +437,7 @@ TEST_F(DownloadTest, finalPathThatCannotBeDeleted_raisesWithThePath) {
   server.ServeFile("/a", content);
   server.Start();
 
-  try {
-    Fetch("/a");
-    FAIL() << "expected an exception";
-  } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Não foi possível excluir o arquivo: " + pasta.withSeparator() + "Programa.exe");
-  }
+  EXPECT_EQ(FetchError("/a"), "Não foi possível excluir o arquivo: " + pasta.withSeparator() + "Programa.exe");
   EXPECT_EQ(Part(), content);
 }
 
@@ -442,15 +446,8 @@ TEST_F(DownloadTest, partThatCannotBeCreated_raisesWithThePath) {
   server.ServeFile("/a", content);
   server.Start();
 
-  try {
-    Fetch("/a");
-    FAIL() << "expected an exception";
-  } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what())
-                  .rfind("Não foi possível criar o arquivo: " + download.FinalPath() + ".part", 0),
-              0u)
-        << error.what();
-  }
+  const std::string error = FetchError("/a");
+  EXPECT_EQ(error.rfind("Não foi possível criar o arquivo: " + download.FinalPath() + ".part", 0), 0u) << error;
 }
 
 TEST_F(DownloadTest, diskFull_raisesWithThePathAndLeavesTheFinalFileAlone) {
@@ -460,15 +457,8 @@ TEST_F(DownloadTest, diskFull_raisesWithThePathAndLeavesTheFinalFileAlone) {
   server.ServeFile("/a", content);
   server.Start();
 
-  try {
-    Fetch("/a");
-    FAIL() << "expected an exception";
-  } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what())
-                  .rfind("Não foi possível gravar o arquivo: " + download.FinalPath() + ".part", 0),
-              0u)
-        << error.what();
-  }
+  const std::string error = FetchError("/a");
+  EXPECT_EQ(error.rfind("Não foi possível gravar o arquivo: " + download.FinalPath() + ".part", 0), 0u) << error;
   EXPECT_EQ(Final(), "copia anterior");
 }
 
