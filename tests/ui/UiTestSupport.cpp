@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QTest>
 #include <QTimer>
 
 #include "ui/MessageBoxes.h"
@@ -38,5 +39,17 @@ CurrentDirectory::CurrentDirectory(const QString& folder) : previous_(QDir::curr
 }
 
 CurrentDirectory::~CurrentDirectory() { QDir::setCurrent(previous_); }
+
+QStringList TabVisits(QWidget* window, QWidget* start, int presses) {
+  QApplication::setActiveWindow(window);
+  if (!QTest::qWaitForWindowActive(window)) return {"(window not active)"};
+  start->setFocus();
+  QStringList visited;
+  for (int i = 0; i < presses; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited << QApplication::focusWidget()->objectName();
+  }
+  return visited;
+}
 
 }  // namespace zelvano::test

@@ -31,6 +31,10 @@ class BoxRecorder {
 // Runs `action` on the modal window (dialog) once it is open; the caller then starts it.
 void WhenModalOpens(std::function<void(QWidget*)> action);
 
+// Activates `window`, puts the focus on `start` and presses Tab `presses` times: the names of the
+// widgets visited, in order.
+QStringList TabVisits(QWidget* window, QWidget* start, int presses);
+
 // Makes `folder` the current directory until the end of the scope.
 class CurrentDirectory {
  public:

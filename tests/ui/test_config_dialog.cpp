@@ -263,16 +263,9 @@ class TestConfigDialog : public QObject {
 
   void tab_visitsHostDatabaseBackupsGravarCarregaThenPorta() {
     showDialog();
-    QApplication::setActiveWindow(dialog.get());
-    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
-    edit("edtHost")->setFocus();
-    QStringList visited;
-    for (int i = 0; i < 7; ++i) {
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      visited << QApplication::focusWidget()->objectName();
-    }
-    QCOMPARE(visited, (QStringList{"edtDataBase", "edtLocalBackup", "edtNomeBackup", "BitBtn1", "BitBtn2",
-                                   "edtPorta", "edtHost"}));
+    QCOMPARE(test::TabVisits(dialog.get(), edit("edtHost"), 7),
+             (QStringList{"edtDataBase", "edtLocalBackup", "edtNomeBackup", "BitBtn1", "BitBtn2", "edtPorta",
+                          "edtHost"}));
   }
 
   void window_hasSizeablePlatformFrameWithMinimiseMaximiseAndClose() {

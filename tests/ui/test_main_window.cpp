@@ -366,16 +366,9 @@ class TestMainWindow : public QObject {
 
   void tab_visitsButtonsByTabPositionThenLogThenView() {
     showWindow();
-    QApplication::setActiveWindow(window.get());
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    child("btnConfiguracao")->setFocus();
-    QStringList visited;
-    for (int i = 0; i < 8; ++i) {
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      visited << QApplication::focusWidget()->objectName();
-    }
-    QCOMPARE(visited, (QStringList{"btnBackup", "btnRestore", "btnVerificar", "btnAtualizar", "btnInstalar",
-                                   "mmOperacao", "mmConfig", "btnConfiguracao"}));
+    QCOMPARE(test::TabVisits(window.get(), child("btnConfiguracao"), 8),
+             (QStringList{"btnBackup", "btnRestore", "btnVerificar", "btnAtualizar", "btnInstalar",
+                          "mmOperacao", "mmConfig", "btnConfiguracao"}));
   }
 };
 
