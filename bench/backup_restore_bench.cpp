@@ -32,6 +32,9 @@ class TimingConsole : public Console {
   void ClearLog() override { log.clear(); }
   void SetProgressMaximum(std::int64_t) override {}
   void SetProgressPosition(std::int64_t) override {}
+  ProgressBarState ProgressState() const override { return {}; }
+  // Unattended: the benchmark goes on past every question.
+  bool Ask(const std::string&) override { return true; }
   void MarkComplete(Botao) override { completed = true; }
   // The pause is the window's; the restore's service phase starts when it ends.
   void Pause(int) override { pauseEnd = Clock::now(); }

@@ -1,6 +1,7 @@
 #pragma once
-// What an operation needs of the window that runs it: the operations log, the progress bar,
-// the completion colouring and the fixed pauses. The main window implements it; tests record it.
+// What an operation needs of the front end that runs it: the operations log, the progress bar,
+// the completion colouring, the fixed pauses and the yes/no questions. The main window and the
+// terminal implement it; tests record it.
 
 #include <cstdint>
 #include <string>
@@ -8,6 +9,13 @@
 namespace zelvano {
 
 enum class Botao { Configuracao, Backup, Instalar, Restore, Verificar, Atualizar };
+
+// The progress bar as last set: what a step that borrows the bar puts back afterwards.
+struct ProgressBarState {
+  std::int64_t maximum = 100;
+  std::int64_t position = 0;
+  bool operator==(const ProgressBarState&) const = default;
+};
 
 class Console {
  public:
@@ -17,10 +25,14 @@ class Console {
   virtual void ClearLog() = 0;
   virtual void SetProgressMaximum(std::int64_t maximo) = 0;
   virtual void SetProgressPosition(std::int64_t posicao) = 0;
+  virtual ProgressBarState ProgressState() const = 0;
   // Turns the button's caption green: the operation ran to its end.
   virtual void MarkComplete(Botao botao) = 0;
   // The fixed pauses of the operations; the window takes no input meanwhile.
   virtual void Pause(int milissegundos) = 0;
+  // Asks the operator a yes/no question (UTF-8, may hold line breaks); "no" is the default
+  // and what closing the question without an answer means.
+  virtual bool Ask(const std::string& pergunta) = 0;
 };
 
 }  // namespace zelvano

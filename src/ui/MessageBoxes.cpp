@@ -55,6 +55,17 @@ void ShowErrorBox(QWidget* pai, const QString& mensagem) {
   RunModal(box);
 }
 
+bool AskQuestion(QWidget* pai, const QString& pergunta) {
+  QMessageBox box(QMessageBox::Question, ApplicationTitle(QCoreApplication::applicationFilePath()), pergunta,
+                  QMessageBox::NoButton, pai);
+  QPushButton* sim = box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
+  QPushButton* nao = box.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
+  box.setDefaultButton(nao);
+  box.setEscapeButton(nao);
+  RunModal(box);
+  return box.clickedButton() == sim;
+}
+
 void AvisoBox::MsgWarning(const std::string& texto) {
   WarningBox box(QString::fromStdString(texto));
   RunModal(box);

@@ -21,6 +21,10 @@ QString ApplicationTitle(const QString& caminhoExecutavel);
 // Modal error box: error icon, a single OK, the application title.
 void ShowErrorBox(QWidget* pai, const QString& mensagem);
 
+// Modal question box: question icon, "Sim" and "Não", "Não" the default and the answer of Esc
+// and of closing the box. True for "Sim".
+bool AskQuestion(QWidget* pai, const QString& pergunta);
+
 // The warning box of TMigracao: "Atenção", warning icon, a single "&OK"; it beeps when it
 // opens, Esc closes it, and it stays on top, centred on the screen.
 class AvisoBox : public Aviso {

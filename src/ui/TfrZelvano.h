@@ -42,8 +42,10 @@ class TfrZelvano : public QWidget, public Console {
   void ClearLog() override;
   void SetProgressMaximum(std::int64_t maximo) override;
   void SetProgressPosition(std::int64_t posicao) override;
+  ProgressBarState ProgressState() const override;
   void MarkComplete(Botao botao) override;
   void Pause(int milissegundos) override;
+  bool Ask(const std::string& pergunta) override;
 
  protected:
   void showEvent(QShowEvent* evento) override;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "ui/MessageBoxes.h"
 #include "ui/TfrZelvano.h"
 
 namespace zelvano {
@@ -49,6 +50,15 @@ void TfrZelvano::SetProgressPosition(std::int64_t posicao) {
       std::clamp<std::int64_t>(posicao / FEscalaProgresso, 0, ProgressBar1->maximum());
   ProgressBar1->setValue(static_cast<int>(escalada));
   AtualizaSeVencido();
+}
+
+ProgressBarState TfrZelvano::ProgressState() const {
+  return {std::int64_t{ProgressBar1->maximum()} * FEscalaProgresso,
+          std::int64_t{ProgressBar1->value()} * FEscalaProgresso};
+}
+
+bool TfrZelvano::Ask(const std::string& pergunta) {
+  return AskQuestion(this, QString::fromStdString(pergunta));
 }
 
 void TfrZelvano::MarkComplete(Botao botao) {

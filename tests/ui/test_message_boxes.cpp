@@ -146,6 +146,39 @@ class TestMessageBoxes : public QObject {
     QCOMPARE(answeredText, QStringLiteral("Erro na função [ConfigINI]:  Unable to read /x/config.ini"));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
   }
+
+  // How the operator leaves the question, and what the operation is told.
+  void questionBox_isSimOrNaoWithNaoAsDefaultAndOnEsc_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("clicked");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Enter takes the default") << int(Qt::Key_Return) << QString() << false;
+    QTest::newRow("Esc") << int(Qt::Key_Escape) << QString() << false;
+    QTest::newRow("click Sim") << 0 << QStringLiteral("&Sim") << true;
+    QTest::newRow("click Não") << 0 << QStringLiteral("&Não") << false;
+  }
+  void questionBox_isSimOrNaoWithNaoAsDefaultAndOnEsc() {
+    QFETCH(int, key);
+    QFETCH(QString, clicked);
+    QFETCH(bool, answer);
+    test::WhenModalOpens([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box);
+      QCOMPARE(box->icon(), QMessageBox::Question);
+      QCOMPARE(box->text(), QStringLiteral("Continuar?"));
+      QCOMPARE(box->buttons().size(), 2);
+      QCOMPARE(box->defaultButton()->text(), QStringLiteral("&Não"));
+      if (key != 0) {
+        QTest::keyClick(modal, static_cast<Qt::Key>(key));
+        return;
+      }
+      for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == clicked) button->click();
+      }
+    });
+    QCOMPARE(AskQuestion(nullptr, QStringLiteral("Continuar?")), answer);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+  }
 };
 
 QTEST_MAIN(TestMessageBoxes)
