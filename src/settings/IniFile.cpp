@@ -27,8 +27,8 @@ std::string_view Trim(std::string_view text) {
 
 bool SameName(std::string_view a, std::string_view b) {
   const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // The section name of a "[name]" line, or nothing for any other line.
@@ -63,9 +63,13 @@ std::vector<std::string> SplitLines(const std::string& text) {
 std::optional<IniText> Load(const std::string& path) {
   const auto file = platform::ToPath(path);
   std::error_code error;
-  if (!std::filesystem::exists(file, error)) return std::nullopt;
+  const auto status = std::filesystem::status(file, error);
+  if (!std::filesystem::exists(status)) return std::nullopt;
+  // Opening a FIFO or a device would wait for a writer or read without end: only a regular
+  // file (a link to one included) is ever opened.
+  if (!std::filesystem::is_regular_file(status)) throw std::runtime_error("Unable to read " + path);
   std::ifstream in(file, std::ios::binary);
-  if (!in || std::filesystem::is_directory(file, error)) throw std::runtime_error("Unable to read " + path);
+  if (!in) throw std::runtime_error("Unable to read " + path);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   if (in.bad()) throw std::runtime_error("Unable to read " + path);
   auto decoded = DecodeText(bytes);
@@ -140,17 +144,25 @@ bool HoldsLineBreak(std::string_view text) { return text.find_first_of("\r\n") !
 }  // namespace
 
 std::string ReadString(const std::string& path, const std::string& section, const std::string& key) {
+  return ReadStrings(path, section, {key}).front();
+}
+
+std::vector<std::string> ReadStrings(const std::string& path, const std::string& section,
+                                     const std::vector<std::string>& keys) {
+  std::vector<std::string> values(keys.size());
   const auto ini = Load(path);
-  if (!ini) return {};
-  const auto range = FindSection(ini->lines, section);
-  if (!range) return {};
-  for (size_t i = range->first; i < range->second; ++i) {
-    const std::string& line = ini->lines[i];
-    if (!IsKeyLine(line, key)) continue;
-    const auto value = Unquote(Trim(std::string_view(line).substr(line.find('=') + 1)));
-    return CutToLength(value, kMaxValueLength);
+  const auto range = ini ? FindSection(ini->lines, section) : std::nullopt;
+  if (!range) return values;
+  for (size_t k = 0; k < keys.size(); ++k) {
+    for (size_t i = range->first; i < range->second; ++i) {
+      const std::string& line = ini->lines[i];
+      if (!IsKeyLine(line, keys[k])) continue;
+      values[k] =
+          CutToLength(Unquote(Trim(std::string_view(line).substr(line.find('=') + 1))), kMaxValueLength);
+      break;
+    }
   }
-  return {};
+  return values;
 }
 
 void WriteString(const std::string& path, const std::string& section, const std::string& key,

@@ -19,6 +19,16 @@ std::string TMigracao::ConfigIni(const std::string& nome, const std::string& cam
   return Ler(kMigracaoIni, nome, campo);
 }
 
+std::vector<std::string> TMigracao::ConfigIni(const std::string& nome,
+                                              const std::vector<std::string>& campos) {
+  try {
+    return ini::ReadStrings(FPasta + kMigracaoIni, nome, campos);
+  } catch (const std::exception& erro) {
+    FMsg->MsgWarning(kPrefixoLeitura + std::string(erro.what()));
+    return std::vector<std::string>(campos.size());
+  }
+}
+
 std::string TMigracao::ConfigLocal(const std::string& nome, const std::string& campo) {
   return Ler(kConfigIni, nome, campo);
 }

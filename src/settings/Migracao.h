@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "settings/Aviso.h"
 
@@ -17,7 +18,10 @@ class TMigracao {
 
   // Value of `campo` in section `nome` of migracao.ini; empty when missing or on failure.
   std::string ConfigIni(const std::string& nome, const std::string& campo);
-  // The same, from config.ini.
+  // The values of several keys of one section, from one reading: a file that cannot be read
+  // shows one box, not one per key.
+  std::vector<std::string> ConfigIni(const std::string& nome, const std::vector<std::string>& campos);
+  // The same as ConfigIni(nome, campo), from config.ini.
   std::string ConfigLocal(const std::string& nome, const std::string& campo);
   // Stores `parametro` under (`nome`, `campo`) of migracao.ini. Always returns the empty string.
   std::string GravaIni(const std::string& nome, const std::string& campo, const std::string& parametro);

@@ -6,17 +6,17 @@
 namespace zelvano {
 
 ProgramSettings LerProgramSettings(const std::string& pasta) {
-  const std::string arquivo = pasta + "zelvano3.ini";
-  const auto ler = [&](const char* chave, const std::string& padrao) {
-    std::string valor = ini::ReadString(arquivo, "PROGRAMA", chave);
+  const auto valores = ini::ReadStrings(pasta + "zelvano3.ini", "PROGRAMA",
+                                        {"USUARIO", "SENHA", "URLDOWNLOAD", "CHAVEPUBLICA", "FBCLIENT3"});
+  const auto ou = [](const std::string& valor, const std::string& padrao) {
     return valor.empty() ? padrao : valor;
   };
   ProgramSettings settings;
-  settings.Usuario = ler("USUARIO", "SYSDBA");
-  settings.Senha = ler("SENHA", "");
-  settings.UrlDownload = ler("URLDOWNLOAD", "http://download.zelvano.invalid/programas");
-  settings.ChavePublica = ler("CHAVEPUBLICA", "");
-  settings.FbClient3 = ler("FBCLIENT3", platform::DefaultFbClient3());
+  settings.Usuario = ou(valores[0], "SYSDBA");
+  settings.Senha = valores[1];
+  settings.UrlDownload = ou(valores[2], "http://download.zelvano.invalid/programas");
+  settings.ChavePublica = valores[3];
+  settings.FbClient3 = ou(valores[4], platform::DefaultFbClient3());
   return settings;
 }
 

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <array>
 #include <cstdlib>
@@ -36,12 +39,13 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         ReadCase{"exactNames", "[MIGRACAO]\r\nHOST=LOCALHOST\r\n", "MIGRACAO", "HOST", "LOCALHOST"},
         ReadCase{"lowerCaseSectionAndKey", "[migracao]\r\nhost=srv\r\n", "MIGRACAO", "HOST", "srv"},
-        ReadCase{"blanksAroundNamesAndValue", "  [ MIGRACAO ]  \r\n  HOST  =  srv 1 \t\r\n", "MIGRACAO", "HOST",
-                 "srv 1"},
+        ReadCase{"blanksAroundNamesAndValue", "  [ MIGRACAO ]  \r\n  HOST  =  srv 1 \t\r\n", "MIGRACAO",
+                 "HOST", "srv 1"},
         ReadCase{"emptyValue", "[MIGRACAO]\r\nHOST=\r\n", "MIGRACAO", "HOST", ""},
         ReadCase{"missingKey", "[MIGRACAO]\r\nPORTA=3050\r\n", "MIGRACAO", "HOST", ""},
         ReadCase{"missingSection", "[OUTRA]\r\nHOST=x\r\n", "MIGRACAO", "HOST", ""},
-        ReadCase{"keyOfAnotherSection", "[OUTRA]\r\nHOST=x\r\n[MIGRACAO]\r\nPORTA=1\r\n", "MIGRACAO", "HOST", ""},
+        ReadCase{"keyOfAnotherSection", "[OUTRA]\r\nHOST=x\r\n[MIGRACAO]\r\nPORTA=1\r\n", "MIGRACAO", "HOST",
+                 ""},
         ReadCase{"unixLineEnds", "[MIGRACAO]\nHOST=a\nPORTA=3050\n", "MIGRACAO", "PORTA", "3050"},
         ReadCase{"lastLineWithoutEnd", "[MIGRACAO]\r\nPORTA=3050", "MIGRACAO", "PORTA", "3050"},
         ReadCase{"firstOfDuplicateKeys", "[MIGRACAO]\r\nHOST=a\r\nHOST=b\r\n", "MIGRACAO", "HOST", "a"},
@@ -50,12 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"quotedValue", "[MIGRACAO]\r\nNOMEBACKUP=\" A B \"\r\n", "MIGRACAO", "NOMEBACKUP", " A B "},
         ReadCase{"windows1252File", "[CONEXAO]\r\nCAMINHO=C:\\S\xC3O.FDB\r\n", "CONEXAO", "CAMINHO",
                  "C:\\S\xC3\x83O.FDB"},
-        ReadCase{"utf16File", Utf16Le("[CONEXAO]\r\nCAMINHO=C:\\SÃO.FDB\r\n"),
-                 "CONEXAO", "CAMINHO", "C:\\SÃO.FDB"},
+        ReadCase{"utf16File", Utf16Le("[CONEXAO]\r\nCAMINHO=C:\\SÃO.FDB\r\n"), "CONEXAO", "CAMINHO",
+                 "C:\\SÃO.FDB"},
         ReadCase{"longValueCut", "[MIGRACAO]\r\nDATABASE=" + std::string(3000, 'x') + "\r\n", "MIGRACAO",
                  "DATABASE", std::string(2047, 'x')},
-        ReadCase{"longValueCutByCharacters", "[M]\r\nK=" + std::string(2046, 'x') + "\xC3\xA7\xC3\xA7\r\n", "M",
-                 "K", std::string(2046, 'x') + "\xC3\xA7"}),
+        ReadCase{"longValueCutByCharacters", "[M]\r\nK=" + std::string(2046, 'x') + "\xC3\xA7\xC3\xA7\r\n",
+                 "M", "K", std::string(2046, 'x') + "\xC3\xA7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniReadTest, missingFileYieldsEmpty) {
@@ -66,7 +70,28 @@ TEST(IniReadTest, missingFileYieldsEmpty) {
 TEST(IniReadTest, unreadableFileRaises) {
   test::TempFolder folder;
   std::filesystem::create_directory(folder.path() / "migracao.ini");
-  EXPECT_THROW(ini::ReadString(folder.withSeparator() + "migracao.ini", "MIGRACAO", "HOST"), std::runtime_error);
+  EXPECT_THROW(ini::ReadString(folder.withSeparator() + "migracao.ini", "MIGRACAO", "HOST"),
+               std::runtime_error);
+}
+
+#ifndef _WIN32
+// A FIFO would block the reader until someone writes into it: it is refused without being opened.
+TEST(IniReadTest, fifoIsRefusedWithoutWaiting) {
+  test::TempFolder folder;
+  const std::string path = folder.withSeparator() + "migracao.ini";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  EXPECT_THROW(ini::ReadString(path, "MIGRACAO", "HOST"), std::runtime_error);
+  EXPECT_THROW(ini::WriteString(path, "MIGRACAO", "HOST", "X"), std::runtime_error);
+  EXPECT_EQ(std::filesystem::status(path).type(), std::filesystem::file_type::fifo);
+}
+#endif
+
+TEST(IniReadTest, severalKeysComeFromOneReadingInTheirOrder) {
+  test::TempFolder folder;
+  folder.write("migracao.ini", "[OUTRA]\r\nHOST=NAO\r\n[MIGRACAO]\r\nporta=3050\r\nHOST= SERVIDOR \r\n");
+  EXPECT_EQ(
+      ini::ReadStrings(folder.withSeparator() + "migracao.ini", "migracao", {"HOST", "PORTA", "DATABASE"}),
+      (std::vector<std::string>{"SERVIDOR", "3050", ""}));
 }
 
 struct WriteCase {
@@ -94,14 +119,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, IniWriteTest,
     testing::Values(
         WriteCase{"newFile", "", "MIGRACAO", "HOST", "LOCALHOST", "[MIGRACAO]\r\nHOST=LOCALHOST\r\n"},
-        WriteCase{"replacesKeyInItsLine", "; kept\r\n[MIGRACAO]\r\nHOST=A\r\nPORTA=3050\r\n", "migracao", "host",
-                  "B", "; kept\r\n[MIGRACAO]\r\nHOST=B\r\nPORTA=3050\r\n"},
+        WriteCase{"replacesKeyInItsLine", "; kept\r\n[MIGRACAO]\r\nHOST=A\r\nPORTA=3050\r\n", "migracao",
+                  "host", "B", "; kept\r\n[MIGRACAO]\r\nHOST=B\r\nPORTA=3050\r\n"},
         WriteCase{"missingKeyAtEndOfItsSection", "[MIGRACAO]\r\nHOST=A\r\n\r\n[OUTRA]\r\nX=1\r\n", "MIGRACAO",
                   "PORTA", "3050", "[MIGRACAO]\r\nHOST=A\r\nPORTA=3050\r\n\r\n[OUTRA]\r\nX=1\r\n"},
         WriteCase{"missingSectionAtEndOfFile", "[OUTRA]\r\nX=1\r\n", "MIGRACAO", "HOST", "A",
                   "[OUTRA]\r\nX=1\r\n[MIGRACAO]\r\nHOST=A\r\n"},
-        WriteCase{"otherLinesKeptAsTheyStand", "[MIGRACAO]\r\n  weird line\r\nHOST = A \r\n", "MIGRACAO", "PORTA",
-                  "1", "[MIGRACAO]\r\n  weird line\r\nHOST = A \r\nPORTA=1\r\n"},
+        WriteCase{"otherLinesKeptAsTheyStand", "[MIGRACAO]\r\n  weird line\r\nHOST = A \r\n", "MIGRACAO",
+                  "PORTA", "1", "[MIGRACAO]\r\n  weird line\r\nHOST = A \r\nPORTA=1\r\n"},
         WriteCase{"unixLineEndsBecomeCrLf", "[MIGRACAO]\nHOST=A\n", "MIGRACAO", "HOST", "B",
                   "[MIGRACAO]\r\nHOST=B\r\n"},
         WriteCase{"valueWrittenUnchanged", "", "MIGRACAO", "NOMEBACKUP", "  a b  ",
@@ -113,8 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"windows1252FileThatCannotHoldTheValueBecomesMarkedUtf8",
                   "[MIGRACAO]\r\nDATABASE=C:\\S\xC3O.FDB\r\n", "MIGRACAO", "HOST", "\xE4\xB8\xAD",
                   "\xEF\xBB\xBF[MIGRACAO]\r\nDATABASE=C:\\S\xC3\x83O.FDB\r\nHOST=\xE4\xB8\xAD\r\n"},
-        WriteCase{"utf16FileStaysUtf16", Utf16Le("[MIGRACAO]\r\nHOST=A\r\n"), "MIGRACAO",
-                  "HOST", "Ç", Utf16Le("[MIGRACAO]\r\nHOST=Ç\r\n")}),
+        WriteCase{"utf16FileStaysUtf16", Utf16Le("[MIGRACAO]\r\nHOST=A\r\n"), "MIGRACAO", "HOST", "Ç",
+                  Utf16Le("[MIGRACAO]\r\nHOST=Ç\r\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniWriteTest, refusedWriteRaisesUnableToWriteWithTheFullPath) {
@@ -137,9 +162,9 @@ TEST(IniWriteTest, lineBreakOrEmptyKeyIsRefusedAndTheFileStaysUnchanged) {
   folder.write("migracao.ini", before);
   const auto path = folder.withSeparator() + "migracao.ini";
   const std::array<std::array<const char*, 3>, 4> refused = {{{"MIGRACAO", "HOST", "B\r\n[X]\r\nY=1"},
-                                                             {"MIGRACAO", "HOST", "B\n"},
-                                                             {"MIGRACAO", "HO\rST", "B"},
-                                                             {"MIGRACAO", "", "B"}}};
+                                                              {"MIGRACAO", "HOST", "B\n"},
+                                                              {"MIGRACAO", "HO\rST", "B"},
+                                                              {"MIGRACAO", "", "B"}}};
   for (const auto& [section, key, value] : refused) {
     EXPECT_THROW(ini::WriteString(path, section, key, value), std::runtime_error) << key << "=" << value;
     EXPECT_EQ(folder.read("migracao.ini"), before);
@@ -162,7 +187,8 @@ TEST(IniWriteTest, fileKeepsItsPermissions) {
   using std::filesystem::perms;
   std::filesystem::permissions(file, perms::owner_read | perms::owner_write | perms::group_read);
   ini::WriteString(folder.withSeparator() + "migracao.ini", "MIGRACAO", "HOST", "B");
-  EXPECT_EQ(std::filesystem::status(file).permissions(), perms::owner_read | perms::owner_write | perms::group_read);
+  EXPECT_EQ(std::filesystem::status(file).permissions(),
+            perms::owner_read | perms::owner_write | perms::group_read);
 }
 
 // A file the system refuses to write: immutable, so that the refusal holds for root as well.

@@ -91,6 +91,15 @@ TEST_F(MigracaoTest, unreadableFilesShowTheConfigIniPrefixAndYieldEmpty) {
   EXPECT_EQ(warnings[1].rfind("Erro na função [ConfigINI]:  ", 0), 0u) << warnings[1];
 }
 
+TEST_F(MigracaoTest, severalKeysOfAnUnreadableFileShowOneBoxAndYieldEmpty) {
+  std::filesystem::create_directory(folder.path() / "migracao.ini");
+  EXPECT_EQ(migra.ConfigIni("MIGRACAO", {"HOST", "PORTA", "DATABASE", "LOCALBACKUP", "NOMEBACKUP"}),
+            std::vector<std::string>(5));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "Erro na função [ConfigINI]:  Unable to read " + folder.withSeparator() + "migracao.ini");
+}
+
 TEST_F(MigracaoTest, settersStoreValuesUnchanged) {
   migra.SetDataBase("  c:\\dados\\a.fdb ");
   migra.SetVersaoFb(64);
