@@ -3,6 +3,7 @@
 // implements it (platform_windows.cpp, platform_posix.cpp); nothing else tests the platform.
 // Text is UTF-8 throughout.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ bool IsWindows64();
 
 // Opens a file with the desktop's "open" action; the result is not looked at.
 void OpenWithDesktop(const std::string& path);
+// The main window's native handle, the owner of what OpenWithDesktop opens (an installer, the
+// elevation prompt), so that it comes up in front even when the operator looked elsewhere.
+void SetDesktopOwnerWindow(std::uintptr_t nativeHandle);
 
 // Creates one folder level that a local database server running under its own account can
 // write into. Returns false when the folder could not be created.

@@ -63,6 +63,9 @@ void OpenWithDesktop(const std::string& path) {
   if (child > 0) waitpid(child, nullptr, 0);
 }
 
+// The desktop's opener is a program of its own; its windows have no owner here.
+void SetDesktopOwnerWindow(std::uintptr_t) {}
+
 namespace {
 
 // Gives one user read, write and search rights on `path` through a POSIX access ACL, for an

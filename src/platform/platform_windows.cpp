@@ -8,6 +8,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
+#include <cstring>
+#include <fstream>
 #include <system_error>
 
 namespace zelvano::platform {
@@ -44,8 +47,7 @@ std::string ModulePath(HMODULE module) {
   }
 }
 
-std::string LastErrorText() {
-  const DWORD code = GetLastError();
+std::string ErrorText(DWORD code) {
   wchar_t* text = nullptr;
   FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                  nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
@@ -54,6 +56,48 @@ std::string LastErrorText() {
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
   return message;
 }
+
+// The processor a PE file is built for, from its header; 0 when it is no PE file.
+WORD PeMachine(const std::wstring& path) {
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  char dosHeader[64];
+  if (!in.read(dosHeader, sizeof dosHeader) || dosHeader[0] != 'M' || dosHeader[1] != 'Z') return 0;
+  std::uint32_t peOffset = 0;
+  std::memcpy(&peOffset, dosHeader + 0x3C, sizeof peOffset);
+  char peHeader[6];
+  if (!in.seekg(peOffset) || !in.read(peHeader, sizeof peHeader) || std::memcmp(peHeader, "PE\0\0", 4) != 0)
+    return 0;
+  WORD machine = 0;
+  std::memcpy(&machine, peHeader + 4, sizeof machine);
+  return machine;
+}
+
+// The file the loader would take for a bare name, near enough to name it in an error.
+std::wstring LocateLibrary(const std::wstring& nameOrPath) {
+  if (nameOrPath.find_first_of(L"\\/:") != std::wstring::npos) return nameOrPath;
+  std::wstring found(MAX_PATH, L'\0');
+  const DWORD length = SearchPathW(nullptr, nameOrPath.c_str(), nullptr, MAX_PATH, found.data(), nullptr);
+  if (length == 0 || length >= MAX_PATH) return {};
+  found.resize(length);
+  return found;
+}
+
+// "Not a valid Win32 application" says nothing of the usual cause: a 32-bit client library
+// (a 32-bit Firebird on 64-bit Windows) found by a 64-bit program. Empty when that is not it.
+std::string WrongBitnessText(const std::string& nameOrPath) {
+  const std::wstring file = LocateLibrary(Wide(nameOrPath));
+  const WORD machine = file.empty() ? 0 : PeMachine(file);
+  const WORD ours = sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
+  if (machine == 0 || machine == ours) return {};
+  const std::string kind = machine == IMAGE_FILE_MACHINE_I386    ? "de 32 bits"
+                           : machine == IMAGE_FILE_MACHINE_AMD64 ? "de 64 bits"
+                                                                 : "de outro processador";
+  const std::string programBits = sizeof(void*) == 8 ? "64" : "32";
+  return Narrow(file) + " é uma biblioteca " + kind + ", e este programa é de " + programBits +
+         " bits: instale o cliente do Firebird de " + programBits + " bits";
+}
+
+std::atomic<HWND> desktopOwner{nullptr};
 
 }  // namespace
 
@@ -89,6 +133,12 @@ bool AnsiToUtf8(std::string_view ansi, std::string& utf8) {
 }
 
 bool Utf8ToAnsi(std::string_view utf8, std::string& ansi) {
+  // With UTF-8 as the system code page (Windows' "Beta: UTF-8" option) the text is already in
+  // it; that code page also refuses the flag and the default-character question below.
+  if (GetACP() == CP_UTF8) {
+    ansi.assign(utf8);
+    return true;
+  }
   const std::wstring wide = Wide(std::string(utf8));
   ansi.clear();
   if (wide.empty()) return true;
@@ -120,7 +170,12 @@ bool IsWindows64() {
 }
 
 void OpenWithDesktop(const std::string& path) {
-  ShellExecuteW(GetActiveWindow(), L"open", Wide(path).c_str(), nullptr, nullptr, SW_SHOW);
+  // Operations run off the window's thread, where GetActiveWindow() has no window to give.
+  ShellExecuteW(desktopOwner.load(), L"open", Wide(path).c_str(), nullptr, nullptr, SW_SHOW);
+}
+
+void SetDesktopOwnerWindow(std::uintptr_t nativeHandle) {
+  desktopOwner.store(reinterpret_cast<HWND>(nativeHandle));
 }
 
 bool CreateBackupFolder(const std::string& path) {
@@ -141,7 +196,11 @@ namespace dynlib {
 
 void* Open(const std::string& nameOrPath, std::string& error) {
   HMODULE library = LoadLibraryW(Wide(nameOrPath).c_str());
-  if (!library) error = LastErrorText();
+  if (!library) {
+    const DWORD code = GetLastError();
+    const std::string bitness = code == ERROR_BAD_EXE_FORMAT ? WrongBitnessText(nameOrPath) : std::string();
+    error = bitness.empty() ? ErrorText(code) : bitness;
+  }
   return library;
 }
 

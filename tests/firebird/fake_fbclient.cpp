@@ -2,6 +2,8 @@
 // server cannot be made to produce (a failed action that ends without an error status).
 // Attach, start, query and detach all succeed; each query answers the next line of the file
 // named by ZELVANO_FAKE_FBCLIENT_SCRIPT (read at start) as isc_info_svc_line, then an empty line.
+// When ZELVANO_FAKE_FBCLIENT_ERROR names a file, attaching fails with its bytes as the error text,
+// as a client library writes it (in the system's code page on Windows).
 // Built a second time without isc_service_query (FAKE_FBCLIENT_WITHOUT_QUERY), to see the loader
 // name a function the client lacks.
 
@@ -12,12 +14,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr const char* kScriptVariable = "ZELVANO_FAKE_FBCLIENT_SCRIPT";
+constexpr const char* kErrorVariable = "ZELVANO_FAKE_FBCLIENT_ERROR";
+constexpr ISC_STATUS kScriptedError = 2;
+
+std::string errorText;
 
 std::vector<std::string> scriptLines;
 std::size_t nextLine = 0;
@@ -57,6 +64,14 @@ extern "C" {
 
 ISC_STATUS ISC_EXPORT isc_service_attach(ISC_STATUS* status, unsigned short, const ISC_SCHAR*,
                                          isc_svc_handle* handle, unsigned short, const ISC_SCHAR*) {
+  if (const char* path = std::getenv(kErrorVariable); path && *path) {
+    std::ifstream in(path, std::ios::binary);
+    errorText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    status[0] = isc_arg_gds;
+    status[1] = kScriptedError;
+    status[2] = isc_arg_end;
+    return status[1];
+  }
   *handle = 1;
   return Succeed(status);
 }
@@ -89,7 +104,9 @@ ISC_STATUS ISC_EXPORT isc_service_detach(ISC_STATUS* status, isc_svc_handle* han
 
 ISC_LONG ISC_EXPORT fb_interpret(ISC_SCHAR* text, unsigned int size, const ISC_STATUS** vector) {
   if ((*vector)[0] != isc_arg_gds || (*vector)[1] == 0) return 0;
+  const bool scripted = (*vector)[1] == kScriptedError;
   *vector += 2;
+  if (scripted) return std::snprintf(text, size, "%s", errorText.c_str());
   return std::snprintf(text, size, "Fake client library: no script in %s.", kScriptVariable);
 }
 

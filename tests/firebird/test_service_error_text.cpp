@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "firebird/ClientLibrary.h"
+#include "firebird/ParameterBlock.h"
+#include "firebird/ServiceSession.h"
+#include "platform/Platform.h"
+#include "support/TempFolder.h"
+
+using namespace zelvano;
+
+namespace {
+
+void SetVariable(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  setenv(name, value.c_str(), 1);
+#endif
+}
+
+// On Windows the client library writes its error texts in the system's 8-bit code page (a
+// closed port: "Nenhuma conexão pôde ser feita..."); the operator must read them as written.
+TEST(ServiceErrorText, clientLibraryTextInTheSystemCodePageIsShownAsWritten) {
+  const std::string shown =
+      "Nenhuma conexão pôde ser feita porque a máquina de destino as recusou ativamente.";
+  std::string written = shown;
+  std::string ansi;
+  if (platform::Utf8ToAnsi(shown, ansi)) written = ansi;
+  test::TempFolder folder;
+  SetVariable("ZELVANO_FAKE_FBCLIENT_ERROR", folder.write("erro.txt", written));
+
+  std::string loadError;
+  const auto library =
+      firebird::ClientLibrary::Load(SCRIPTED_FBCLIENT_PATH, SCRIPTED_FBCLIENT_PATH, loadError);
+  ASSERT_TRUE(library) << loadError;
+  try {
+    firebird::ServiceSession session(*library, "service_mgr", firebird::ParameterBlock(1));
+    ADD_FAILURE() << "attaching did not fail";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), shown);
+  }
+  SetVariable("ZELVANO_FAKE_FBCLIENT_ERROR", "");
+}
+
+}  // namespace

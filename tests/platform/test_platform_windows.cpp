@@ -1,0 +1,85 @@
+// Windows only: what the platform layer adds to the system's own answers.
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/Platform.h"
+#include "support/TempFolder.h"
+
+namespace zelvano {
+namespace {
+
+std::string ProgramBytes() {
+  std::wstring path(MAX_PATH, L'\0');
+  path.resize(GetModuleFileNameW(nullptr, path.data(), MAX_PATH));
+  std::ifstream in(std::filesystem::path(path), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The bytes of a PE file with its header saying it was built for `machine`.
+std::string WithMachine(std::string bytes, std::uint16_t machine) {
+  std::uint32_t peOffset = 0;
+  std::memcpy(&peOffset, bytes.data() + 0x3C, sizeof peOffset);
+  std::memcpy(bytes.data() + peOffset + 4, &machine, sizeof machine);
+  return bytes;
+}
+
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~CurrentFolder() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// A 32-bit Firebird on 64-bit Windows leaves only a 32-bit fbclient.dll, which a 64-bit program
+// cannot load: the error names the file and what to install instead of "not a valid Win32
+// application". By path and by bare name (found through the current folder, as the loader does).
+TEST(LibraryLoadTest, libraryOfAnotherProcessorIsNamedWithWhatToInstall) {
+  const std::string program = ProgramBytes();
+  ASSERT_EQ(program.substr(0, 2), "MZ");
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* said;  // nullptr: the system's own text, nothing about bitness
+  };
+  const Case cases[] = {
+      {"x86", WithMachine(program, IMAGE_FILE_MACHINE_I386),
+       "fbclient.dll é uma biblioteca de 32 bits, e este programa é de 64 bits: instale o cliente do "
+       "Firebird de 64 bits"},
+      {"arm64", WithMachine(program, 0xAA64), "fbclient.dll é uma biblioteca de outro processador"},
+      {"notAProgram", "MZ but nothing more", nullptr},
+  };
+  for (const auto& c : cases) {
+    test::TempFolder folder;
+    const std::string path = folder.write("fbclient.dll", c.content);
+    CurrentFolder current(folder.path());
+    for (const std::string& spelling : {path, std::string("fbclient.dll")}) {
+      SCOPED_TRACE(std::string(c.name) + " as " + spelling);
+      std::string error;
+      EXPECT_EQ(platform::dynlib::Open(spelling, error), nullptr);
+      if (c.said) {
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+      } else {
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(error.find("bits"), std::string::npos) << error;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvano
