@@ -1,0 +1,32 @@
+// The table of newly reserved words checked against the real Firebird 3.0 server: each word
+// must be refused as an unquoted column name.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "firebird/FirebirdTestServer.h"
+#include "operations/ReservedWords.h"
+#include "platform/Platform.h"
+
+namespace zelvano::test {
+namespace {
+
+class ReservedWordsOnServer : public FirebirdTest {};
+
+TEST_F(ReservedWordsOnServer, everyWordOfTheTableIsReservedByTheThreeZeroServer) {
+  const std::string database = platform::FromPath(serverFolder_.path() / "PALAVRAS.FDB");
+  CreateDatabase(database);
+  for (const auto word : ReservedSinceFirebird3()) {
+    try {
+      Isql(database, "create table PALAVRA (a integer, " + std::string(word) + " integer);");
+      ADD_FAILURE() << word << " is not reserved: its table was made";
+      Isql(database, "drop table PALAVRA;");
+    } catch (const std::runtime_error& refused) {
+      EXPECT_NE(std::string(refused.what()).find("Token unknown"), std::string::npos) << refused.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelvano::test
