@@ -1,6 +1,7 @@
 #pragma once
 // Key pairs and signatures made with the real `minisign` tool, as a maker makes them. The tool
-// is run through a POSIX shell.
+// is run through a POSIX shell; on Windows libsodium makes them the same way
+// (MinisignToolSodium.cpp).
 
 #include <filesystem>
 #include <optional>
