@@ -40,6 +40,8 @@ int main(int argc, char* argv[]) {
   }
 
   principal->show();
+  // What the downloads start (an installer, the elevation prompt) belongs to the main window.
+  platform::SetDesktopOwnerWindow(static_cast<std::uintptr_t>(principal->winId()));
   QApplication::exec();
 
   frConfig = nullptr;
