@@ -39,7 +39,11 @@ TEST_F(IsFileTest, folderDoesNotCount) {
 }
 
 TEST_F(IsFileTest, linkCountsOnlyWhenItsTargetExists) {
-  std::filesystem::create_symlink("target.ini", "migracao.ini");
+  std::error_code error;
+  std::filesystem::create_symlink("target.ini", "migracao.ini", error);
+  // mingw's standard library makes no symbolic links (and Windows grants them only to
+  // administrators or in developer mode).
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
   EXPECT_FALSE(platform::IsFile("migracao.ini"));
   folder.write("target.ini", "");
   EXPECT_TRUE(platform::IsFile("migracao.ini"));

@@ -174,12 +174,19 @@ TEST(IniWriteTest, lineBreakOrEmptyKeyIsRefusedAndTheFileStaysUnchanged) {
 TEST(IniWriteTest, linkIsFollowedAndStaysALink) {
   test::TempFolder folder;
   folder.write("real.ini", "[MIGRACAO]\r\nHOST=A\r\n");
-  std::filesystem::create_symlink(folder.path() / "real.ini", folder.path() / "migracao.ini");
+  std::error_code error;
+  std::filesystem::create_symlink(folder.path() / "real.ini", folder.path() / "migracao.ini", error);
+  // mingw's standard library makes no symbolic links (and Windows grants them only to
+  // administrators or in developer mode).
+  if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
   ini::WriteString(folder.withSeparator() + "migracao.ini", "MIGRACAO", "HOST", "B");
   EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "migracao.ini"));
   EXPECT_EQ(folder.read("real.ini"), "[MIGRACAO]\r\nHOST=B\r\n");
 }
 
+#ifndef _WIN32
+// POSIX permission bits; Windows keeps access rights in the file's ACL, which a rewrite in place
+// leaves alone.
 TEST(IniWriteTest, fileKeepsItsPermissions) {
   test::TempFolder folder;
   folder.write("migracao.ini", "[MIGRACAO]\r\nHOST=A\r\n");
@@ -190,6 +197,7 @@ TEST(IniWriteTest, fileKeepsItsPermissions) {
   EXPECT_EQ(std::filesystem::status(file).permissions(),
             perms::owner_read | perms::owner_write | perms::group_read);
 }
+#endif
 
 // A file the system refuses to write: immutable, so that the refusal holds for root as well.
 TEST(IniWriteTest, fileTheSystemRefusesToWriteIsLeftUnchanged) {
