@@ -34,8 +34,12 @@ int main(int argc, char** argv) {
 
   const long idleKib = StatusKib("VmRSS");
   const auto start = std::chrono::steady_clock::now();
-  download.StartDownload();
+  const auto result = download.StartDownload();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  if (result.end != zelvano::TransferEnd::Complete) {
+    std::cerr << "download failed: " << result.reason << "\n";
+    return 1;
+  }
 
   std::cout << "seconds=" << elapsed.count() << " idle_kib=" << idleKib << " peak_kib=" << StatusKib("VmHWM")
             << " reads=" << reads << "\n";

@@ -47,6 +47,7 @@ CurlEasy::CurlEasy(const std::string& url, std::chrono::seconds silenceLimit) : 
 CURLcode CurlEasy::Perform() {
   lastByte_ = std::chrono::steady_clock::now();
   received_ = 0;
+  silent_ = false;
   return curl_easy_perform(handle_.get());
 }
 
@@ -65,13 +66,29 @@ int CurlEasy::OnProgress(void* self, curl_off_t, curl_off_t received, curl_off_t
     curl.received_ = received;
     curl.lastByte_ = now;
   }
-  return now - curl.lastByte_ > curl.silenceLimit_ ? 1 : 0;
+  curl.silent_ = now - curl.lastByte_ > curl.silenceLimit_;
+  return curl.silent_ ? 1 : 0;
 }
 
 long CurlEasy::ResponseCode() const {
   long code = 0;
   curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &code);
   return code;
+}
+
+TransferResult CurlEasy::Judge(CURLcode result, bool connected, const std::string& timedOut) const {
+  const std::string library = curl_easy_strerror(result);
+  if (!connected || result == CURLE_COULDNT_CONNECT || result == CURLE_COULDNT_RESOLVE_HOST)
+    return {TransferEnd::Unreachable, "não foi possível conectar ao servidor de download (" + library + ")"};
+  const long code = ResponseCode();
+  if (code >= 400)
+    return {TransferEnd::ErrorStatus, "o servidor respondeu com o status " + std::to_string(code)};
+  if (silent_)
+    return {TransferEnd::Failed,
+            "o servidor ficou " + std::to_string(silenceLimit_.count()) + " s sem enviar dados"};
+  if (result == CURLE_OPERATION_TIMEDOUT) return {TransferEnd::Failed, timedOut};
+  if (result != CURLE_OK) return {TransferEnd::Failed, "a transferência falhou (" + library + ")"};
+  return {TransferEnd::Failed, "resposta inesperada do servidor (status " + std::to_string(code) + ")"};
 }
 
 }  // namespace zelvano

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "download/TransferResult.h"
+
 namespace zelvano {
 
 class CurlEasy {
@@ -24,6 +26,10 @@ class CurlEasy {
   CURLcode Perform();
   // The status of the last answer received (0 when none arrived).
   long ResponseCode() const;
+  // Why a transfer that ended with `result` brought no file: the server could not be reached,
+  // answered with an error status, stayed silent, or libcurl's own reason. `timedOut` tells what
+  // a CURLE_OPERATION_TIMEDOUT after connecting meant for the caller's limits.
+  TransferResult Judge(CURLcode result, bool connected, const std::string& timedOut) const;
 
   // Raises when libcurl refuses the option: an older library that does not know it would
   // otherwise run the transfer without the limit it sets.
@@ -44,6 +50,7 @@ class CurlEasy {
   std::chrono::seconds silenceLimit_;
   std::chrono::steady_clock::time_point lastByte_;
   curl_off_t received_ = 0;
+  bool silent_ = false;  // the transfer was ended for its silence
 };
 
 }  // namespace zelvano

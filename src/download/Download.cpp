@@ -1,5 +1,6 @@
 #include "download/Download.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -12,16 +13,20 @@ namespace zelvano {
 
 namespace {
 
+// Room left on the disk after the largest download, for the system and the installers' own work.
+constexpr std::int64_t kFreeSpaceMargin = std::int64_t{64} << 20;
+
+// One rename over the earlier file: there is never a moment without a good copy under the name.
+// A link standing there is replaced, never followed.
 void MoveIntoPlace(const std::filesystem::path& part, const std::filesystem::path& final) {
   std::error_code error;
-  if (std::filesystem::exists(std::filesystem::symlink_status(final, error))) {
-    if (!std::filesystem::remove(final, error) || error)
-      throw std::runtime_error("Não foi possível excluir o arquivo: " + platform::FromPath(final));
-  }
   std::filesystem::rename(part, final, error);
-  if (error)
-    throw std::runtime_error("Não foi possível renomear o arquivo: " + platform::FromPath(part) + " para " +
-                             platform::FromPath(final));
+  if (!error) return;
+  std::error_code ignored;
+  if (std::filesystem::exists(std::filesystem::symlink_status(final, ignored)))
+    throw std::runtime_error("Não foi possível excluir o arquivo: " + platform::FromPath(final));
+  throw std::runtime_error("Não foi possível renomear o arquivo: " + platform::FromPath(part) + " para " +
+                           platform::FromPath(final));
 }
 
 }  // namespace
@@ -33,7 +38,16 @@ std::string Download::FinalPath() const {
          DownloadNomeArq;
 }
 
-void Download::StartDownload() {
+// The bytes already in ".part" are counted as room: the file they start is the one that grows.
+std::int64_t Download::SizeLimit(std::int64_t partSize) const {
+  std::error_code error;
+  const auto folder = platform::ToPath(FinalPath()).parent_path();
+  const auto space = std::filesystem::space(folder.empty() ? "." : folder, error);
+  if (error) return MaxFileSize;
+  return std::min(MaxFileSize, partSize + static_cast<std::int64_t>(space.available) - kFreeSpaceMargin);
+}
+
+TransferResult Download::StartDownload() {
   const auto finalPath = platform::ToPath(FinalPath());
   auto partPath = finalPath;
   partPath += ".part";
@@ -41,15 +55,25 @@ void Download::StartDownload() {
   // Opened before connecting: a failed connection leaves an (empty) ".part" behind.
   PartFile part(partPath);
   CurlEasy curl(DownloadUrl, ReadTimeout);
-  HttpAnswer answer(curl, part, OnHookStatus, OnHookMonitor);
-  const bool complete = answer.Receive();
+  curl.Set(CURLOPT_LOW_SPEED_LIMIT, MinimumSpeed);
+  curl.Set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(SlowWindow.count()));
+  HttpAnswer answer(curl, part, SizeLimit(part.Size()), OnHookStatus, OnHookMonitor);
+  TransferResult result = answer.Receive("transferência abaixo de " + std::to_string(MinimumSpeed) +
+                                         " bytes/s por " + std::to_string(SlowWindow.count()) + " s");
   part.Close();
-  if (complete) {
-    MoveIntoPlace(partPath, finalPath);
-    part.ForgetValidator();
+  if (result.end == TransferEnd::Complete) {
+    const std::string refusal = OnVerify ? OnVerify(platform::FromPath(partPath)) : std::string();
+    if (refusal.empty()) {
+      MoveIntoPlace(partPath, finalPath);
+      part.ForgetValidator();
+    } else {
+      part.Discard();
+      result = {TransferEnd::Refused, refusal};
+    }
   }
   if (answer.Connected() && OnHookStatus)
     OnHookStatus(THookSocketReason::HR_SocketClose, answer.BytesToDownload(), answer.BytesDownloaded());
+  return result;
 }
 
 }  // namespace zelvano

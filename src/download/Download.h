@@ -1,17 +1,21 @@
 #pragma once
 // The download component: fetches one file over HTTP(S) into a folder, reporting progress.
 //
-// The file is written under its final path plus ".part" and moved into place only when the
-// answer (200, 206 or 226) arrived whole; a 206 only when its range ran to the end of the
-// file. A ".part" left by an earlier attempt is continued with a range request, conditional
-// (If-Range) on the file being the version it began with. An HTTP error status or a failed
-// connection raises nothing and leaves the final file as it was; only file-system failures
-// raise.
+// The file is written under its final path plus ".part" and takes the final name only when the
+// answer (200, 206 or 226) arrived whole (a 206 only when its range ran to the end of the file)
+// and, when a verifier is set, the file passed it; a file that fails is removed, and the file
+// already under the final name stays as it was. A ".part" left by an earlier attempt is
+// continued with a range request, conditional (If-Range) on the file being the version it began
+// with. Every wait is bounded: the connection and each silence by ReadTimeout, the transfer by
+// a minimum average speed, the file by a size limit. Transfer failures raise nothing: the result
+// says how the download ended; only file-system failures and the hooks raise.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "download/TransferResult.h"
 
 namespace zelvano {
 
@@ -22,6 +26,9 @@ class Download {
   using HookStatus = std::function<void(THookSocketReason reason, std::int64_t bytesToDownload,
                                         std::int64_t bytesDownloaded)>;
   using HookMonitor = std::function<void(std::int64_t bytesToDownload, std::int64_t bytesDownloaded)>;
+  // Checks the whole downloaded file (its path) before it takes the final name: empty when it
+  // may, otherwise why not.
+  using Verifier = std::function<std::string(const std::string& path)>;
 
   // The name the file is saved under; the URL's last part and any name the server proposes
   // play no part.
@@ -30,22 +37,35 @@ class Download {
   // Folder the file is saved in (a separator is put before the name when it lacks one).
   std::string DownloadDest;
 
-  // HR_Connect when a connection attempt ends (also a failed one); HR_ReadCount once, at the
-  // first bytes of the body, with the bytes already in ".part" plus the announced size and the
-  // bytes already in ".part"; HR_SocketClose after the transfer, once the file is in place.
+  // HR_Connect when a connection attempt ends (also a failed one). HR_ReadCount once, at the
+  // first bytes of the body: the size of the whole file (the bytes already in ".part" plus the
+  // size the server announced; -1 when the server announced none) and the bytes already in
+  // ".part". HR_SocketClose after the transfer, once the file is in place.
   HookStatus OnHookStatus;
-  // After every read of at most 10000 bytes: the total and the bytes received so far, counted
-  // from those already in ".part".
+  // After every read of at most 10000 bytes: the size of the whole file as above and the bytes
+  // received so far, counted from those already in ".part".
   HookMonitor OnHookMonitor;
+  // No verifier: a file that arrived whole takes the final name as it is.
+  Verifier OnVerify;
 
   // The longest the server may stay silent, while connecting or during the transfer.
   std::chrono::seconds ReadTimeout{90};
+  // A transfer slower than MinimumSpeed bytes per second on average over SlowWindow is ended,
+  // keeping its ".part".
+  long MinimumSpeed = 1024;
+  std::chrono::seconds SlowWindow{90};
+  // The largest file accepted; the free space of the folder, less a margin, may lower it.
+  std::int64_t MaxFileSize = std::int64_t{1} << 30;
 
-  // Performs the whole transfer on the calling thread; the hooks are called from inside it.
-  void StartDownload();
+  // Performs the whole transfer on the calling thread; the hooks and the verifier are called
+  // from inside it.
+  TransferResult StartDownload();
 
   // DownloadDest followed by DownloadNomeArq.
   std::string FinalPath() const;
+
+ private:
+  std::int64_t SizeLimit(std::int64_t partSize) const;
 };
 
 }  // namespace zelvano

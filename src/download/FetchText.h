@@ -1,17 +1,23 @@
 #pragma once
 // Fetches a small text (a signature) into memory, with the same connection rules as the
-// download component.
+// download component and, besides, a limit on its size and on the time the whole fetch takes.
 
 #include <chrono>
 #include <cstddef>
-#include <optional>
 #include <string>
+
+#include "download/TransferResult.h"
 
 namespace zelvano {
 
-// The body of a 200 answer; nullopt for any other status, a failed transfer, or a body longer
-// than `maxBytes`.
-std::optional<std::string> FetchText(const std::string& url, std::size_t maxBytes,
-                                     std::chrono::seconds silenceLimit);
+struct FetchedText {
+  TransferResult result;
+  std::string text;  // the body of a 200 answer, when the result is complete
+};
+
+// Anything but a whole 200 answer of at most `maxBytes`, received within `timeLimit`, is not
+// complete.
+FetchedText FetchText(const std::string& url, std::size_t maxBytes, std::chrono::seconds silenceLimit,
+                      std::chrono::seconds timeLimit);
 
 }  // namespace zelvano

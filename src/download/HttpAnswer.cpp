@@ -13,11 +13,11 @@ constexpr std::size_t kReadSize = 10000;
 
 }  // namespace
 
-HttpAnswer::HttpAnswer(CurlEasy& curl, PartFile& part, const Download::HookStatus& status,
-                       const Download::HookMonitor& monitor)
-    : curl_(curl), part_(part), status_(status), monitor_(monitor) {}
+HttpAnswer::HttpAnswer(CurlEasy& curl, PartFile& part, std::int64_t sizeLimit,
+                       const Download::HookStatus& status, const Download::HookMonitor& monitor)
+    : curl_(curl), part_(part), sizeLimit_(sizeLimit), status_(status), monitor_(monitor) {}
 
-bool HttpAnswer::Receive() {
+TransferResult HttpAnswer::Receive(const std::string& slow) {
   if (part_.Size() > 0) AskForTheRest();
   curl_.Set(CURLOPT_PREREQFUNCTION, &HttpAnswer::OnConnected);
   curl_.Set(CURLOPT_PREREQDATA, this);
@@ -32,7 +32,13 @@ bool HttpAnswer::Receive() {
   if (!connected_) ReportConnect();
   // An answer without body (or one refused while following it) is judged here.
   if (!begun_ && curl_.ResponseCode() != 0) BeginAnswer();
-  return result == CURLE_OK && kept_ && ArrivedWhole();
+  if (!refusal_.empty()) return {TransferEnd::Failed, refusal_};
+  if (!kept_) return curl_.Judge(result, connected_, slow);
+  if (result == CURLE_OK && ArrivedWhole()) return {};
+  if (result == CURLE_OK || result == CURLE_PARTIAL_FILE)
+    return {TransferEnd::Failed, "o arquivo não chegou inteiro (" + std::to_string(part_.Size()) + " de " +
+                                     (total_ >= 0 ? std::to_string(total_) : std::string("?")) + " bytes)"};
+  return curl_.Judge(result, connected_, slow);
 }
 
 // A plain range header, not libcurl's resume: a server that answers with the whole file (200)
@@ -60,34 +66,63 @@ void HttpAnswer::ReportConnect() {
 }
 
 // Only a good answer reaches the ".part": 200 and 226 from its start, 206 from exactly where
-// the file ends. Any other answer empties it, so the next attempt starts afresh and never
-// continues bytes that are not the file's. A 206 that stops short of the end is kept too: its
-// bytes are the file's, and the next attempt continues after them.
+// the file ends and only when a range was asked for. Any other answer empties it, so the next
+// attempt starts afresh and never continues bytes that are not the file's. A 206 that stops
+// short of the end is kept too: its bytes are the file's, and the next attempt continues after
+// them.
 void HttpAnswer::BeginAnswer() {
   begun_ = true;
   const long code = curl_.ResponseCode();
   const bool whole = code == 200 || code == 226;
   const auto& range = headers_.Range();
-  const bool continued = code == 206 && range && range->first == part_.Size();
-  if (whole) part_.Restart(headers_.Validator());
+  const bool continued = code == 206 && !range_.empty() && range && range->first == part_.Size();
+  if (code == 206 && !continued) return Refuse("resposta parcial (206) que não continua o arquivo");
   if (!whole && !continued) {
     part_.Restart("");
     return;
   }
-  kept_ = true;
-  if (continued) keptRange_ = range;
   curl_off_t length = -1;
   curl_easy_getinfo(curl_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  const std::int64_t startSize = whole ? 0 : part_.Size();
+  const std::int64_t total = continued && range->total >= 0 ? range->total
+                             : length >= 0                  ? startSize + length
+                                                            : -1;
+  if (total > sizeLimit_) return Refuse(TooLarge());
+
+  if (whole) part_.Restart(headers_.Validator());
+  kept_ = true;
+  if (continued) keptRange_ = range;
   announced_ = length;
-  startSize_ = part_.Size();
-  total_ = keptRange_ && keptRange_->total >= 0 ? keptRange_->total
-                                                : startSize_ + std::max<std::int64_t>(announced_, 0);
+  startSize_ = startSize;
+  total_ = total;
   if (status_) status_(THookSocketReason::HR_ReadCount, total_, startSize_);
 }
 
+// Its bytes are not the file's, or not all of them fit: nothing of it is kept.
+void HttpAnswer::Refuse(std::string reason) {
+  refusal_ = std::move(reason);
+  kept_ = false;
+  part_.Restart("");
+}
+
+std::string HttpAnswer::TooLarge() const {
+  return "o arquivo passa do limite de " + std::to_string(sizeLimit_) +
+         " bytes (espaço livre ou tamanho máximo)";
+}
+
 // One write per block libcurl hands over; the reports then follow it in reads of 10000 bytes.
-void HttpAnswer::Store(const char* data, std::size_t length) {
+// False when the block would take the file past its limit or past the size announced.
+bool HttpAnswer::Store(const char* data, std::size_t length) {
   std::int64_t position = part_.Size();
+  const std::int64_t after = position + static_cast<std::int64_t>(length);
+  if (after > sizeLimit_) {
+    Refuse(TooLarge());
+    return false;
+  }
+  if (total_ >= 0 && after > total_) {
+    Refuse("o servidor enviou mais bytes do que anunciou");
+    return false;
+  }
   part_.Append(data, length);
   for (std::size_t done = 0; done < length;) {
     const std::size_t piece = std::min(kReadSize, length - done);
@@ -95,6 +130,7 @@ void HttpAnswer::Store(const char* data, std::size_t length) {
     position += static_cast<std::int64_t>(piece);
     if (monitor_) monitor_(total_, position);
   }
+  return true;
 }
 
 int HttpAnswer::OnConnected(void* self, char*, char*, int, int) {
@@ -120,8 +156,7 @@ std::size_t HttpAnswer::OnBody(char* data, std::size_t size, std::size_t count, 
   auto& answer = *static_cast<HttpAnswer*>(self);
   try {
     if (!answer.begun_) answer.BeginAnswer();
-    if (!answer.kept_) return 0;
-    answer.Store(data, size * count);
+    if (!answer.kept_ || !answer.Store(data, size * count)) return 0;
     return size * count;
   } catch (...) {
     answer.failure_ = std::current_exception();

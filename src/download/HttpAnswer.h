@@ -1,31 +1,36 @@
 #pragma once
 // One transfer of the download component into its ".part" file: continues what the file holds
 // with a range request, decides at the first bytes of the body whether the answer may be kept,
-// and reports the progress.
+// holds it to the size limit, and reports the progress.
 
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "download/AnswerHeaders.h"
 #include "download/CurlEasy.h"
 #include "download/Download.h"
 #include "download/PartFile.h"
+#include "download/TransferResult.h"
 
 namespace zelvano {
 
 class HttpAnswer {
  public:
-  HttpAnswer(CurlEasy& curl, PartFile& part, const Download::HookStatus& status,
+  // `sizeLimit`: the most bytes the whole file may have, announced or not.
+  HttpAnswer(CurlEasy& curl, PartFile& part, std::int64_t sizeLimit, const Download::HookStatus& status,
              const Download::HookMonitor& monitor);
 
-  // Runs the transfer. True when a good answer (200, 206 or 226) arrived whole. Raises only
-  // what the ".part" file or a hook raised.
-  bool Receive();
+  // Runs the transfer. Complete when a good answer (200, 206 or 226) arrived whole; otherwise
+  // why not, `slow` being the reason when libcurl ended it for its low speed. Raises only what
+  // the ".part" file or a hook raised.
+  TransferResult Receive(const std::string& slow);
 
   bool Connected() const { return connected_; }
+  // -1 while the size of the file is unknown.
   std::int64_t BytesToDownload() const { return total_; }
   std::int64_t BytesDownloaded() const { return part_.Size(); }
 
@@ -36,12 +41,15 @@ class HttpAnswer {
 
   void ReportConnect();
   void BeginAnswer();
-  void Store(const char* data, std::size_t length);
+  void Refuse(std::string reason);
+  bool Store(const char* data, std::size_t length);
   void AskForTheRest();
   bool ArrivedWhole() const;
+  std::string TooLarge() const;
 
   CurlEasy& curl_;
   PartFile& part_;
+  const std::int64_t sizeLimit_;
   const Download::HookStatus& status_;
   const Download::HookMonitor& monitor_;
 
@@ -49,17 +57,18 @@ class HttpAnswer {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
   };
   std::unique_ptr<curl_slist, FreeList> requestHeaders_;
-  std::string range_;
+  std::string range_;      // the range asked for, empty when the whole file was
   AnswerHeaders headers_;  // of the answer being received
 
   std::exception_ptr failure_;
+  std::string refusal_;  // why the answer was refused or cut off, when it was
   bool connected_ = false;
   bool begun_ = false;
   bool kept_ = false;
   std::optional<ContentRange> keptRange_;  // of the kept answer, when it was a 206
   std::int64_t announced_ = -1;            // Content-Length of the kept answer, -1 when not announced
   std::int64_t startSize_ = 0;             // bytes the ".part" held when the kept answer began
-  std::int64_t total_ = 0;
+  std::int64_t total_ = -1;
 };
 
 }  // namespace zelvano

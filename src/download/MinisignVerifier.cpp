@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -111,6 +113,8 @@ bool NamesFile(std::string_view comment, std::string_view name) {
 
 // BLAKE2b-512 of the file, read in pieces; nullopt when it cannot be read.
 std::optional<std::array<unsigned char, crypto_generichash_BYTES_MAX>> DigestOf(const std::string& filePath) {
+  // Not a regular file: a FIFO would block the read.
+  if (!platform::IsFile(filePath)) return std::nullopt;
   std::ifstream in(platform::ToPath(filePath), std::ios::binary);
   if (!in) return std::nullopt;
   crypto_generichash_state state;
@@ -127,12 +131,26 @@ std::optional<std::array<unsigned char, crypto_generichash_BYTES_MAX>> DigestOf(
   return digest;
 }
 
-VerificationResult Refused(std::string reason) { return {false, std::move(reason)}; }
+// The "timestamp:" field of the comment (seconds since 1970); 0 when it has none.
+std::int64_t TimestampOf(std::string_view comment) {
+  for (std::size_t at = comment.find("timestamp:"); at != std::string_view::npos;
+       at = comment.find("timestamp:", at + 1)) {
+    if (at != 0 && comment[at - 1] != '\t' && comment[at - 1] != ' ') continue;
+    const auto value = comment.substr(at + 10);
+    std::int64_t seconds = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (error == std::errc() && end != value.data() &&
+        (end == value.data() + value.size() || *end == '\t' || *end == ' '))
+      return seconds;
+  }
+  return 0;
+}
 
-}  // namespace
+VerificationResult Refused(std::string reason) { return {false, std::move(reason), 0}; }
 
-VerificationResult VerifyMinisign(const std::string& publicKey, const std::string& signatureText,
-                                  const std::string& filePath, const std::string& nameOnServer) {
+// Everything that does not need the file; `checked` receives what the file is then checked with.
+VerificationResult Check(const std::string& publicKey, const std::string& signatureText,
+                         const std::string& nameOnServer, PublicKey& checkedKey, Signature& checked) {
   if (sodium_init() < 0)
     throw std::runtime_error("Não foi possível iniciar a biblioteca de criptografia (libsodium)");
   const auto key = ParseKey(publicKey);
@@ -150,13 +168,32 @@ VerificationResult VerifyMinisign(const std::string& publicKey, const std::strin
                                   signedComment.size(), key->key.data()) != 0)
     return Refused("comentário confiável da assinatura adulterado");
   if (!NamesFile(signature->trustedComment, nameOnServer)) return Refused("a assinatura é de outro arquivo");
+  checkedKey = *key;
+  checked = *signature;
+  return {true, {}, TimestampOf(signature->trustedComment)};
+}
 
+}  // namespace
+
+VerificationResult CheckSignature(const std::string& publicKey, const std::string& signature,
+                                  const std::string& nameOnServer) {
+  PublicKey key;
+  Signature checked;
+  return Check(publicKey, signature, nameOnServer, key, checked);
+}
+
+VerificationResult VerifyMinisign(const std::string& publicKey, const std::string& signatureText,
+                                  const std::string& filePath, const std::string& nameOnServer) {
+  PublicKey key;
+  Signature signature;
+  const auto result = Check(publicKey, signatureText, nameOnServer, key, signature);
+  if (!result.valid) return result;
   const auto digest = DigestOf(filePath);
   if (!digest) return Refused("arquivo não encontrado");
-  if (crypto_sign_verify_detached(signature->signature.data(), digest->data(), digest->size(),
-                                  key->key.data()) != 0)
+  if (crypto_sign_verify_detached(signature.signature.data(), digest->data(), digest->size(),
+                                  key.key.data()) != 0)
     return Refused("assinatura não confere com o arquivo");
-  return {true, {}};
+  return result;
 }
 
 }  // namespace zelvano

@@ -5,8 +5,10 @@
 // legacy kind ("Ed") is refused. The signature's key id must be the key's, the trusted
 // comment's global signature must hold, and the trusted comment must name the file as it is
 // called on the server ("file:" and the name, without regard to case), so that one signed
-// program cannot be passed off as another.
+// program cannot be passed off as another. The comment's "timestamp:" tells when the file was
+// signed, so that an older release cannot pass for a newer one.
 
+#include <cstdint>
 #include <string>
 
 namespace zelvano {
@@ -15,10 +17,19 @@ struct VerificationResult {
   bool valid = false;
   // Why the file failed, in Portuguese for the operations log; empty when valid.
   std::string reason;
+  // When the file was signed ("timestamp:" of the trusted comment, seconds since 1970); 0 when
+  // the comment has none or the signature is not valid.
+  std::int64_t timestamp = 0;
 };
 
+// Everything that does not need the file: the key, the kind of signature, its trusted comment
+// and the name the comment gives.
+VerificationResult CheckSignature(const std::string& publicKey, const std::string& signature,
+                                  const std::string& nameOnServer);
+
 // `publicKey`: the base64 key line, or the text of a minisign ".pub" file.
-// `signature`: the text of the ".minisig" file. The file is read in pieces, never whole.
+// `signature`: the text of the ".minisig" file. CheckSignature, then the file's digest; the file
+// is read in pieces, never whole.
 VerificationResult VerifyMinisign(const std::string& publicKey, const std::string& signature,
                                   const std::string& filePath, const std::string& nameOnServer);
 

@@ -4,12 +4,15 @@
 //
 // Beside it, "<name>.part.validator" keeps what identified the version of the file that the
 // answer which started it came from (its ETag or Last-Modified), so that a continuation can
-// ask the server for the rest of that same version only.
+// ask the server for the rest of that same version only. Both are opened without following
+// links.
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
+
+#include "download/OwnFile.h"
 
 namespace zelvano {
 
@@ -31,14 +34,15 @@ class PartFile {
   void Close();
   // Removes the version record, once the file has been moved into place.
   void ForgetValidator();
+  // Removes the closed file and its record: its bytes are not the file's.
+  void Discard();
 
  private:
-  void Open(std::ios::openmode mode);
   void SaveValidator(const std::string& validator);
 
   std::filesystem::path path_;
   std::filesystem::path validatorPath_;
-  std::ofstream out_;
+  std::optional<OwnFile> out_;
   std::int64_t size_ = 0;
   std::string validator_;
 };

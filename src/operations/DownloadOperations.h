@@ -1,7 +1,15 @@
 #pragma once
 // INSTALAR, VERIFICAR and ATUALIZAR: download a program, verify it, start it.
+//
+// The maker's signature is fetched first; the program's bytes take its name only once they
+// verify against it, and the signature is then kept beside the program ("<name>.minisig"). A
+// program is started only when it verifies against that kept signature: right after its
+// download, or, when the server cannot be reached or has no file, as the earlier copy. A
+// release signed before the copy already verified is refused. Every refusal and failure is
+// written to the log and raised, so the button turns green only for a program started.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -27,17 +35,32 @@ class DownloadOperations {
   void Atualizar();
 
   // Seams for tests: how a program is started (the desktop's "open" by default), the 64-bit
-  // test, and how long the server may stay silent (90 s by default).
+  // test, and the limits that bound every wait: how long the server may stay silent (90 s), how
+  // long the whole signature may take (30 s), the slowest transfer accepted (1024 bytes/s over
+  // 90 s) and the largest file (1 GiB, less when the disk has less room).
   void SetLauncher(Launcher launcher) { launcher_ = std::move(launcher); }
   void SetIsWindows64(std::function<bool()> isWindows64) { isWindows64_ = std::move(isWindows64); }
   void SetReadTimeout(std::chrono::seconds limit) { download_.ReadTimeout = limit; }
+  void SetSignatureTimeLimit(std::chrono::seconds limit) { signatureTimeLimit_ = limit; }
+  void SetMinimumSpeed(long bytesPerSecond, std::chrono::seconds window) {
+    download_.MinimumSpeed = bytesPerSecond;
+    download_.SlowWindow = window;
+  }
+  void SetMaxFileSize(std::int64_t bytes) { download_.MaxFileSize = bytes; }
 
  private:
   void Prepara(const std::string& nomeArq, const std::string& nomeNoServidor);
   void BaixaEExecuta(const std::string& linhaAguarde, const std::string& nomeNoServidor,
                      const std::string& nomeIniciado, Botao botao);
-  // Empty when the file proves to be the maker's own; otherwise why not.
-  std::string FalhaDeAutenticidade(const std::string& caminho, const std::string& nomeNoServidor) const;
+  // Fetches the signature, then the program verified against it; keeps the signature of a
+  // program put in place.
+  TransferResult Baixa(const std::string& nomeNoServidor);
+  // Empty when the file under `caminho` verifies against the signature kept beside it;
+  // otherwise why not.
+  std::string FalhaDaCopia(const std::string& caminho, const std::string& nomeNoServidor) const;
+  std::string AssinaturaGuardada() const;
+  // Writes the reason to the log and raises it: nothing is started, the button stays as it was.
+  [[noreturn]] void Falha(const std::string& nomeIniciado, const std::string& motivo);
   void DownloadHookStatus(THookSocketReason reason, std::int64_t bytesToDownload,
                           std::int64_t bytesDownloaded);
   void DownloadHookMonitor(std::int64_t bytesToDownload, std::int64_t bytesDownloaded);
@@ -47,6 +70,7 @@ class DownloadOperations {
   std::string pastaPrograma_;
   Launcher launcher_;
   std::function<bool()> isWindows64_;
+  std::chrono::seconds signatureTimeLimit_{30};
   Download download_;
 };
 

@@ -4,6 +4,7 @@
 // Text is UTF-8 throughout.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -42,6 +43,13 @@ void OpenWithDesktop(const std::string& path);
 // The main window's native handle, the owner of what OpenWithDesktop opens (an installer, the
 // elevation prompt), so that it comes up in front even when the operator looked elsewhere.
 void SetDesktopOwnerWindow(std::uintptr_t nativeHandle);
+
+// Opens a file of the program's own for writing, creating it when missing, without following a
+// link: a symbolic link (a reparse point on Windows), a file with more than one hard link or
+// anything but a regular file is refused, so that a link planted under the name cannot redirect
+// the write. `truncate` empties the file; otherwise every write goes to its end. Never waits
+// (a FIFO under the name is refused at once). nullptr on failure, with the reason in `error`.
+std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::string& error);
 
 // Creates one folder level that a local database server running under its own account can
 // write into. Returns false when the folder could not be created.

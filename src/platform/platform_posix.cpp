@@ -2,6 +2,7 @@
 #include "platform/Platform.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/xattr.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -65,6 +67,35 @@ void OpenWithDesktop(const std::string& path) {
 
 // The desktop's opener is a program of its own; its windows have no owner here.
 void SetDesktopOwnerWindow(std::uintptr_t) {}
+
+std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::string& error) {
+  // Not truncated on opening: a file that is refused must be left as it was.
+  const int fd =
+      open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (truncate ? 0 : O_APPEND),
+           0644);
+  if (fd < 0) {
+    // ENXIO: a FIFO without reader or a device, refused instead of waited for.
+    error = errno == ELOOP   ? "é um link simbólico"
+            : errno == ENXIO ? "não é um arquivo comum"
+                             : std::generic_category().message(errno);
+    return nullptr;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0)
+    error = std::generic_category().message(errno);
+  else if (!S_ISREG(info.st_mode))
+    error = "não é um arquivo comum";
+  else if (info.st_nlink > 1)
+    error = "o arquivo tem outros nomes (links)";
+  else if (truncate && ftruncate(fd, 0) != 0)
+    error = std::generic_category().message(errno);
+  else if (std::FILE* file = fdopen(fd, truncate ? "wb" : "ab"))
+    return file;
+  else
+    error = std::generic_category().message(errno);
+  close(fd);
+  return nullptr;
+}
 
 namespace {
 

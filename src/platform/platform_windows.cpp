@@ -8,6 +8,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -176,6 +179,49 @@ void OpenWithDesktop(const std::string& path) {
 
 void SetDesktopOwnerWindow(std::uintptr_t nativeHandle) {
   desktopOwner.store(reinterpret_cast<HWND>(nativeHandle));
+}
+
+std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::string& error) {
+  // The reparse point itself is opened, never its target; OPEN_ALWAYS does not empty a file
+  // that is then refused.
+  HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = ErrorText(GetLastError());
+    return nullptr;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  LARGE_INTEGER zero{};
+  std::string refusal;
+  if (!GetFileInformationByHandle(handle, &info))
+    refusal = ErrorText(GetLastError());
+  else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    refusal = "é um link (ponto de nova análise)";
+  else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(handle) != FILE_TYPE_DISK)
+    refusal = "não é um arquivo comum";
+  else if (info.nNumberOfLinks > 1)
+    refusal = "o arquivo tem outros nomes (links)";
+  else if (!SetFilePointerEx(handle, zero, nullptr, truncate ? FILE_BEGIN : FILE_END) ||
+           (truncate && !SetEndOfFile(handle)))
+    refusal = ErrorText(GetLastError());
+  if (!refusal.empty()) {
+    CloseHandle(handle);
+    error = refusal;
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), truncate ? 0 : _O_APPEND);
+  if (fd == -1) {
+    CloseHandle(handle);
+    error = "não foi possível usar o arquivo aberto";
+    return nullptr;
+  }
+  _setmode(fd, _O_BINARY);
+  std::FILE* file = _fdopen(fd, truncate ? "wb" : "ab");
+  if (!file) {
+    _close(fd);  // closes the handle as well
+    error = "não foi possível usar o arquivo aberto";
+  }
+  return file;
 }
 
 bool CreateBackupFolder(const std::string& path) {

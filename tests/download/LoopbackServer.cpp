@@ -1,5 +1,6 @@
 #include "download/LoopbackServer.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -113,6 +114,36 @@ void LoopbackServer::ServeTruncated(const std::string& path, std::string content
           }
           return false;  // closes the connection
         });
+  });
+}
+
+void LoopbackServer::ServeDribbling(const std::string& path, std::string content,
+                                    std::chrono::milliseconds interval) {
+  auto body = std::make_shared<std::string>(std::move(content));
+  Serve(path, [=, this](const httplib::Request& request, httplib::Response& response) {
+    const_cast<httplib::Request&>(request).ranges.clear();
+    response.set_content_provider(
+        body->size(), kBinary,
+        [this, body, interval](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          std::unique_lock lock(mutex_);
+          if (released_.wait_for(lock, interval, [this] { return ending_; })) return false;
+          lock.unlock();
+          return sink.write(body->data() + offset, 1);
+        });
+  });
+}
+
+void LoopbackServer::ServeUnsized(const std::string& path, std::string content) {
+  auto body = std::make_shared<std::string>(std::move(content));
+  Serve(path, [body](const httplib::Request& request, httplib::Response& response) {
+    const_cast<httplib::Request&>(request).ranges.clear();
+    response.set_chunked_content_provider(kBinary, [body](std::size_t offset, httplib::DataSink& sink) {
+      if (offset >= body->size()) {
+        sink.done();
+        return true;
+      }
+      return sink.write(body->data() + offset, std::min<std::size_t>(body->size() - offset, 16384));
+    });
   });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A real HTTP server on 127.0.0.1 for one test, with ready-made endpoints for the answers a
 // download meets: a file (with ranges, plain or conditional on its version), a file that
-// ignores ranges, a status, a redirect, a body cut short and a server that stalls. Register
-// endpoints, then Start().
+// ignores ranges, a status, a redirect, a body cut short, a server that stalls or sends a byte
+// at a time, and a body of unannounced size. Register endpoints, then Start().
 
 #include <httplib.h>
 
@@ -44,6 +44,11 @@ class LoopbackServer {
   // Announces the whole of `content`, sends its first `sent` bytes and then stays silent until
   // the test ends.
   void ServeStalling(const std::string& path, std::string content, std::size_t sent);
+  // Announces the whole of `content` and sends it one byte every `interval`, until the end or
+  // the end of the test.
+  void ServeDribbling(const std::string& path, std::string content, std::chrono::milliseconds interval);
+  // Answers 200 with `content` in chunks, without announcing its size.
+  void ServeUnsized(const std::string& path, std::string content);
   // Any other handler.
   void Serve(const std::string& path, httplib::Server::Handler handler);
 

@@ -1,33 +1,27 @@
 // The download component against a real HTTP server on loopback.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 
 #include "download/CurlEasy.h"
-#include "download/Download.h"
-#include "download/LoopbackServer.h"
+#include "download/DownloadFixture.h"
 #include "platform/Platform.h"
 #include "support/TempFolder.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace zelvano {
 namespace {
 
+using test::ClosedPort;
+using test::DownloadTest;
 using test::LoopbackServer;
-
-struct Report {
-  char kind;  // 'C' HR_Connect, 'R' HR_ReadCount, 'S' HR_SocketClose, 'M' monitor
-  std::int64_t total;
-  std::int64_t done;
-};
-
-std::string Content(std::size_t size) {
-  std::string bytes(size, '\0');
-  unsigned value = 12345;
-  for (auto& byte : bytes) byte = static_cast<char>((value = value * 1103515245 + 12345) >> 16);
-  return bytes;
-}
+using test::Report;
 
 // Sets environment variables for one test and removes them after it.
 class ScopedEnvironment {
@@ -53,59 +47,6 @@ class ScopedEnvironment {
   std::vector<std::string> names_;
 };
 
-// A port on which nothing listens any more.
-int ClosedPort() {
-  LoopbackServer probe;
-  probe.Start();
-  return probe.Port();
-}
-
-class DownloadTest : public ::testing::Test {
- protected:
-  const std::string content = Content(123457);
-  test::TempFolder pasta;
-  LoopbackServer server;
-  Download download;
-  std::vector<Report> reports;
-
-  void SetUp() override {
-    download.DownloadNomeArq = "Programa.exe";
-    download.DownloadDest = pasta.withSeparator();
-    download.OnHookStatus = [this](THookSocketReason reason, std::int64_t total, std::int64_t done) {
-      const char kind = reason == THookSocketReason::HR_Connect     ? 'C'
-                        : reason == THookSocketReason::HR_ReadCount ? 'R'
-                                                                    : 'S';
-      reports.push_back({kind, total, done});
-    };
-    download.OnHookMonitor = [this](std::int64_t total, std::int64_t done) {
-      reports.push_back({'M', total, done});
-    };
-  }
-
-  void Fetch(const std::string& path) {
-    download.DownloadUrl = server.Url(path);
-    download.StartDownload();
-  }
-  // The message of the exception that fetching `path` must raise.
-  std::string FetchError(const std::string& path) {
-    try {
-      Fetch(path);
-    } catch (const std::runtime_error& error) {
-      return error.what();
-    }
-    ADD_FAILURE() << "expected an exception";
-    return {};
-  }
-  bool Has(const std::string& name) const { return std::filesystem::exists(pasta.path() / name); }
-  std::string Final() const { return pasta.read("Programa.exe"); }
-  std::string Part() const { return pasta.read("Programa.exe.part"); }
-  const Report* First(char kind) const {
-    for (const auto& report : reports)
-      if (report.kind == kind) return &report;
-    return nullptr;
-  }
-};
-
 TEST_F(DownloadTest, fullDownload_savesUnderGivenNameAndReportsEveryReadInOrder) {
   server.Serve("/programas/outro.bin", [this](const httplib::Request&, httplib::Response& response) {
     response.set_header("Content-Disposition", "attachment; filename=\"proposto.exe\"");
@@ -114,6 +55,7 @@ TEST_F(DownloadTest, fullDownload_savesUnderGivenNameAndReportsEveryReadInOrder)
   server.Start();
   Fetch("/programas/outro.bin");
 
+  EXPECT_EQ(result.end, TransferEnd::Complete);
   EXPECT_EQ(Final(), content);
   EXPECT_FALSE(Has("Programa.exe.part"));
   EXPECT_FALSE(Has("proposto.exe"));
@@ -369,6 +311,7 @@ TEST_F(DownloadTest, errorStatus_leavesFinalFileAsItWasAndNoErrorPageInPart) {
     SCOPED_TRACE(path);
     std::filesystem::remove(pasta.path() / "Programa.exe");
     EXPECT_NO_THROW(Fetch(path));
+    EXPECT_EQ(result.end, TransferEnd::ErrorStatus);
     EXPECT_FALSE(Has("Programa.exe"));
     EXPECT_EQ(Part(), "");
 
@@ -399,8 +342,9 @@ TEST_F(DownloadTest, partAnsweredWithError_isDiscardedSoTheNextAttemptStartsOver
 
 TEST_F(DownloadTest, closedPort_reportsConnectLeavesEmptyPartAndRaisesNothing) {
   download.DownloadUrl = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/Programa.exe";
-  EXPECT_NO_THROW(download.StartDownload());
+  const auto result = download.StartDownload();
 
+  EXPECT_EQ(result.end, TransferEnd::Unreachable);
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].kind, 'C');
   EXPECT_FALSE(Has("Programa.exe"));
@@ -413,6 +357,8 @@ TEST_F(DownloadTest, bodyCutShort_keepsPartForTheNextAttemptAndNeverMovesIt) {
   server.Start();
 
   EXPECT_NO_THROW(Fetch("/cortado"));
+  EXPECT_EQ(result.end, TransferEnd::Failed);
+  EXPECT_EQ(result.reason, "o arquivo não chegou inteiro (50000 de 123457 bytes)");
   EXPECT_FALSE(Has("Programa.exe"));
   EXPECT_EQ(Part(), content.substr(0, 50000));
 
@@ -427,6 +373,8 @@ TEST_F(DownloadTest, silentServer_endsTheTransferAfterTheReadTimeout) {
   server.Start();
 
   EXPECT_NO_THROW(Fetch("/parado"));
+  EXPECT_EQ(result.end, TransferEnd::Failed);
+  EXPECT_EQ(result.reason, "o servidor ficou 1 s sem enviar dados");
   EXPECT_FALSE(Has("Programa.exe"));
   EXPECT_EQ(Part(), content.substr(0, 20000));
 }
@@ -437,7 +385,8 @@ TEST_F(DownloadTest, finalPathThatCannotBeDeleted_raisesWithThePath) {
   server.ServeFile("/a", content);
   server.Start();
 
-  EXPECT_EQ(FetchError("/a"), "Não foi possível excluir o arquivo: " + pasta.withSeparator() + "Programa.exe");
+  EXPECT_EQ(FetchError("/a"),
+            "Não foi possível excluir o arquivo: " + pasta.withSeparator() + "Programa.exe");
   EXPECT_EQ(Part(), content);
 }
 
@@ -447,19 +396,49 @@ TEST_F(DownloadTest, partThatCannotBeCreated_raisesWithThePath) {
   server.Start();
 
   const std::string error = FetchError("/a");
-  EXPECT_EQ(error.rfind("Não foi possível criar o arquivo: " + download.FinalPath() + ".part", 0), 0u) << error;
+  EXPECT_EQ(error.rfind("Não foi possível criar o arquivo: " + download.FinalPath() + ".part", 0), 0u)
+      << error;
 }
 
+#ifndef _WIN32
+// Files of this process may not grow past `bytes` while it lives: writes beyond fail (EFBIG)
+// as on a full disk.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~ScopedFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+#endif
+
 TEST_F(DownloadTest, diskFull_raisesWithThePathAndLeavesTheFinalFileAlone) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  std::filesystem::create_symlink("/dev/full", pasta.path() / "Programa.exe.part");
+#ifdef _WIN32
+  GTEST_SKIP() << "the file size limit is a POSIX resource limit";
+#else
   pasta.write("Programa.exe", "copia anterior");
   server.ServeFile("/a", content);
   server.Start();
 
-  const std::string error = FetchError("/a");
-  EXPECT_EQ(error.rfind("Não foi possível gravar o arquivo: " + download.FinalPath() + ".part", 0), 0u) << error;
+  const std::string error = [&] {
+    const ScopedFileSizeLimit full(50000);
+    return FetchError("/a");
+  }();
+  EXPECT_EQ(error.rfind("Não foi possível gravar o arquivo: " + download.FinalPath() + ".part", 0), 0u)
+      << error;
   EXPECT_EQ(Final(), "copia anterior");
+#endif
 }
 
 TEST_F(DownloadTest, hookThatRaises_endsTheTransferAndTheErrorComesOut) {

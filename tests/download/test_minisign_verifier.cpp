@@ -153,5 +153,45 @@ TEST_F(MinisignVerifierTest, anythingButTheMakersSignatureOfThisFile_isRefused) 
   }
 }
 
+TEST_F(MinisignVerifierTest, timestampOfTheTrustedComment_isReadOnlyFromAValidSignature) {
+  struct Case {
+    const char* comment;
+    std::int64_t timestamp;
+  };
+  const Case cases[] = {
+      {"timestamp:1700000000\tfile:Update.exe\thashed", 1700000000},
+      {"file:Update.exe timestamp:42", 42},
+      {"file:Update.exe", 0},
+      {"timestamp:12x file:Update.exe", 0},
+      {"outro_timestamp:99 file:Update.exe", 0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.comment);
+    const auto signature = maker.Sign(arquivo, test.comment);
+    EXPECT_EQ(Verify(signature).timestamp, test.timestamp);
+    EXPECT_EQ(CheckSignature(maker.PublicKey(), signature, "Update.exe").timestamp, test.timestamp);
+  }
+  const auto defaultComment = Verify(maker.Sign(arquivo));
+  EXPECT_GT(defaultComment.timestamp, 1700000000);
+
+  auto lines = Lines(maker.Sign(arquivo, "timestamp:1000 file:Update.exe"));
+  lines[2] = "trusted comment: timestamp:9999999999 file:Update.exe";
+  const auto rewritten = CheckSignature(maker.PublicKey(), Join(lines), "Update.exe");
+  EXPECT_FALSE(rewritten.valid);
+  EXPECT_EQ(rewritten.timestamp, 0);
+}
+
+TEST_F(MinisignVerifierTest, signatureAlone_isCheckedWithoutTheFile) {
+  const auto signature = maker.Sign(arquivo);
+  std::filesystem::remove(arquivo);
+  EXPECT_TRUE(CheckSignature(maker.PublicKey(), signature, "Update.exe").valid);
+  EXPECT_EQ(CheckSignature(maker.PublicKey(), signature, "Tekmora.exe").reason,
+            "a assinatura é de outro arquivo");
+  EXPECT_EQ(
+      CheckSignature(maker.PublicKey(), other.Sign(pasta.write("x", "y"), "file:Update.exe"), "Update.exe")
+          .reason,
+      "assinatura feita por outra chave");
+}
+
 }  // namespace
 }  // namespace zelvano

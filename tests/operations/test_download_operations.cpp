@@ -2,6 +2,7 @@
 // signed by the real minisign tool. Only the launcher and the 64-bit test are replaced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -28,9 +29,11 @@ std::string Program(std::size_t size, char seed) {
   return bytes;
 }
 
-const std::string kFalhou =
-    "............O arquivo baixado Tekmora.exe não foi executado: falhou na verificação de autenticidade";
+const std::string kNaoExecutado = "O arquivo baixado Tekmora.exe não foi executado: ";
 const std::string kAguardeBd = "Aguarde enquanto baixamos o arquivo de Atualização do BD";
+const std::string kCopiaAnterior =
+    "............Executando a cópia anterior de Tekmora.exe, conferida com a assinatura "
+    "guardada..................";
 
 class DownloadOperationsTest : public ::testing::Test {
  protected:
@@ -42,10 +45,12 @@ class DownloadOperationsTest : public ::testing::Test {
   std::vector<std::string> started;
   bool windows64 = true;
   const std::string tekmora = Program(65432, 't');
+  // Limits in seconds, so that every hostile server is given up on within a few.
+  std::chrono::seconds readTimeout{10};
 
-  ProgramSettings Programa() {
+  ProgramSettings Programa(const std::string& folder = "/programas") {
     ProgramSettings programa;
-    programa.UrlDownload = server.Url("/programas");
+    programa.UrlDownload = server.Url(folder);
     programa.ChavePublica = maker.PublicKey();
     return programa;
   }
@@ -55,35 +60,53 @@ class DownloadOperationsTest : public ::testing::Test {
         std::make_unique<DownloadOperations>(console, std::move(programa), pasta.withSeparator());
     operations->SetLauncher([this](const std::string& path) { started.push_back(path); });
     operations->SetIsWindows64([this] { return windows64; });
-    operations->SetReadTimeout(std::chrono::seconds(1));
+    operations->SetReadTimeout(readTimeout);
+    operations->SetSignatureTimeLimit(std::chrono::seconds(2));
+    operations->SetMinimumSpeed(1024, std::chrono::seconds(2));
     return operations;
   }
   std::unique_ptr<DownloadOperations> Operations() { return Operations(Programa()); }
 
-  // The maker's signature of `content` (signed as `signedAs`, with the tool's own default
-  // comment naming the file).
+  // The maker's signature of `content`, signed as `signedAs` with the tool's own default
+  // comment naming the file, or with `comment`.
   std::string Signature(const std::string& content, const std::string& signedAs,
-                        const test::MinisignTool& key, bool legacy = false) {
+                        const test::MinisignTool& key,
+                        const std::optional<std::string>& comment = std::nullopt, bool legacy = false) {
     const auto file = fabrica.write(signedAs, content);
-    return key.Sign(file, std::nullopt, legacy);
+    return key.Sign(file, comment, legacy);
   }
 
-  void Publish(const std::string& name, const std::string& content) {
-    server.ServeFile("/programas/" + name, content);
-    server.ServeFile("/programas/" + name + ".minisig", Signature(content, name, maker));
+  // Serves `content` and its signature under `folder`; returns the signature.
+  std::string Publish(const std::string& name, const std::string& content,
+                      const std::string& folder = "/programas") {
+    const std::string signature = Signature(content, name, maker);
+    server.ServeFile(folder + "/" + name, content);
+    server.ServeFile(folder + "/" + name + ".minisig", signature);
+    return signature;
+  }
+
+  // Runs VERIFICAR and returns the message of the error it must raise.
+  std::string VerificarError(ProgramSettings programa) {
+    try {
+      Operations(std::move(programa))->Verificar();
+    } catch (const std::runtime_error& error) {
+      return error.what();
+    }
+    ADD_FAILURE() << "expected an exception";
+    return {};
   }
 
   std::vector<std::string> FailureLines() const {
     std::vector<std::string> failures;
     for (const auto& line : console.lines)
-      if (line.rfind(kFalhou, 0) == 0) failures.push_back(line);
+      if (line.rfind("............" + kNaoExecutado, 0) == 0) failures.push_back(line);
     return failures;
   }
 };
 
-TEST_F(DownloadOperationsTest, verificar_downloadsVerifiesAndStartsTheProgram) {
+TEST_F(DownloadOperationsTest, verificar_downloadsVerifiesKeepsTheSignatureAndStartsTheProgram) {
   console.lines = {"linha de outra operação"};
-  Publish("Tekmora.exe", tekmora);
+  const std::string signature = Publish("Tekmora.exe", tekmora);
   server.Start();
   Operations()->Verificar();
 
@@ -91,6 +114,7 @@ TEST_F(DownloadOperationsTest, verificar_downloadsVerifiesAndStartsTheProgram) {
   EXPECT_EQ(console.lines, std::vector<std::string>{kAguardeBd});
   EXPECT_EQ(console.pauses, std::vector<int>{2000});
   EXPECT_EQ(pasta.read("Tekmora.exe"), tekmora);
+  EXPECT_EQ(pasta.read("Tekmora.exe.minisig"), signature);
   EXPECT_EQ(started, std::vector<std::string>{pasta.withSeparator() + "Tekmora.exe"});
   EXPECT_TRUE(console.completed.count(Botao::Verificar));
 
@@ -156,7 +180,8 @@ TEST_F(DownloadOperationsTest, atualizar_keepsTheLogAndStartsTheFileItSaved) {
   std::vector<std::string> saved;
   for (const auto& entry : std::filesystem::directory_iterator(pasta.path()))
     saved.push_back(platform::FromPath(entry.path().filename()));
-  EXPECT_EQ(saved, std::vector<std::string>{"update.exe"});
+  std::sort(saved.begin(), saved.end());
+  EXPECT_EQ(saved, (std::vector<std::string>{"update.exe", "update.exe.minisig"}));
   ASSERT_EQ(started.size(), 1u);
   EXPECT_TRUE(platform::IsFile(started[0])) << started[0];
   EXPECT_EQ(pasta.read(platform::FromPath(platform::ToPath(started[0]).filename())), update);
@@ -178,101 +203,275 @@ TEST_F(DownloadOperationsTest, partLeftByAnEarlierClick_barStartsAtTheBytesAlrea
   EXPECT_EQ(started, std::vector<std::string>{pasta.withSeparator() + "Tekmora.exe"});
 }
 
-TEST_F(DownloadOperationsTest, unreachableServer_barAtZeroNoErrorButtonMarkedNothingStarted) {
-  auto programa = Programa();
+TEST_F(DownloadOperationsTest, sizeNotAnnounced_leavesTheBarEmpty) {
+  server.ServeUnsized("/programas/Tekmora.exe", tekmora);
+  server.ServeFile("/programas/Tekmora.exe.minisig", Signature(tekmora, "Tekmora.exe", maker));
+  server.Start();
+  Operations()->Verificar();
+
+  EXPECT_EQ(console.progress, (std::vector<Change>{{'P', 0}, {'M', 100}, {'P', 0}}));
+  EXPECT_EQ(started, std::vector<std::string>{pasta.withSeparator() + "Tekmora.exe"});
+}
+
+// No new file (no server, or an error status): the earlier copy is started only when it verifies
+// against the signature kept beside it, and the log says so.
+TEST_F(DownloadOperationsTest, noNewFile_startsOnlyAnEarlierCopyThatVerifiesAgainstItsKeptSignature) {
+  const std::string signature = Signature(tekmora, "Tekmora.exe", maker);
+  const std::string naoBaixou = "............Não foi possível baixar Tekmora.exe (";
+  struct Case {
+    const char* what;
+    std::string folder;
+    std::function<void()> prepareFolder;
+    std::string reasonStart;  // of the line saying why nothing was downloaded
+    std::string refusal;      // empty: the earlier copy is started
+  };
+  const Case cases[] = {
+      {"server unreachable, verified copy", "/fechado",
+       [&] {
+         pasta.write("Tekmora.exe", tekmora);
+         pasta.write("Tekmora.exe.minisig", signature);
+       },
+       "não foi possível conectar ao servidor de download", ""},
+      {"server unreachable, no copy", "/fechado", [] {}, "não foi possível conectar ao servidor de download",
+       "não há cópia anterior conferida com a assinatura guardada (arquivo não encontrado)"},
+      {"server unreachable, copy without kept signature", "/fechado",
+       [&] { pasta.write("Tekmora.exe", tekmora); }, "não foi possível conectar ao servidor de download",
+       "não há cópia anterior conferida com a assinatura guardada (assinatura guardada não encontrada)"},
+      {"server unreachable, copy changed since it was verified", "/fechado",
+       [&] {
+         pasta.write("Tekmora.exe", tekmora + "virus");
+         pasta.write("Tekmora.exe.minisig", signature);
+       },
+       "não foi possível conectar ao servidor de download",
+       "não há cópia anterior conferida com a assinatura guardada (assinatura não confere com o arquivo)"},
+      {"program not found, verified copy", "/sem-programa",
+       [&] {
+         pasta.write("Tekmora.exe", tekmora);
+         pasta.write("Tekmora.exe.minisig", signature);
+       },
+       "o servidor respondeu com o status 404", ""},
+      {"signature not found, verified copy", "/sem-assinatura",
+       [&] {
+         pasta.write("Tekmora.exe", tekmora);
+         pasta.write("Tekmora.exe.minisig", signature);
+       },
+       "assinatura Tekmora.exe.minisig: o servidor respondeu com o status 404", ""},
+  };
+  server.ServeStatus("/sem-programa/Tekmora.exe", 404);
+  server.ServeFile("/sem-programa/Tekmora.exe.minisig", Signature(tekmora, "Tekmora.exe", maker));
+  server.ServeFile("/sem-assinatura/Tekmora.exe", tekmora);
+  server.Start();
+  int closedPort = 0;
   {
     test::LoopbackServer closed;
     closed.Start();
-    programa.UrlDownload = closed.Url("/programas");
+    closedPort = closed.Port();
   }
-  EXPECT_NO_THROW(Operations(programa)->Verificar());
 
-  EXPECT_EQ(console.progress, std::vector<Change>{(Change{'P', 0})});
-  EXPECT_EQ(pasta.read("Tekmora.exe.part"), "");
-  EXPECT_TRUE(started.empty());
-  EXPECT_EQ(FailureLines().size(), 1u);
-  EXPECT_TRUE(console.completed.count(Botao::Verificar));
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const auto& entry : std::filesystem::directory_iterator(pasta.path()))
+      std::filesystem::remove(entry);
+    console = {};
+    started.clear();
+    test.prepareFolder();
+    auto programa = Programa(test.folder);
+    if (test.folder == "/fechado") programa.UrlDownload = "http://127.0.0.1:" + std::to_string(closedPort);
+
+    if (test.refusal.empty()) {
+      EXPECT_NO_THROW(Operations(programa)->Verificar());
+      EXPECT_EQ(started, std::vector<std::string>{pasta.withSeparator() + "Tekmora.exe"});
+      EXPECT_EQ(console.lines.back(), kCopiaAnterior);
+      EXPECT_TRUE(console.completed.count(Botao::Verificar));
+    } else {
+      EXPECT_EQ(VerificarError(programa), kNaoExecutado + test.refusal);
+      EXPECT_EQ(console.lines.back(), "............" + kNaoExecutado + test.refusal + "..................");
+      EXPECT_TRUE(started.empty());
+      EXPECT_TRUE(console.completed.empty());
+    }
+    ASSERT_GE(console.lines.size(), 2u);
+    EXPECT_EQ(console.lines[1].rfind(naoBaixou + test.reasonStart, 0), 0u) << console.lines[1];
+    EXPECT_EQ(console.progress.front(), (Change{'P', 0}));
+  }
+  EXPECT_FALSE(std::filesystem::exists(pasta.path() / "Tekmora.exe.part"));
 }
 
-TEST_F(DownloadOperationsTest, notFound_startsAnEarlierGoodCopyOnlyWhenThereIsOne) {
-  server.ServeStatus("/programas/Tekmora.exe", 404);
-  server.ServeFile("/programas/Tekmora.exe.minisig", Signature(tekmora, "Tekmora.exe", maker));
-  server.Start();
-
-  Operations()->Verificar();
-  EXPECT_TRUE(started.empty());
-  EXPECT_EQ(FailureLines(),
-            std::vector<std::string>{kFalhou + " (arquivo não encontrado).................."});
-  EXPECT_FALSE(std::filesystem::exists(pasta.path() / "Tekmora.exe"));
-
-  pasta.write("Tekmora.exe", tekmora);
-  Operations()->Verificar();
-  EXPECT_EQ(pasta.read("Tekmora.exe"), tekmora);
-  EXPECT_EQ(started, std::vector<std::string>{pasta.withSeparator() + "Tekmora.exe"});
-  EXPECT_TRUE(FailureLines().empty());
-}
-
-TEST_F(DownloadOperationsTest, fileThatFailsVerification_isNotStartedAndTheLogSaysWhy) {
+// The reproduced attacks: each leaves the good copy and its kept signature byte for byte, starts
+// nothing, leaves the button as it was, and says why in the log and the error box.
+TEST_F(DownloadOperationsTest, hostileServer_neverReplacesTheGoodCopyNorStartsAnything) {
   test::MinisignTool stranger{fabrica.path() / "estranho"};
+  const std::string novo = Program(70000, 'n');
+  const std::string update = Program(50000, 'u');
+  const std::string portal = "<html><body>Entre com seu usuario para navegar</body></html>";
+  const std::string novaAssinatura = Signature(novo, "Tekmora.exe", maker);
   struct Case {
     const char* what;
-    std::function<void(ProgramSettings&)> prepare;
-    const char* reason;
+    std::function<void(const std::string& folder)> serve;
+    std::string reason;
+    std::function<void(DownloadOperations&)> limits = [](DownloadOperations&) {};
+    std::string partBefore = "";  // a ".part" left by an earlier click, begun with version "v1"
   };
+  const auto program = [&](const std::string& folder) { return folder + "/Tekmora.exe"; };
   const Case cases[] = {
+      {"captive portal page with 200 for everything",
+       [&](const std::string& folder) {
+         server.ServeFile(program(folder), portal);
+         server.ServeFile(program(folder) + ".minisig", portal);
+       },
+       "falhou na verificação de autenticidade (assinatura ilegível)"},
+      {"captive portal page as the program",
+       [&](const std::string& folder) {
+         server.ServeFile(program(folder), portal);
+         server.ServeFile(program(folder) + ".minisig", novaAssinatura);
+       },
+       "falhou na verificação de autenticidade (assinatura não confere com o arquivo)"},
       {"tampered file",
-       [&](ProgramSettings&) {
-         server.ServeFile("/a/Tekmora.exe", tekmora + "virus");
-         server.ServeFile("/a/Tekmora.exe.minisig", Signature(tekmora, "Tekmora.exe", maker));
+       [&](const std::string& folder) {
+         server.ServeFile(program(folder), novo + "virus");
+         server.ServeFile(program(folder) + ".minisig", novaAssinatura);
        },
-       "assinatura não confere com o arquivo"},
+       "falhou na verificação de autenticidade (assinatura não confere com o arquivo)"},
       {"signed by another key",
-       [&](ProgramSettings&) {
-         server.ServeFile("/b/Tekmora.exe", tekmora);
-         server.ServeFile("/b/Tekmora.exe.minisig", Signature(tekmora, "Tekmora.exe", stranger));
+       [&](const std::string& folder) {
+         server.ServeFile(program(folder), novo);
+         server.ServeFile(program(folder) + ".minisig", Signature(novo, "Tekmora.exe", stranger));
        },
-       "assinatura feita por outra chave"},
-      {"signature of another program",
-       [&](ProgramSettings&) {
-         server.ServeFile("/c/Tekmora.exe", tekmora);
-         server.ServeFile("/c/Tekmora.exe.minisig", Signature(tekmora, "Update.exe", maker));
+       "falhou na verificação de autenticidade (assinatura feita por outra chave)"},
+      {"another program's signed file",
+       [&](const std::string& folder) {
+         server.ServeFile(program(folder), update);
+         server.ServeFile(program(folder) + ".minisig", Signature(update, "Update.exe", maker));
        },
-       "a assinatura é de outro arquivo"},
-      {"missing signature", [&](ProgramSettings&) { server.ServeFile("/d/Tekmora.exe", tekmora); },
-       "assinatura não encontrada no servidor"},
+       "falhou na verificação de autenticidade (a assinatura é de outro arquivo)"},
       {"legacy signature",
-       [&](ProgramSettings&) {
-         server.ServeFile("/e/Tekmora.exe", tekmora);
-         server.ServeFile("/e/Tekmora.exe.minisig", Signature(tekmora, "Tekmora.exe", maker, true));
+       [&](const std::string& folder) {
+         server.ServeFile(program(folder), novo);
+         server.ServeFile(program(folder) + ".minisig",
+                          Signature(novo, "Tekmora.exe", maker, "file:Tekmora.exe", true));
        },
-       "assinatura no formato antigo, sem pré-hash, recusada"},
-      {"no key set",
-       [&](ProgramSettings& programa) {
-         programa.ChavePublica.clear();
-         server.ServeFile("/f/Tekmora.exe", tekmora);
-         server.ServeFile("/f/Tekmora.exe.minisig", Signature(tekmora, "Tekmora.exe", maker));
+       "falhou na verificação de autenticidade (assinatura no formato antigo, sem pré-hash, recusada)"},
+      {"body cut short",
+       [&](const std::string& folder) {
+         server.ServeCutShort(program(folder), novo, 30000);
+         server.ServeFile(program(folder) + ".minisig", novaAssinatura);
        },
-       "chave pública do fabricante não configurada"},
+       "o download falhou (o arquivo não chegou inteiro (30000 de 70000 bytes))"},
+      {"part spliced from another version by a server ignoring If-Range",
+       [&](const std::string& folder) {
+         server.ServeFile(program(folder), novo);
+         server.ServeFile(program(folder) + ".minisig", novaAssinatura);
+       },
+       "falhou na verificação de autenticidade (assinatura não confere com o arquivo)",
+       [](DownloadOperations&) {}, update.substr(0, 20000)},
+      {"206 to a request without a range",
+       [&](const std::string& folder) {
+         server.Serve(program(folder), [&](const httplib::Request& request, httplib::Response& response) {
+           const_cast<httplib::Request&>(request).ranges.clear();
+           response.status = 206;
+           response.set_header("Content-Range", "bytes 0-49999/50000");
+           response.set_content(update, "application/octet-stream");
+         });
+         server.ServeFile(program(folder) + ".minisig", novaAssinatura);
+       },
+       "o download falhou (resposta parcial (206) que não continua o arquivo)"},
+      {"signature sent one byte every 3 s",
+       [&](const std::string& folder) {
+         server.ServeFile(program(folder), novo);
+         server.ServeDribbling(program(folder) + ".minisig", novaAssinatura, std::chrono::seconds(3));
+       },
+       "o download falhou (assinatura Tekmora.exe.minisig: não chegou em 2 s)"},
+      {"program sent one byte every 3 s",
+       [&](const std::string& folder) {
+         server.ServeDribbling(program(folder), novo, std::chrono::seconds(3));
+         server.ServeFile(program(folder) + ".minisig", novaAssinatura);
+       },
+       "o download falhou (transferência abaixo de 1024 bytes/s por 2 s)"},
+      {"body without Content-Length beyond the limit",
+       [&](const std::string& folder) {
+         server.ServeUnsized(program(folder), novo);
+         server.ServeFile(program(folder) + ".minisig", novaAssinatura);
+       },
+       "o download falhou (o arquivo passa do limite de 50000 bytes (espaço livre ou tamanho máximo))",
+       [](DownloadOperations& operations) { operations.SetMaxFileSize(50000); }},
   };
-  std::vector<ProgramSettings> programas;
+  const std::string goodSignature = Publish("Tekmora.exe", tekmora, "/bom");
+  std::vector<std::string> folders;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    programas.push_back(Programa());
-    programas.back().UrlDownload = server.Url("/" + std::string(1, static_cast<char>('a' + i)));
-    cases[i].prepare(programas.back());
+    folders.push_back("/caso" + std::to_string(i));
+    cases[i].serve(folders.back());
   }
   server.Start();
+  Operations(Programa("/bom"))->Verificar();
+  ASSERT_EQ(pasta.read("Tekmora.exe"), tekmora);
 
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].what);
+    console = {};
     started.clear();
-    std::filesystem::remove(pasta.path() / "Tekmora.exe");
-    Operations(programas[i])->Verificar();
+    if (!cases[i].partBefore.empty()) {
+      pasta.write("Tekmora.exe.part", cases[i].partBefore);
+      pasta.write("Tekmora.exe.part.validator", "\"v1\"");
+    }
+    auto operations = Operations(Programa(folders[i]));
+    cases[i].limits(*operations);
 
+    try {
+      operations->Verificar();
+      ADD_FAILURE() << "expected an exception";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), kNaoExecutado + cases[i].reason);
+    }
+    EXPECT_EQ(FailureLines(), std::vector<std::string>{"............" + kNaoExecutado + cases[i].reason +
+                                                       ".................."});
+    EXPECT_TRUE(pasta.read("Tekmora.exe") == tekmora);
+    EXPECT_EQ(pasta.read("Tekmora.exe.minisig"), goodSignature);
     EXPECT_TRUE(started.empty());
-    EXPECT_EQ(FailureLines(),
-              std::vector<std::string>{kFalhou + " (" + cases[i].reason + ").................."});
-    EXPECT_TRUE(console.completed.count(Botao::Verificar));
+    EXPECT_TRUE(console.completed.empty());
   }
+}
+
+TEST_F(DownloadOperationsTest, releaseSignedBeforeTheVerifiedCopy_isRefusedWithALine) {
+  const std::string older = Program(30000, 'o');
+  const std::string newerSignature =
+      Signature(tekmora, "Tekmora.exe", maker, "timestamp:2000000000\tfile:Tekmora.exe");
+  server.ServeFile("/novo/Tekmora.exe", tekmora);
+  server.ServeFile("/novo/Tekmora.exe.minisig", newerSignature);
+  server.ServeFile("/antigo/Tekmora.exe", older);
+  server.ServeFile("/antigo/Tekmora.exe.minisig",
+                   Signature(older, "Tekmora.exe", maker, "timestamp:1000000000\tfile:Tekmora.exe"));
+  server.Start();
+  Operations(Programa("/novo"))->Verificar();
+  started.clear();
+
+  const std::string reason =
+      "falhou na verificação de autenticidade (versão assinada em 09/09/2001 01:46 UTC, mais antiga que a "
+      "cópia já verificada, assinada em 18/05/2033 03:33 UTC)";
+  EXPECT_EQ(VerificarError(Programa("/antigo")), kNaoExecutado + reason);
+  EXPECT_EQ(FailureLines(),
+            std::vector<std::string>{"............" + kNaoExecutado + reason + ".................."});
+  EXPECT_TRUE(server.RangesAsked("/antigo/Tekmora.exe").empty());
+  EXPECT_TRUE(pasta.read("Tekmora.exe") == tekmora);
+  EXPECT_EQ(pasta.read("Tekmora.exe.minisig"), newerSignature);
+  EXPECT_TRUE(started.empty());
+
+  // The same release again is no downgrade.
+  Operations(Programa("/novo"))->Verificar();
+  EXPECT_EQ(started, std::vector<std::string>{pasta.withSeparator() + "Tekmora.exe"});
+}
+
+TEST_F(DownloadOperationsTest, noKeySet_downloadsNothingAndSaysWhy) {
+  Publish("Tekmora.exe", tekmora);
+  server.Start();
+  auto programa = Programa();
+  programa.ChavePublica.clear();
+
+  const std::string reason = "chave pública do fabricante não configurada";
+  EXPECT_EQ(VerificarError(programa), kNaoExecutado + reason);
+  EXPECT_EQ(FailureLines(),
+            std::vector<std::string>{"............" + kNaoExecutado + reason + ".................."});
+  EXPECT_TRUE(server.RangesAsked("/programas/Tekmora.exe.minisig").empty());
+  EXPECT_TRUE(server.RangesAsked("/programas/Tekmora.exe").empty());
+  EXPECT_TRUE(console.completed.empty());
 }
 
 TEST_F(DownloadOperationsTest, finalFileThatCannotBeDeleted_raisesAndLeavesTheButtonAsItWas) {
@@ -281,28 +480,24 @@ TEST_F(DownloadOperationsTest, finalFileThatCannotBeDeleted_raisesAndLeavesTheBu
   Publish("Tekmora.exe", tekmora);
   server.Start();
 
-  try {
-    Operations()->Verificar();
-    FAIL() << "expected an exception";
-  } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Não foi possível excluir o arquivo: " + pasta.withSeparator() + "Tekmora.exe");
-  }
+  EXPECT_EQ(VerificarError(Programa()),
+            "Não foi possível excluir o arquivo: " + pasta.withSeparator() + "Tekmora.exe");
   EXPECT_EQ(console.lines, std::vector<std::string>{kAguardeBd});
   EXPECT_TRUE(started.empty());
   EXPECT_TRUE(console.completed.empty());
 }
 
-TEST_F(DownloadOperationsTest, serverThatStalls_endsAfterTheReadTimeoutWithoutStartingAnything) {
+TEST_F(DownloadOperationsTest, serverThatStalls_endsAfterTheReadTimeoutKeepingThePart) {
+  readTimeout = std::chrono::seconds(1);
   server.ServeStalling("/programas/Tekmora.exe", tekmora, 20000);
   server.ServeFile("/programas/Tekmora.exe.minisig", Signature(tekmora, "Tekmora.exe", maker));
   server.Start();
-  Operations()->Verificar();
 
+  const std::string reason = "o download falhou (o servidor ficou 1 s sem enviar dados)";
+  EXPECT_EQ(VerificarError(Programa()), kNaoExecutado + reason);
   EXPECT_EQ(pasta.read("Tekmora.exe.part"), tekmora.substr(0, 20000));
   EXPECT_TRUE(started.empty());
-  EXPECT_EQ(FailureLines().size(), 1u);
-  EXPECT_TRUE(console.completed.count(Botao::Verificar));
+  EXPECT_TRUE(console.completed.empty());
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// The download component's fixture: a program's folder, a loopback server, and the component
+// with its reports recorded.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "download/Download.h"
+#include "download/LoopbackServer.h"
+#include "support/TempFolder.h"
+
+namespace zelvano::test {
+
+struct Report {
+  char kind;  // 'C' HR_Connect, 'R' HR_ReadCount, 'S' HR_SocketClose, 'M' monitor
+  std::int64_t total;
+  std::int64_t done;
+};
+
+inline std::string Content(std::size_t size) {
+  std::string bytes(size, '\0');
+  unsigned value = 12345;
+  for (auto& byte : bytes) byte = static_cast<char>((value = value * 1103515245 + 12345) >> 16);
+  return bytes;
+}
+
+// A port on which nothing listens any more.
+inline int ClosedPort() {
+  LoopbackServer probe;
+  probe.Start();
+  return probe.Port();
+}
+
+class DownloadTest : public ::testing::Test {
+ protected:
+  const std::string content = Content(123457);
+  test::TempFolder pasta;
+  LoopbackServer server;
+  Download download;
+  std::vector<Report> reports;
+  TransferResult result;  // of the last fetch
+
+  void SetUp() override {
+    download.DownloadNomeArq = "Programa.exe";
+    download.DownloadDest = pasta.withSeparator();
+    download.OnHookStatus = [this](THookSocketReason reason, std::int64_t total, std::int64_t done) {
+      const char kind = reason == THookSocketReason::HR_Connect     ? 'C'
+                        : reason == THookSocketReason::HR_ReadCount ? 'R'
+                                                                    : 'S';
+      reports.push_back({kind, total, done});
+    };
+    download.OnHookMonitor = [this](std::int64_t total, std::int64_t done) {
+      reports.push_back({'M', total, done});
+    };
+  }
+
+  void Fetch(const std::string& path) {
+    download.DownloadUrl = server.Url(path);
+    result = download.StartDownload();
+  }
+  // The message of the exception that fetching `path` must raise.
+  std::string FetchError(const std::string& path) {
+    try {
+      Fetch(path);
+    } catch (const std::runtime_error& error) {
+      return error.what();
+    }
+    ADD_FAILURE() << "expected an exception";
+    return {};
+  }
+  bool Has(const std::string& name) const { return std::filesystem::exists(pasta.path() / name); }
+  std::string Final() const { return pasta.read("Programa.exe"); }
+  std::string Part() const { return pasta.read("Programa.exe.part"); }
+  const Report* First(char kind) const {
+    for (const auto& report : reports)
+      if (report.kind == kind) return &report;
+    return nullptr;
+  }
+};
+
+}  // namespace zelvano::test

@@ -1,0 +1,228 @@
+// The download component against hostile answers and a hostile folder: a file that is not the
+// one expected never takes the final name, every wait ends, and a planted link never redirects
+// a write.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "download/DownloadFixture.h"
+#include "platform/Platform.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+namespace zelvano {
+namespace {
+
+using test::Content;
+using test::DownloadTest;
+using test::LoopbackServer;
+
+const std::string kEarlier = "copia anterior verificada";
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(platform::ToPath(path), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Stands where the operations put the signature check: only the expected bytes pass.
+class VerifiedDownloadTest : public DownloadTest {
+ protected:
+  std::vector<std::string> verified;  // what the verifier saw under the path it was given
+
+  void SetUp() override {
+    DownloadTest::SetUp();
+    download.OnVerify = [this](const std::string& path) {
+      verified.push_back(ReadAll(path));
+      return verified.back() == content ? std::string() : std::string("assinatura não confere com o arquivo");
+    };
+    pasta.write("Programa.exe", kEarlier);
+  }
+};
+
+TEST_F(VerifiedDownloadTest, wholeFile_isVerifiedUnderItsPartNameBeforeItTakesTheFinalOne) {
+  server.ServeFile("/a", content);
+  server.Start();
+  Fetch("/a");
+
+  EXPECT_EQ(result.end, TransferEnd::Complete);
+  EXPECT_EQ(verified, std::vector<std::string>{content});
+  EXPECT_EQ(Final(), content);
+  EXPECT_FALSE(Has("Programa.exe.part"));
+}
+
+TEST_F(VerifiedDownloadTest, hostileAnswer_neverReplacesTheEarlierCopy) {
+  const std::string size = std::to_string(content.size());
+  std::string tampered = content;
+  tampered[70000] ^= 1;
+  const std::string other = Content(90000).substr(1000);
+  struct Case {
+    const char* what;
+    std::string path;
+    TransferEnd end;
+    std::string reason;
+    bool verifierCalled;
+  };
+  const Case cases[] = {
+      {"captive portal page with 200", "/portal", TransferEnd::Refused,
+       "assinatura não confere com o arquivo", true},
+      {"tampered file", "/adulterado", TransferEnd::Refused, "assinatura não confere com o arquivo", true},
+      {"part of another version continued by a server ignoring If-Range", "/emendado", TransferEnd::Refused,
+       "assinatura não confere com o arquivo", true},
+      {"206 to a request without a range", "/parcial", TransferEnd::Failed,
+       "resposta parcial (206) que não continua o arquivo", false},
+      {"body cut short", "/cortado", TransferEnd::Failed,
+       "o arquivo não chegou inteiro (60000 de " + size + " bytes)", false},
+  };
+  server.Serve("/portal", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("<html><body>Entre com seu usuario para navegar</body></html>", "text/html");
+  });
+  server.ServeFile("/adulterado", tampered);
+  server.ServeFile("/emendado", content);
+  server.Serve("/parcial", [other](const httplib::Request& request, httplib::Response& response) {
+    const_cast<httplib::Request&>(request).ranges.clear();
+    response.status = 206;
+    response.set_header("Content-Range",
+                        "bytes 0-" + std::to_string(other.size() - 1) + "/" + std::to_string(other.size()));
+    response.set_content(other, "application/octet-stream");
+  });
+  server.ServeCutShort("/cortado", content, 60000);
+  server.Start();
+
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    std::filesystem::remove(pasta.path() / "Programa.exe.part");
+    verified.clear();
+    if (test.path == "/emendado") {
+      // Begun with another version; the server sends the range all the same.
+      pasta.write("Programa.exe.part", other.substr(0, 40000));
+      pasta.write("Programa.exe.part.validator", "\"v1\"");
+    }
+    EXPECT_NO_THROW(Fetch(test.path));
+
+    EXPECT_EQ(result.end, test.end);
+    EXPECT_EQ(result.reason, test.reason);
+    EXPECT_EQ(verified.empty(), !test.verifierCalled);
+    EXPECT_TRUE(Final() == kEarlier);
+    if (test.end == TransferEnd::Refused) {
+      EXPECT_FALSE(Has("Programa.exe.part"));
+      EXPECT_FALSE(Has("Programa.exe.part.validator"));
+    }
+  }
+}
+
+TEST_F(VerifiedDownloadTest, bodyOneByteEveryThreeSeconds_endsAfterTheSlowWindowKeepingThePart) {
+  download.ReadTimeout = std::chrono::seconds(10);
+  download.SlowWindow = std::chrono::seconds(2);
+  server.ServeDribbling("/gotas", content.substr(0, 30), std::chrono::seconds(3));
+  server.Start();
+  Fetch("/gotas");
+
+  EXPECT_EQ(result.end, TransferEnd::Failed);
+  EXPECT_EQ(result.reason, "transferência abaixo de 1024 bytes/s por 2 s");
+  EXPECT_EQ(Part(), content.substr(0, Part().size()));
+  EXPECT_LT(Part().size(), 30u);
+  EXPECT_EQ(Final(), kEarlier);
+}
+
+TEST_F(VerifiedDownloadTest, fileBeyondTheSizeLimit_isCutOffAndNothingOfItKept) {
+  download.MaxFileSize = 100000;
+  const std::string tooLarge = "o arquivo passa do limite de 100000 bytes (espaço livre ou tamanho máximo)";
+  server.ServeUnsized("/sem-tamanho", content);
+  server.ServeFile("/anunciado", content);
+  server.Start();
+
+  for (const std::string path : {"/sem-tamanho", "/anunciado"}) {
+    SCOPED_TRACE(path);
+    reports.clear();
+    Fetch(path);
+    EXPECT_EQ(result.end, TransferEnd::Failed);
+    EXPECT_EQ(result.reason, tooLarge);
+    EXPECT_EQ(Part(), "");
+    EXPECT_EQ(Final(), kEarlier);
+    for (const auto& report : reports) EXPECT_LE(report.done, 100000);
+  }
+  // Announced beyond the limit: refused before a byte is written.
+  EXPECT_EQ(First('M'), nullptr);
+}
+
+TEST_F(VerifiedDownloadTest, sizeNotAnnounced_isReportedAsUnknownAndTheFileStillArrives) {
+  server.ServeUnsized("/sem-tamanho", content);
+  server.Start();
+  Fetch("/sem-tamanho");
+
+  EXPECT_EQ(result.end, TransferEnd::Complete);
+  EXPECT_EQ(Final(), content);
+  const test::Report* readCount = First('R');
+  ASSERT_NE(readCount, nullptr);
+  EXPECT_EQ(readCount->total, -1);
+  for (const auto& report : reports) {
+    if (report.kind == 'M') {
+      EXPECT_EQ(report.total, -1);
+    }
+  }
+}
+
+#ifndef _WIN32
+TEST_F(VerifiedDownloadTest, plantedLinkOrFifo_neverRedirectsTheWriteNorHangs) {
+  test::TempFolder elsewhere;
+  const std::string victim = "arquivo de outro programa";
+  struct Case {
+    const char* what;
+    const char* name;  // what is planted in the program's folder
+    std::function<void(const std::filesystem::path&)> plant;
+    std::string reason;  // why the write is refused
+  };
+  const Case cases[] = {
+      {"symbolic link as the part", "Programa.exe.part",
+       [&](const auto& at) { std::filesystem::create_symlink(elsewhere.path() / "alvo", at); },
+       "é um link simbólico"},
+      {"hard link as the part", "Programa.exe.part",
+       [&](const auto& at) { std::filesystem::create_hard_link(elsewhere.path() / "alvo", at); },
+       "o arquivo tem outros nomes (links)"},
+      {"symbolic link as the version record", "Programa.exe.part.validator",
+       [&](const auto& at) { std::filesystem::create_symlink(elsewhere.path() / "alvo", at); },
+       "é um link simbólico"},
+      {"FIFO as the part", "Programa.exe.part",
+       [&](const auto& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, "não é um arquivo comum"},
+  };
+  // The answer starts the part and records its version.
+  server.ServeVersion("/a", content, {{"ETag", "\"novo\""}});
+  server.Start();
+
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    for (const char* name : {"Programa.exe.part", "Programa.exe.part.validator"})
+      std::filesystem::remove(pasta.path() / name);
+    elsewhere.write("alvo", victim);
+    test.plant(pasta.path() / test.name);
+
+    const std::string error = FetchError("/a");
+    EXPECT_EQ(error, "Não foi possível criar o arquivo: " + pasta.withSeparator() + test.name + " (" +
+                         test.reason + ")");
+    EXPECT_EQ(elsewhere.read("alvo"), victim);
+    EXPECT_TRUE(Final() == kEarlier);
+  }
+}
+
+TEST_F(VerifiedDownloadTest, linkPlantedUnderTheFinalName_isReplacedNotWrittenThrough) {
+  test::TempFolder elsewhere;
+  elsewhere.write("alvo", "arquivo de outro programa");
+  std::filesystem::remove(pasta.path() / "Programa.exe");
+  std::filesystem::create_symlink(elsewhere.path() / "alvo", pasta.path() / "Programa.exe");
+  server.ServeFile("/a", content);
+  server.Start();
+  Fetch("/a");
+
+  EXPECT_EQ(result.end, TransferEnd::Complete);
+  EXPECT_FALSE(std::filesystem::is_symlink(pasta.path() / "Programa.exe"));
+  EXPECT_EQ(Final(), content);
+  EXPECT_EQ(elsewhere.read("alvo"), "arquivo de outro programa");
+}
+#endif
+
+}  // namespace
+}  // namespace zelvano
