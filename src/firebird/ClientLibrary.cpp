@@ -18,6 +18,18 @@ void Resolve(void* handle, const std::string& path, const char* name, Function& 
   }
 }
 
+// The client installs its own handlers for the signals that end the program at its first call,
+// after which SIGTERM no longer ends an idle program. That first call is made here, with an
+// empty database name that fails at once, and the program's own handling is put back.
+void KeepProgramSignals(const ClientApi& api) {
+  platform::KeepingTerminationHandling([&api] {
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle database = 0;
+    api.attach_database(status, 0, "", &database, 0, nullptr);
+    if (database != 0) api.detach_database(status, &database);
+  });
+}
+
 }  // namespace
 
 std::unique_ptr<ClientLibrary> ClientLibrary::Load(const std::string& nameOrPath, const std::string& path,
@@ -31,6 +43,19 @@ std::unique_ptr<ClientLibrary> ClientLibrary::Load(const std::string& nameOrPath
   Resolve(handle, path, "isc_service_detach", api.service_detach);
   Resolve(handle, path, "fb_interpret", api.interpret);
   Resolve(handle, path, "isc_get_client_version", api.client_version);
+  Resolve(handle, path, "isc_attach_database", api.attach_database);
+  Resolve(handle, path, "isc_detach_database", api.detach_database);
+  Resolve(handle, path, "isc_drop_database", api.drop_database);
+  Resolve(handle, path, "isc_start_multiple", api.start_multiple);
+  Resolve(handle, path, "isc_commit_transaction", api.commit_transaction);
+  Resolve(handle, path, "isc_rollback_transaction", api.rollback_transaction);
+  Resolve(handle, path, "isc_dsql_allocate_statement", api.dsql_allocate_statement);
+  Resolve(handle, path, "isc_dsql_prepare", api.dsql_prepare);
+  Resolve(handle, path, "isc_dsql_describe", api.dsql_describe);
+  Resolve(handle, path, "isc_dsql_execute", api.dsql_execute);
+  Resolve(handle, path, "isc_dsql_fetch", api.dsql_fetch);
+  Resolve(handle, path, "isc_dsql_free_statement", api.dsql_free_statement);
+  KeepProgramSignals(api);
   return std::unique_ptr<ClientLibrary>(new ClientLibrary(api, path));
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// One loaded copy of the Firebird client library, with every function the services layer calls
+// One loaded copy of the Firebird client library, with every function the program calls
 // resolved when it is loaded.
 
 #include <ibase.h>
@@ -16,6 +16,18 @@ struct ClientApi {
   decltype(&isc_service_detach) service_detach = nullptr;
   decltype(&fb_interpret) interpret = nullptr;
   decltype(&isc_get_client_version) client_version = nullptr;
+  decltype(&isc_attach_database) attach_database = nullptr;
+  decltype(&isc_detach_database) detach_database = nullptr;
+  decltype(&isc_drop_database) drop_database = nullptr;
+  decltype(&isc_start_multiple) start_multiple = nullptr;
+  decltype(&isc_commit_transaction) commit_transaction = nullptr;
+  decltype(&isc_rollback_transaction) rollback_transaction = nullptr;
+  decltype(&isc_dsql_allocate_statement) dsql_allocate_statement = nullptr;
+  decltype(&isc_dsql_prepare) dsql_prepare = nullptr;
+  decltype(&isc_dsql_describe) dsql_describe = nullptr;
+  decltype(&isc_dsql_execute) dsql_execute = nullptr;
+  decltype(&isc_dsql_fetch) dsql_fetch = nullptr;
+  decltype(&isc_dsql_free_statement) dsql_free_statement = nullptr;
 };
 
 class ClientLibrary {

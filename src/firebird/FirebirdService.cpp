@@ -9,10 +9,18 @@ namespace zelvano::firebird {
 
 ActionSettings FirebirdService::Action() const { return {Database, BackupFiles, Verbose, Options}; }
 
-void FirebirdService::Run(const ParameterBlock& action, ServiceOutputCheck check) {
+ClientKind FirebirdService::KindOf(const ClientLibrary& library) const {
+  return {library.MajorVersion(), library.IsEmbedded(), platform::HasLocalServerTransport()};
+}
+
+const ClientLibrary& FirebirdService::Library() {
   const ClientLibrary& library = driverLink_.Current();
-  const ClientKind client{library.MajorVersion(), library.IsEmbedded(), platform::HasLocalServerTransport()};
-  lastCall_ = {library.Path(), ServiceName(Protocol, Host, Port, client)};
+  lastCall_ = {library.Path(), ServiceName(Protocol, Host, Port, KindOf(library))};
+  return library;
+}
+
+void FirebirdService::Run(const ParameterBlock& action, ServiceOutputCheck check) {
+  const ClientLibrary& library = Library();
   ServiceSession session(library, lastCall_.serviceName, AttachBlock(UserName, Password));
   session.Start(action);
   session.ReadLines([&](const std::string& line) {
@@ -20,6 +28,32 @@ void FirebirdService::Run(const ParameterBlock& action, ServiceOutputCheck check
     if (OnProgress) OnProgress(line);
   });
   if (check.Failed()) throw std::runtime_error(check.Report());
+}
+
+void FirebirdService::ShutDown(std::uint8_t mode) {
+  const ClientLibrary& library = Library();
+  ServiceSession session(library, lastCall_.serviceName, AttachBlock(UserName, Password));
+  session.Start(ShutdownBlock(Database, mode));
+  session.ReadLines([](const std::string&) {});
+}
+
+void FirebirdService::BringOnline() {
+  const ClientLibrary& library = Library();
+  ServiceSession session(library, lastCall_.serviceName, AttachBlock(UserName, Password));
+  session.Start(OnlineBlock(Database));
+  session.ReadLines([](const std::string&) {});
+}
+
+std::string FirebirdService::ServerVersion() {
+  const ClientLibrary& library = Library();
+  ServiceSession session(library, lastCall_.serviceName, AttachBlock(UserName, Password));
+  return session.QueryText(isc_info_svc_server_version);
+}
+
+std::unique_ptr<DatabaseAttachment> FirebirdService::AttachDatabase() {
+  const ClientLibrary& library = Library();
+  return std::make_unique<DatabaseAttachment>(
+      library, DatabaseName(Protocol, Host, Port, Database, KindOf(library)), UserName, Password);
 }
 
 void BackupService::Backup() { Run(BackupStartBlock(Action()), ServiceOutputCheck::ForBackup()); }

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "firebird/ClientLibraryLoader.h"
+#include "firebird/DatabaseAttachment.h"
 #include "firebird/ServiceOutputCheck.h"
 #include "firebird/ServiceRequest.h"
 
@@ -39,6 +41,16 @@ class FirebirdService {
   };
   const Call& LastCall() const { return lastCall_; }
 
+  // Shuts `Database` down to isc_spb_prp_sm_single (the administrator may still hold one
+  // attachment, the backup's) or isc_spb_prp_sm_full (no attachment at all). Fails at once when
+  // anyone is attached; nobody's work is ended.
+  void ShutDown(std::uint8_t mode);
+  void BringOnline();
+  // The server's version text ("LI-V3.0.11.33637 Firebird 3.0").
+  std::string ServerVersion();
+  // An attachment to `Database` on the same server, as the administrator.
+  std::unique_ptr<DatabaseAttachment> AttachDatabase();
+
  protected:
   // Attaches, starts `action`, reads every line to the end, detaches. Throws the library's
   // error text, or the output's failure lines when the output says the action failed.
@@ -46,6 +58,10 @@ class FirebirdService {
   ActionSettings Action() const;
 
  private:
+  // The library the loader finds now and the service manager's name for it, kept as LastCall.
+  const ClientLibrary& Library();
+  ClientKind KindOf(const ClientLibrary& library) const;
+
   ClientLibraryLoader& driverLink_;
   Call lastCall_;
 };

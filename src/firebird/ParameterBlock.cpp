@@ -41,6 +41,13 @@ ParameterBlock& ParameterBlock::Int32(std::uint8_t tag, std::uint32_t value) {
   return *this;
 }
 
+ParameterBlock& ParameterBlock::Byte(std::uint8_t tag, std::uint8_t value) {
+  Reserve(tag, 2);
+  Append(tag, 1);
+  Append(value, 1);
+  return *this;
+}
+
 void ParameterBlock::Append(std::uint64_t value, int byteCount) {
   for (int i = 0; i < byteCount; ++i) bytes_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }

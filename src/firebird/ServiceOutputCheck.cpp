@@ -14,7 +14,12 @@ ServiceOutputCheck ServiceOutputCheck::ForBackup() { return ServiceOutputCheck({
 ServiceOutputCheck ServiceOutputCheck::ForRestore() {
   return ServiceOutputCheck({kNotCompleted,
                              "Database is not online due to failure to activate one or more indices",
-                             "cannot commit index", "failed to activate"});
+                             "cannot commit index", "failed to activate",
+                             // A cut backup: the restore asks for the next volume.
+                             "Done with volume", "Backup incomplete", "Unexpected end of file",
+                             // A damaged backup: the restore skips what it cannot read and goes on.
+                             "invalid decompression length", "do not recognize", "don't recognize",
+                             "expected backup description record"});
 }
 
 void ServiceOutputCheck::Note(const std::string& line) {

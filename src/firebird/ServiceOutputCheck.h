@@ -1,7 +1,8 @@
 #pragma once
 // Some servers end a failed backup or restore without an error status and leave the failure
 // only in the verbose output (2.5 before 2.5.3; 3.0 in a race; a restore whose indices could
-// not be activated before 3.0.11). This reads the output for the lines that say so.
+// not be activated before 3.0.11; a restore from a cut or damaged backup, which skips what it
+// cannot read and goes on). This reads the output for the lines that say so.
 
 #include <string>
 #include <vector>

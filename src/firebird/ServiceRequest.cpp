@@ -25,12 +25,17 @@ void AddVerbose(ParameterBlock& block, bool verbose) {
 }  // namespace
 
 std::string ServiceName(TIBProtocol protocol, const std::string& host, int port, const ClientKind& client) {
+  return DatabaseName(protocol, host, port, "service_mgr", client);
+}
+
+std::string DatabaseName(TIBProtocol protocol, const std::string& host, int port, const std::string& path,
+                         const ClientKind& client) {
   if (protocol == TIBProtocol::ipTCPIP) {
-    return host + (port != 0 ? "/" + std::to_string(port) : std::string()) + ":service_mgr";
+    return host + (port != 0 ? "/" + std::to_string(port) : std::string()) + ":" + path;
   }
-  if (client.majorVersion < 3) return "service_mgr";
-  if (!client.localTransport) return "localhost:service_mgr";
-  return client.embedded ? "service_mgr" : "xnet://service_mgr";
+  if (client.majorVersion < 3) return path;
+  if (!client.localTransport) return "localhost:" + path;
+  return client.embedded ? path : "xnet://" + path;
 }
 
 ParameterBlock AttachBlock(const std::string& userName, const std::string& password) {
@@ -56,6 +61,20 @@ ParameterBlock RestoreStartBlock(const ActionSettings& settings) {
   block.Text(isc_spb_dbname, settings.database);
   AddVerbose(block, settings.verbose);
   block.Int32(isc_spb_options, settings.options);
+  return block;
+}
+
+ParameterBlock ShutdownBlock(const std::string& database, std::uint8_t mode) {
+  ParameterBlock block(2);
+  block.Tag(isc_action_svc_properties).Text(isc_spb_dbname, database);
+  block.Byte(isc_spb_prp_shutdown_mode, mode).Int32(isc_spb_prp_attachments_shutdown, 0);
+  return block;
+}
+
+ParameterBlock OnlineBlock(const std::string& database) {
+  ParameterBlock block(2);
+  block.Tag(isc_action_svc_properties).Text(isc_spb_dbname, database);
+  block.Byte(isc_spb_prp_online_mode, isc_spb_prp_sm_normal);
   return block;
 }
 

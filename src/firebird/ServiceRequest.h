@@ -24,6 +24,9 @@ struct ClientKind {
 // bare name it would run the service in an engine inside this process. 2.x clients never get
 // a URL form. ipTCPIP: host, "/" and port (left out when 0), ":service_mgr".
 std::string ServiceName(TIBProtocol protocol, const std::string& host, int port, const ClientKind& client);
+// The database at `path` on the same server, in the same forms ("host/port:path", "xnet://path").
+std::string DatabaseName(TIBProtocol protocol, const std::string& host, int port, const std::string& path,
+                         const ClientKind& client);
 
 ParameterBlock AttachBlock(const std::string& userName, const std::string& password);
 
@@ -36,5 +39,11 @@ struct ActionSettings {
 
 ParameterBlock BackupStartBlock(const ActionSettings& settings);
 ParameterBlock RestoreStartBlock(const ActionSettings& settings);
+
+// Shuts the database down to `mode` (isc_spb_prp_sm_single or isc_spb_prp_sm_full), failing at
+// once, without waiting or ending anyone's work, when another attachment is open.
+ParameterBlock ShutdownBlock(const std::string& database, std::uint8_t mode);
+// Brings the database back online (isc_spb_prp_sm_normal).
+ParameterBlock OnlineBlock(const std::string& database);
 
 }  // namespace zelvano::firebird

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "firebird/Status.h"
+
 namespace zelvano::firebird {
 
 namespace {
@@ -10,17 +12,6 @@ namespace {
 // Large enough for any line the server sends in one answer; the server hands out one line
 // per query, so a bigger buffer would not make reading faster.
 constexpr unsigned short kAnswerSize = 16384;
-
-std::string StatusText(const ClientApi& api, const ISC_STATUS* status) {
-  std::string text;
-  const ISC_STATUS* cursor = status;
-  char line[1024];
-  while (api.interpret(line, sizeof line, &cursor) > 0) {
-    if (!text.empty()) text += '\n';
-    text += line;
-  }
-  return text.empty() ? "Erro do serviço do Firebird sem descrição." : text;
-}
 
 unsigned ReadLength(const char* bytes) {
   return static_cast<unsigned char>(bytes[0]) |
@@ -35,7 +26,7 @@ ServiceSession::ServiceSession(const ClientLibrary& library, const std::string& 
   ISC_STATUS_ARRAY status{};
   api_.service_attach(status, static_cast<unsigned short>(serviceName.size()), serviceName.c_str(), &handle_,
                       attach.Length(), attach.Bytes().data());
-  Check(status);
+  Check(api_, status);
 }
 
 ServiceSession::~ServiceSession() {
@@ -47,31 +38,38 @@ ServiceSession::~ServiceSession() {
 void ServiceSession::Start(const ParameterBlock& action) {
   ISC_STATUS_ARRAY status{};
   api_.service_start(status, &handle_, nullptr, action.Length(), action.Bytes().data());
-  Check(status);
+  Check(api_, status);
 }
 
 void ServiceSession::ReadLines(const std::function<void(const std::string&)>& onLine) {
-  const char request[] = {isc_info_svc_line};
   std::vector<char> answer(kAnswerSize);
   for (;;) {
-    ISC_STATUS_ARRAY status{};
-    api_.service_query(status, &handle_, nullptr, 0, nullptr, sizeof request, request, kAnswerSize,
-                       answer.data());
-    Check(status);
-    if (answer[0] != isc_info_svc_line) {
-      throw std::runtime_error("Resposta inesperada do serviço do Firebird (item " +
-                               std::to_string(static_cast<unsigned char>(answer[0])) + ").");
-    }
-    const unsigned length = ReadLength(&answer[1]);
-    if (length > kAnswerSize - 3u)
-      throw std::runtime_error("Linha do serviço do Firebird maior que a resposta.");
-    if (length == 0) return;
-    onLine(std::string(&answer[3], length));
+    const std::string line = Query(isc_info_svc_line, answer);
+    if (line.empty()) return;
+    onLine(line);
   }
 }
 
-void ServiceSession::Check(const ISC_STATUS* status) const {
-  if (status[0] == 1 && status[1] != 0) throw std::runtime_error(StatusText(api_, status));
+std::string ServiceSession::QueryText(char item) {
+  std::vector<char> answer(kAnswerSize);
+  return Query(item, answer);
+}
+
+// One query for `item`, whose answer is the item, two length bytes (low first) and the text.
+std::string ServiceSession::Query(char item, std::vector<char>& answer) {
+  const char request[] = {item};
+  ISC_STATUS_ARRAY status{};
+  api_.service_query(status, &handle_, nullptr, 0, nullptr, sizeof request, request, kAnswerSize,
+                     answer.data());
+  Check(api_, status);
+  if (answer[0] != item) {
+    throw std::runtime_error("Resposta inesperada do serviço do Firebird (item " +
+                             std::to_string(static_cast<unsigned char>(answer[0])) + ").");
+  }
+  const unsigned length = ReadLength(&answer[1]);
+  if (length > kAnswerSize - 3u)
+    throw std::runtime_error("Linha do serviço do Firebird maior que a resposta.");
+  return std::string(&answer[3], length);
 }
 
 }  // namespace zelvano::firebird

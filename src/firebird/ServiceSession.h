@@ -1,9 +1,11 @@
 #pragma once
 // One attachment to the service manager: attach, start an action, read its output to the end,
-// and detach on every path. Errors carry the client library's own text, all its lines.
+// ask for a piece of information, and detach on every path. Errors carry the client library's
+// own text, all its lines.
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "firebird/ClientLibrary.h"
 #include "firebird/ParameterBlock.h"
@@ -22,9 +24,11 @@ class ServiceSession {
   // until the service says it has finished. A failure the service reports while it is read
   // (also the failure of the action itself) raises.
   void ReadLines(const std::function<void(const std::string&)>& onLine);
+  // The text the service answers for the information item `item` (isc_info_svc_server_version).
+  std::string QueryText(char item);
 
  private:
-  void Check(const ISC_STATUS* status) const;
+  std::string Query(char item, std::vector<char>& answer);
 
   const ClientApi& api_;
   isc_svc_handle handle_ = 0;

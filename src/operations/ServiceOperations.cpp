@@ -3,13 +3,18 @@
 #include <ibase.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
 
+#include "operations/BackupTarget.h"
+#include "operations/OtherAttachments.h"
+#include "operations/RestoredDatabase.h"
 #include "platform/Platform.h"
 
 namespace zelvano {
@@ -60,10 +65,31 @@ bool FolderExists(const std::string& path) {
   return std::filesystem::is_directory(platform::ToPath(path), error);
 }
 
-bool RemoveFile(const std::string& path) {
+bool Exists(const std::string& path) {
   std::error_code error;
-  return std::filesystem::remove(platform::ToPath(path), error) && !error;
+  return std::filesystem::exists(platform::ToPath(path), error);
 }
+
+std::string RemoveFileError(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::remove(platform::ToPath(path), error) && !error) return {};
+  return error ? error.message() : "o arquivo não existe";
+}
+
+std::string Now() {
+  using namespace std::chrono;
+  const auto agora = floor<seconds>(system_clock::now());
+  const year_month_day dia{floor<days>(agora)};
+  const hh_mm_ss hora{agora - floor<days>(agora)};
+  char texto[40];
+  std::snprintf(texto, sizeof texto, "%04d-%02u-%02u %02d:%02d:%02d UTC", static_cast<int>(dia.year()),
+                static_cast<unsigned>(dia.month()), static_cast<unsigned>(dia.day()),
+                static_cast<int>(hora.hours().count()), static_cast<int>(hora.minutes().count()),
+                static_cast<int>(hora.seconds().count()));
+  return texto;
+}
+
+std::string Stage(const std::string& text) { return "............" + text + ".................."; }
 
 }  // namespace
 
@@ -80,7 +106,12 @@ ServiceOperations::ServiceOperations(Console& console, ProgramSettings programa,
     service.Password = programa_.Senha;
     service.Verbose = true;
     service.Options = options;
-    service.OnProgress = [this](const std::string& linha) { console_.AppendLine(linha); };
+    service.OnProgress = [this](const std::string& linha) {
+      console_.AppendLine(linha);
+      output_.counts.Note(linha);
+      output_.databaseCreated =
+          output_.databaseCreated || linha.find("created database") != std::string::npos;
+    };
   };
   configura(backup_, isc_spb_bkp_no_garbage_collect);
   configura(restore_, isc_spb_res_create);
@@ -101,29 +132,86 @@ void ServiceOperations::CarregaVariaveis(TMigracao& migra) {
 void ServiceOperations::RunBackup(TMigracao& migra) {
   CarregaVariaveis(migra);
   if (!FolderExists(migra.Localbackup())) platform::CreateBackupFolder(migra.Localbackup());
+  const std::string alvo = migra.Localbackup() + platform::PathSeparator() + migra.NomeBackup();
+  const std::string copia = migra.Localbackup() + platform::PathSeparator() + "BDZARNEK.FDB";
   backup_.Host = migra.Host();
   backup_.Port = StrToInt(migra.Porta());
   backup_.Database = migra.DataBase();
-  backup_.BackupFiles = {migra.Localbackup() + platform::PathSeparator() + migra.NomeBackup()};
-  backup_.Backup();
-
-  console_.AppendLine("............Copiando banco de dados..................");
-  const std::string copia = migra.Localbackup() + platform::PathSeparator() + "BDZARNEK.FDB";
-  if (!CopyReplacing(migra.DataBase(), copia)) {
-    console_.AppendLine("............Erro ao copiar arquivo..................");
-    return;
+  backup_.BackupFiles = {alvo};
+  if (const auto recusa = BackupTargetRefusal(alvo, copia, migra.DataBase()); !recusa.empty()) {
+    throw std::runtime_error(recusa);
   }
-  console_.AppendLine("............Arquivo copiado com sucesso..................");
+  const std::string versao = backup_.ServerVersion();
+  RefuseWhileOthersConnected();
+  backup_.ShutDown(isc_spb_prp_sm_single);
+  try {
+    BackupWhileShutDown(alvo, copia, versao);
+  } catch (const std::exception& falha) {
+    try {
+      backup_.BringOnline();
+    } catch (const std::exception& online) {
+      throw std::runtime_error(std::string(falha.what()) + "\n\nO banco de dados " + backup_.Database +
+                               " ficou fora de uso (shutdown) e não pôde voltar ao uso normal:\n" +
+                               online.what());
+    }
+    throw;
+  }
+  console_.MarkComplete(Botao::Backup);
+}
+
+void ServiceOperations::RefuseWhileOthersConnected() {
+  std::vector<std::string> outras;
+  {
+    const auto conexao = backup_.AttachDatabase();
+    outras = OtherAttachments(*conexao);
+  }
+  if (outras.empty()) return;
+  std::string texto = "O banco de dados " + backup_.Database +
+                      " está em uso. Feche estas conexões e tente de novo; nada foi alterado:";
+  for (const auto& outra : outras) texto += "\n- " + outra;
+  throw std::runtime_error(texto);
+}
+
+void ServiceOperations::BackupWhileShutDown(const std::string& alvo, const std::string& copia,
+                                            const std::string& versao) {
+  output_ = {};
+  backup_.Backup();
+  std::string erro;
+  if (!platform::WriteFileWhole(alvo + ".tabelas",
+                                TableCountsFileText(output_.counts.Counts(), versao, Now()), erro)) {
+    throw std::runtime_error("Não foi possível guardar a contagem de registros do backup.\n" + erro);
+  }
+  // Not even the administrator can attach from here on: nothing is written into the database
+  // between its copy and its deletion.
+  backup_.ShutDown(isc_spb_prp_sm_full);
+  CopyDatabase(copia);
+  console_.AppendLine(Stage("Arquivo copiado com sucesso"));
   console_.AppendLine(kDots);
   for (int i = 0; i < 3; ++i) console_.AppendLine("");
-  console_.AppendLine("............Deletando banco de dados..................");
-  if (!RemoveFile(migra.DataBase())) {
-    // The database is still in place: the migration cannot go on to RESTORE.
-    console_.AppendLine("............Erro ao deletar banco de dados..................");
-    return;
+  console_.AppendLine(Stage("Deletando banco de dados"));
+  if (const auto motivo = RemoveFileError(backup_.Database); !motivo.empty()) {
+    console_.AppendLine(Stage("Erro ao deletar banco de dados"));
+    throw std::runtime_error("Não foi possível deletar o banco de dados " + backup_.Database + ": " + motivo);
   }
-  console_.AppendLine("............Arquivo deletado com sucesso..................");
-  console_.MarkComplete(Botao::Backup);
+  console_.AppendLine(Stage("Arquivo deletado com sucesso"));
+}
+
+void ServiceOperations::CopyDatabase(const std::string& copia) {
+  console_.AppendLine(Stage("Copiando banco de dados"));
+  const ProgressBarState barra = console_.ProgressState();
+  std::error_code tamanhoErro;
+  const auto tamanho = std::filesystem::file_size(platform::ToPath(backup_.Database), tamanhoErro);
+  console_.SetProgressMaximum(tamanhoErro ? 0 : static_cast<std::int64_t>(tamanho));
+  console_.SetProgressPosition(0);
+  std::string erro;
+  const bool copiado = platform::CopyFileWhole(
+      backup_.Database, copia, [this](std::int64_t bytes) { console_.SetProgressPosition(bytes); }, erro);
+  console_.SetProgressMaximum(barra.maximum);
+  console_.SetProgressPosition(barra.position);
+  if (!copiado) {
+    console_.AppendLine(Stage("Erro ao copiar arquivo"));
+    throw std::runtime_error("Não foi possível copiar o banco de dados para " + copia + ".\n" + erro);
+  }
 }
 
 void ServiceOperations::RunRestore(TMigracao& migra) {
@@ -134,16 +222,54 @@ void ServiceOperations::RunRestore(TMigracao& migra) {
   }
   console_.Pause(3000);
   CarregaVariaveis(migra);
+  const std::string alvo = migra.Localbackup() + platform::PathSeparator() + migra.NomeBackup();
   restore_.Host = migra.Host();
   restore_.Port = StrToInt(migra.Porta());
   restore_.Database = migra.DataBase();
-  restore_.BackupFiles = {migra.Localbackup() + platform::PathSeparator() + migra.NomeBackup()};
-  restore_.Restore();
-
+  restore_.BackupFiles = {alvo};
+  const bool local = IsLocalServer(restore_);
+  const bool existia = local && Exists(restore_.Database);
+  output_ = {};
+  try {
+    restore_.Restore();
+    CheckRestoredDatabase(restore_, local);
+    CompareCounts(alvo);
+  } catch (const std::exception& falha) {
+    // Only a database this click made goes: the restore creates, and never replaces, one.
+    if (existia || !(output_.databaseCreated || (local && Exists(restore_.Database)))) throw;
+    const std::string motivo = RemoveDatabase(restore_, local);
+    if (motivo.empty()) {
+      console_.AppendLine(Stage("Banco de dados incompleto removido"));
+      throw;
+    }
+    console_.AppendLine(Stage("Erro ao remover banco de dados incompleto"));
+    throw std::runtime_error(std::string(falha.what()) + "\n\nO banco de dados incompleto " +
+                             restore_.Database +
+                             " não pôde ser removido; remova-o antes do próximo RESTORE:\n" + motivo);
+  }
   console_.AppendLine(kDots);
   for (int i = 0; i < 3; ++i) console_.AppendLine("");
-  console_.AppendLine("............Restore Concluido..................");
+  console_.AppendLine(Stage("Restore Concluido"));
   console_.MarkComplete(Botao::Restore);
+}
+
+void ServiceOperations::CompareCounts(const std::string& alvo) {
+  const auto doBackup = ReadTableCountsFile(alvo + ".tabelas");
+  if (!doBackup) {
+    console_.AppendLine(Stage("Contagem de registros não conferida: " + alvo + ".tabelas não encontrado"));
+    return;
+  }
+  const auto diferencas = CountDifferences(*doBackup, output_.counts.Counts());
+  if (diferencas.empty()) {
+    std::int64_t registros = 0;
+    for (const auto& [tabela, quantos] : *doBackup) registros += quantos;
+    console_.AppendLine(Stage("Contagem de registros conferida: " + std::to_string(doBackup->size()) +
+                              " tabelas, " + std::to_string(registros) + " registros"));
+    return;
+  }
+  for (const auto& diferenca : diferencas) console_.AppendLine(diferenca);
+  throw std::runtime_error("Os registros restaurados não conferem com os do backup em " +
+                           std::to_string(diferencas.size()) + " tabela(s); veja o log.");
 }
 
 }  // namespace zelvano

@@ -2,9 +2,12 @@
 // BACKUP and RESTORE: the two operations that run a Firebird service, and CarregaVariaveis,
 // with which both begin.
 
+#include <string>
+
 #include "firebird/ClientLibraryLoader.h"
 #include "firebird/FirebirdService.h"
 #include "operations/Console.h"
+#include "operations/TableCounts.h"
 #include "settings/Migracao.h"
 #include "settings/ProgramSettings.h"
 
@@ -16,9 +19,13 @@ class ServiceOperations {
 
   // Reads the five settings afresh from migracao.ini into `migra` and chooses the protocol.
   void CarregaVariaveis(TMigracao& migra);
-  // The whole of a BACKUP click; throws on failure (the window shows the error box).
+  // The whole of a BACKUP click; throws on failure (the window shows the error box). The
+  // database is backed up alone: refused while anyone else is connected, shut down from the
+  // backup to its deletion, and back online after any failure.
   void RunBackup(TMigracao& migra);
-  // The whole of a RESTORE click; throws on failure.
+  // The whole of a RESTORE click; throws on failure. Complete only when the restored database
+  // is whole and its records per table are the backup's; a database it made and could not
+  // complete is removed.
   void RunRestore(TMigracao& migra);
 
   // The two service components, with the settings of their last call.
@@ -26,12 +33,25 @@ class ServiceOperations {
   const firebird::RestoreService& Restore() const { return restore_; }
 
  private:
+  // What the current service action has said so far, besides the log lines.
+  struct ServiceOutput {
+    TableCountReader counts;
+    bool databaseCreated = false;  // the restore said it created the database
+  };
+
+  void RefuseWhileOthersConnected();
+  // The steps of BACKUP from the shutdown on; the database is brought back online when they fail.
+  void BackupWhileShutDown(const std::string& alvo, const std::string& copia, const std::string& versao);
+  void CopyDatabase(const std::string& copia);
+  void CompareCounts(const std::string& alvo);
+
   Console& console_;
   ProgramSettings programa_;
   std::string pastaPrograma_;
   firebird::ClientLibraryLoader driverLink_;
   firebird::BackupService backup_;
   firebird::RestoreService restore_;
+  ServiceOutput output_;
 };
 
 }  // namespace zelvano

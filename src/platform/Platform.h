@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,21 @@ bool HasLocalServerTransport();
 // Whether a graphical session can be reached: on X11/Wayland systems DISPLAY, WAYLAND_DISPLAY
 // or an explicit QT_QPA_PLATFORM; always true where the desktop is part of the system.
 bool HasGraphicalDisplay();
+
+// Files written whole or not at all: the bytes go to a temporary name beside `path` (`path` and
+// ".parcial"), are flushed to the disk, and only then take `path`, replacing an earlier file in
+// one step. On failure the earlier file is as it was, the temporary one is removed, and `error`
+// tells why in the operator's words (no room, no permission).
+bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error);
+// The same for a copy of the file `from`, in large blocks; `copied` hears the bytes copied so
+// far every few megabytes and at the end.
+bool CopyFileWhole(const std::string& from, const std::string& to,
+                   const std::function<void(std::int64_t copied)>& copied, std::string& error);
+
+// Runs `action`, which may load or first call a library that installs handlers of its own for
+// the signals that end the program (the Firebird client does), then puts the program's own
+// handling of those signals back. Where there are no such signals it only runs `action`.
+void KeepingTerminationHandling(const std::function<void()>& action);
 
 // Run-time loading of shared libraries.
 namespace dynlib {

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <system_error>
@@ -152,6 +153,153 @@ bool HasGraphicalDisplay() {
   }
   return false;
 #endif
+}
+
+namespace {
+
+// Copied per call: large enough to run at the disk's speed, small enough for a lively bar.
+constexpr std::size_t kCopyBlock = 8u << 20;
+
+std::string FileErrorText(int code) {
+  switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+      return "não há espaço livre no disco";
+    case EACCES:
+    case EPERM:
+      return "sem permissão de acesso";
+    case EROFS:
+      return "o disco só permite leitura";
+    default:
+      return std::generic_category().message(code);
+  }
+}
+
+bool Failed(const std::string& what, std::string& error) {
+  error = what + ": " + FileErrorText(errno);
+  return false;
+}
+
+// A fresh file at `path`: whatever was under the name (an earlier attempt, a planted link) goes.
+int CreateFresh(const std::string& path, mode_t mode) {
+  unlink(path.c_str());
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+}
+
+bool WriteAll(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(fd, bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// Copies from `in` to `out` in the kernel where it can, by reading and writing where not.
+bool CopyBlocks(int in, int out, const std::function<void(std::int64_t)>& copied) {
+  std::int64_t total = 0;
+  bool inKernel = true;
+  std::vector<char> buffer;
+  for (;;) {
+    ssize_t count = -1;
+    if (inKernel) {
+      count = copy_file_range(in, nullptr, out, nullptr, kCopyBlock, 0);
+      if (count < 0 && total == 0 &&
+          (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        inKernel = false;
+        continue;
+      }
+    } else {
+      buffer.resize(kCopyBlock);
+      count = read(in, buffer.data(), buffer.size());
+      if (count > 0 && !WriteAll(out, buffer.data(), static_cast<std::size_t>(count))) return false;
+    }
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return false;
+    if (count == 0) return true;
+    total += count;
+    if (copied) copied(total);
+  }
+}
+
+// Flushes and closes `fd` (the file at `temporary`), then gives it the name `path` and flushes
+// the folder, so that the new name survives a power cut. The temporary file goes on failure.
+bool FinishWhole(int fd, const std::string& temporary, const std::string& path, std::string& error) {
+  if (fsync(fd) != 0) {
+    Failed("Não foi possível gravar " + temporary + " no disco", error);
+    close(fd);
+    unlink(temporary.c_str());
+    return false;
+  }
+  if (close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
+    Failed("Não foi possível dar a " + temporary + " o nome " + path, error);
+    unlink(temporary.c_str());
+    return false;
+  }
+  const auto folder = ToPath(path).parent_path();
+  const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    fsync(folderFd);
+    close(folderFd);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error) {
+  const std::string temporary = path + ".parcial";
+  const int fd = CreateFresh(temporary, 0644);
+  if (fd < 0) return Failed("Não foi possível criar " + temporary, error);
+  if (!WriteAll(fd, bytes.data(), bytes.size())) {
+    Failed("Não foi possível gravar " + temporary, error);
+    close(fd);
+    unlink(temporary.c_str());
+    return false;
+  }
+  return FinishWhole(fd, temporary, path, error);
+}
+
+bool CopyFileWhole(const std::string& from, const std::string& to,
+                   const std::function<void(std::int64_t copied)>& copied, std::string& error) {
+  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Failed("Não foi possível abrir " + from, error);
+  struct stat source {};
+  fstat(in, &source);
+  const std::string temporary = to + ".parcial";
+  const int out = CreateFresh(temporary, source.st_mode & 0777);
+  if (out < 0) {
+    Failed("Não foi possível criar " + temporary, error);
+    close(in);
+    return false;
+  }
+  const bool whole = CopyBlocks(in, out, copied);
+  const int copyErrno = errno;
+  close(in);
+  if (!whole) {
+    errno = copyErrno;
+    Failed("Não foi possível copiar " + from + " para " + temporary, error);
+    close(out);
+    unlink(temporary.c_str());
+    return false;
+  }
+  return FinishWhole(out, temporary, to, error);
+}
+
+void KeepingTerminationHandling(const std::function<void()>& action) {
+  struct Kept {
+    const int signals[4] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+    struct sigaction handling[4]{};
+    Kept() {
+      for (int i = 0; i < 4; ++i) sigaction(signals[i], nullptr, &handling[i]);
+    }
+    ~Kept() {
+      for (int i = 0; i < 4; ++i) sigaction(signals[i], &handling[i], nullptr);
+    }
+  } kept;
+  action();
 }
 
 namespace dynlib {

@@ -238,6 +238,91 @@ bool HasLocalServerTransport() { return true; }
 
 bool HasGraphicalDisplay() { return true; }
 
+namespace {
+
+// Progress of CopyFileExW, told on every few megabytes and at the end.
+struct CopyProgress {
+  const std::function<void(std::int64_t)>* copied;
+  std::int64_t told = 0;
+};
+
+DWORD CALLBACK TellCopied(LARGE_INTEGER total, LARGE_INTEGER transferred, LARGE_INTEGER, LARGE_INTEGER, DWORD,
+                          DWORD, HANDLE, HANDLE, LPVOID data) {
+  auto& progress = *static_cast<CopyProgress*>(data);
+  const std::int64_t now = transferred.QuadPart;
+  if (*progress.copied && (now - progress.told >= (8 << 20) || now == total.QuadPart)) {
+    progress.told = now;
+    (*progress.copied)(now);
+  }
+  return PROGRESS_CONTINUE;
+}
+
+bool FailedWith(const std::string& what, DWORD code, std::string& error) {
+  error = what + ": " + ErrorText(code);
+  return false;
+}
+
+// Flushes the file at `temporary` to the disk, then gives it the name `path` in one step, the
+// rename itself written through. The temporary file goes on failure.
+bool FinishWhole(const std::string& temporary, const std::string& path, std::string& error) {
+  const std::wstring wideTemporary = Wide(temporary);
+  const HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+  const DWORD flushError = GetLastError();
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (!flushed) {
+    DeleteFileW(wideTemporary.c_str());
+    return FailedWith("Não foi possível gravar " + temporary + " no disco", flushError, error);
+  }
+  if (!MoveFileExW(wideTemporary.c_str(), Wide(path).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD moveError = GetLastError();
+    DeleteFileW(wideTemporary.c_str());
+    return FailedWith("Não foi possível dar a " + temporary + " o nome " + path, moveError, error);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error) {
+  const std::string temporary = path + ".parcial";
+  const std::wstring wideTemporary = Wide(temporary);
+  const HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return FailedWith("Não foi possível criar " + temporary, GetLastError(), error);
+  DWORD written = 0;
+  const bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                     written == bytes.size();
+  const DWORD writeError = GetLastError();
+  CloseHandle(file);
+  if (!whole) {
+    DeleteFileW(wideTemporary.c_str());
+    return FailedWith("Não foi possível gravar " + temporary, writeError, error);
+  }
+  return FinishWhole(temporary, path, error);
+}
+
+bool CopyFileWhole(const std::string& from, const std::string& to,
+                   const std::function<void(std::int64_t copied)>& copied, std::string& error) {
+  const std::string temporary = to + ".parcial";
+  const std::wstring wideTemporary = Wide(temporary);
+  DeleteFileW(wideTemporary.c_str());
+  CopyProgress progress{&copied};
+  if (!CopyFileExW(Wide(from).c_str(), wideTemporary.c_str(), TellCopied, &progress, nullptr, 0)) {
+    const DWORD copyError = GetLastError();
+    DeleteFileW(wideTemporary.c_str());
+    return FailedWith("Não foi possível copiar " + from + " para " + temporary, copyError, error);
+  }
+  return FinishWhole(temporary, to, error);
+}
+
+// The client library's console handlers, if any, cannot be told from the program's; there are
+// no termination signals to keep.
+void KeepingTerminationHandling(const std::function<void()>& action) { action(); }
+
 namespace dynlib {
 
 void* Open(const std::string& nameOrPath, std::string& error) {

@@ -1,7 +1,9 @@
 // A client library that answers the service calls from a script, for the service output a real
 // server cannot be made to produce (a failed action that ends without an error status).
-// Attach, start, query and detach all succeed; each query answers the next line of the file
-// named by ZELVANO_FAKE_FBCLIENT_SCRIPT (read at start) as isc_info_svc_line, then an empty line.
+// Attach, start, query and detach all succeed; during a backup or restore each query answers
+// the next line of the file named by ZELVANO_FAKE_FBCLIENT_SCRIPT (read at start) as
+// isc_info_svc_line, then an empty line; other actions answer no line. Databases attach, and
+// every query on them answers no row.
 // When ZELVANO_FAKE_FBCLIENT_ERROR names a file, attaching fails with its bytes as the error text,
 // as a client library writes it (in the system's code page on Windows).
 // Built a second time without isc_service_query (FAKE_FBCLIENT_WITHOUT_QUERY), to see the loader
@@ -28,6 +30,7 @@ std::string errorText;
 
 std::vector<std::string> scriptLines;
 std::size_t nextLine = 0;
+bool scriptedAction = false;
 
 ISC_STATUS Succeed(ISC_STATUS* status) {
   status[0] = isc_arg_gds;
@@ -76,19 +79,27 @@ ISC_STATUS ISC_EXPORT isc_service_attach(ISC_STATUS* status, unsigned short, con
   return Succeed(status);
 }
 
-ISC_STATUS ISC_EXPORT isc_service_start(ISC_STATUS* status, isc_svc_handle*, isc_resv_handle*, unsigned short,
-                                        const ISC_SCHAR*) {
+ISC_STATUS ISC_EXPORT isc_service_start(ISC_STATUS* status, isc_svc_handle*, isc_resv_handle*,
+                                        unsigned short length, const ISC_SCHAR* request) {
+  scriptedAction =
+      length > 0 && (request[0] == isc_action_svc_backup || request[0] == isc_action_svc_restore);
+  if (!scriptedAction) return Succeed(status);
   return ReadScript() ? Succeed(status) : FailWithoutScript(status);
 }
 
 #ifndef FAKE_FBCLIENT_WITHOUT_QUERY
 ISC_STATUS ISC_EXPORT isc_service_query(ISC_STATUS* status, isc_svc_handle*, isc_resv_handle*, unsigned short,
-                                        const ISC_SCHAR*, unsigned short, const ISC_SCHAR*,
+                                        const ISC_SCHAR*, unsigned short, const ISC_SCHAR* items,
                                         unsigned short answerLength, ISC_SCHAR* answer) {
-  const std::string line = nextLine < scriptLines.size() ? scriptLines[nextLine++] : std::string();
+  std::string line;
+  if (items[0] == isc_info_svc_server_version) {
+    line = "LI-V3.0.0.0 Firebird 3.0 (fake)";
+  } else if (scriptedAction && nextLine < scriptLines.size()) {
+    line = scriptLines[nextLine++];
+  }
   // Item, two length bytes (low first), the text, the end mark.
   const std::size_t length = std::min<std::size_t>(line.size(), answerLength > 4 ? answerLength - 4u : 0u);
-  answer[0] = isc_info_svc_line;
+  answer[0] = items[0];
   answer[1] = static_cast<ISC_SCHAR>(length & 0xFF);
   answer[2] = static_cast<ISC_SCHAR>(length >> 8);
   std::memcpy(answer + 3, line.data(), length);
@@ -112,5 +123,69 @@ ISC_LONG ISC_EXPORT fb_interpret(ISC_SCHAR* text, unsigned int size, const ISC_S
 
 void ISC_EXPORT isc_get_client_version(ISC_SCHAR* text) {
   std::strcpy(text, "LI-V6.3.0.0 Firebird 3.0 (fake)");
+}
+
+ISC_STATUS ISC_EXPORT isc_attach_database(ISC_STATUS* status, short, const ISC_SCHAR*, isc_db_handle* handle,
+                                          short, const ISC_SCHAR*) {
+  *handle = 1;
+  return Succeed(status);
+}
+
+ISC_STATUS ISC_EXPORT isc_detach_database(ISC_STATUS* status, isc_db_handle* handle) {
+  *handle = 0;
+  return Succeed(status);
+}
+
+ISC_STATUS ISC_EXPORT isc_drop_database(ISC_STATUS* status, isc_db_handle* handle) {
+  *handle = 0;
+  return Succeed(status);
+}
+
+ISC_STATUS ISC_EXPORT isc_start_multiple(ISC_STATUS* status, isc_tr_handle* handle, short, void*) {
+  *handle = 1;
+  return Succeed(status);
+}
+
+ISC_STATUS ISC_EXPORT isc_commit_transaction(ISC_STATUS* status, isc_tr_handle* handle) {
+  *handle = 0;
+  return Succeed(status);
+}
+
+ISC_STATUS ISC_EXPORT isc_rollback_transaction(ISC_STATUS* status, isc_tr_handle* handle) {
+  *handle = 0;
+  return Succeed(status);
+}
+
+ISC_STATUS ISC_EXPORT isc_dsql_allocate_statement(ISC_STATUS* status, isc_db_handle*,
+                                                  isc_stmt_handle* handle) {
+  *handle = 1;
+  return Succeed(status);
+}
+
+ISC_STATUS ISC_EXPORT isc_dsql_prepare(ISC_STATUS* status, isc_tr_handle*, isc_stmt_handle*, unsigned short,
+                                       const ISC_SCHAR*, unsigned short, XSQLDA* columns) {
+  columns->sqld = 0;
+  return Succeed(status);
+}
+
+ISC_STATUS ISC_EXPORT isc_dsql_describe(ISC_STATUS* status, isc_stmt_handle*, unsigned short,
+                                        XSQLDA* columns) {
+  columns->sqld = 0;
+  return Succeed(status);
+}
+
+ISC_STATUS ISC_EXPORT isc_dsql_execute(ISC_STATUS* status, isc_tr_handle*, isc_stmt_handle*, unsigned short,
+                                       const XSQLDA*) {
+  return Succeed(status);
+}
+
+ISC_STATUS ISC_EXPORT isc_dsql_fetch(ISC_STATUS* status, isc_stmt_handle*, unsigned short, const XSQLDA*) {
+  Succeed(status);
+  return 100;
+}
+
+ISC_STATUS ISC_EXPORT isc_dsql_free_statement(ISC_STATUS* status, isc_stmt_handle* handle, unsigned short) {
+  *handle = 0;
+  return Succeed(status);
 }
 }

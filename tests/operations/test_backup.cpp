@@ -59,11 +59,20 @@ class BackupTest : public MigrationTest {
     }
   }
 
-  // After a failure before the copy: the database is where it was, whole, and nothing was copied.
+  // After a failure before the copy: the database is where it was, whole and online, and
+  // nothing was copied.
   void ExpectDatabaseUntouched() const {
-    EXPECT_NE(Isql(Database(), "select count(*) from clientes;").find("2"), std::string::npos);
+    ExpectDatabaseOnline();
     EXPECT_FALSE(Exists(DatabaseCopy()));
     EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
+  }
+  void ExpectDatabaseOnline() const {
+    const auto answer =
+        Isql(Database(),
+             "set list on;\nselect mon$shutdown_mode as modo, (select count(*) from clientes) as linhas "
+             "from mon$database;");
+    EXPECT_NE(answer.find("MODO                            0"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("LINHAS                          2"), std::string::npos) << answer;
   }
 };
 
@@ -186,19 +195,22 @@ TEST_F(BackupTest, backupFolderTheServerCannotWrite_failsBeforeTouchingDatabase)
   ExpectDatabaseUntouched();
 }
 
-TEST_F(BackupTest, copyFails_errorLineDatabaseKeptNotComplete) {
+TEST_F(BackupTest, copyFails_errorLineThenErrorBoxDatabaseKeptOnline) {
   std::filesystem::create_directory(BackupFolder());
   LetServerUse(BackupFolder());
   std::filesystem::create_directory(DatabaseCopy());  // a folder where the copy must go
   WriteUsualSettings();
-  ASSERT_EQ(Backup(), "");
+  const std::string message = Backup();
+  EXPECT_NE(message.find(DatabaseCopy()), std::string::npos) << message;
   EXPECT_EQ(console_.lines.back(), "............Erro ao copiar arquivo..................");
-  EXPECT_TRUE(Exists(Database()));
+  EXPECT_TRUE(std::filesystem::is_directory(DatabaseCopy()));
+  EXPECT_FALSE(Exists(DatabaseCopy() + ".parcial"));
   EXPECT_TRUE(Exists(BackupFile()));
+  ExpectDatabaseOnline();
   EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
 }
 
-TEST_F(BackupTest, deletionFails_errorLineAndNotComplete) {
+TEST_F(BackupTest, deletionFails_errorLineThenErrorBoxDatabaseOnline) {
   std::filesystem::create_directory(BackupFolder());  // cannot be made inside an immutable folder
   LetServerUse(BackupFolder());
   if (geteuid() != 0 ||
@@ -211,10 +223,10 @@ TEST_F(BackupTest, deletionFails_errorLineAndNotComplete) {
     message = Backup();
     system(("chattr -i " + platform::FromPath(serverFolder_.path())).c_str());
   }
-  ASSERT_EQ(message, "");
+  EXPECT_NE(message.find(Database()), std::string::npos) << message;
   EXPECT_EQ(console_.lines.back(), "............Erro ao deletar banco de dados..................");
-  EXPECT_TRUE(Exists(Database()));
   EXPECT_TRUE(Exists(DatabaseCopy()));
+  ExpectDatabaseOnline();
   EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
 }
 

@@ -1,0 +1,33 @@
+#include "firebird/DatabaseAttachment.h"
+
+#include "firebird/ParameterBlock.h"
+#include "firebird/Status.h"
+
+namespace zelvano::firebird {
+
+DatabaseAttachment::DatabaseAttachment(const ClientLibrary& library, const std::string& databaseName,
+                                       const std::string& userName, const std::string& password)
+    : api_(library.Api()) {
+  ParameterBlock block(1);
+  block.Tag(isc_dpb_version1);
+  block.Text(isc_dpb_user_name, userName).Text(isc_dpb_password, password).Text(isc_dpb_lc_ctype, "UTF8");
+  ISC_STATUS_ARRAY status{};
+  api_.attach_database(status, static_cast<short>(databaseName.size()), databaseName.c_str(), &handle_,
+                       static_cast<short>(block.Length()), block.Bytes().data());
+  Check(api_, status);
+}
+
+DatabaseAttachment::~DatabaseAttachment() {
+  if (handle_ == 0) return;
+  ISC_STATUS_ARRAY status{};
+  api_.detach_database(status, &handle_);
+}
+
+void DatabaseAttachment::Drop() {
+  ISC_STATUS_ARRAY status{};
+  api_.drop_database(status, &handle_);
+  Check(api_, status);
+  handle_ = 0;
+}
+
+}  // namespace zelvano::firebird

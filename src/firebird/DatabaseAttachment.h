@@ -1,0 +1,32 @@
+#pragma once
+// One attachment to a database on the server, as the administrator, detached on every path; or
+// dropped, which removes the database from the disk.
+
+#include <string>
+
+#include "firebird/ClientLibrary.h"
+
+namespace zelvano::firebird {
+
+class DatabaseAttachment {
+ public:
+  // `databaseName`: the name the client resolves ("host/port:path", "xnet://path"). Text comes
+  // and goes in UTF-8. Raises the library's text when the server refuses.
+  DatabaseAttachment(const ClientLibrary& library, const std::string& databaseName,
+                     const std::string& userName, const std::string& password);
+  ~DatabaseAttachment();
+  DatabaseAttachment(const DatabaseAttachment&) = delete;
+  DatabaseAttachment& operator=(const DatabaseAttachment&) = delete;
+
+  // Removes the database (its file) through the server; the attachment ends with it.
+  void Drop();
+
+  const ClientApi& Api() const { return api_; }
+  isc_db_handle* Handle() { return &handle_; }
+
+ private:
+  const ClientApi& api_;
+  isc_db_handle handle_ = 0;
+};
+
+}  // namespace zelvano::firebird

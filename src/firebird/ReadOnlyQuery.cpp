@@ -1,0 +1,182 @@
+#include "firebird/ReadOnlyQuery.h"
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+#include "firebird/Status.h"
+
+namespace zelvano::firebird {
+
+namespace {
+
+// The layout isc_start_multiple reads: one database and its transaction parameters.
+struct TransactionBlock {
+  isc_db_handle* database;
+  int tpbLength;
+  const char* tpb;
+};
+
+class Transaction {
+ public:
+  explicit Transaction(DatabaseAttachment& attachment) : api_(attachment.Api()) {
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
+                               isc_tpb_nowait};
+    TransactionBlock block{attachment.Handle(), sizeof tpb, tpb};
+    ISC_STATUS_ARRAY status{};
+    api_.start_multiple(status, &handle_, 1, &block);
+    Check(api_, status);
+  }
+  ~Transaction() {
+    if (handle_ == 0) return;
+    ISC_STATUS_ARRAY status{};
+    api_.rollback_transaction(status, &handle_);
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+  isc_tr_handle* Handle() { return &handle_; }
+
+ private:
+  const ClientApi& api_;
+  isc_tr_handle handle_ = 0;
+};
+
+class Statement {
+ public:
+  explicit Statement(DatabaseAttachment& attachment) : api_(attachment.Api()) {
+    ISC_STATUS_ARRAY status{};
+    api_.dsql_allocate_statement(status, attachment.Handle(), &handle_);
+    Check(api_, status);
+  }
+  ~Statement() {
+    if (handle_ == 0) return;
+    ISC_STATUS_ARRAY status{};
+    api_.dsql_free_statement(status, &handle_, DSQL_drop);
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  isc_stmt_handle* Handle() { return &handle_; }
+
+ private:
+  const ClientApi& api_;
+  isc_stmt_handle handle_ = 0;
+};
+
+// The output descriptor with room for `columns` columns.
+struct Columns {
+  explicit Columns(short columns)
+      : bytes(XSQLDA_LENGTH(columns < 1 ? 1 : columns)), sqlda(reinterpret_cast<XSQLDA*>(bytes.data())) {
+    sqlda->version = SQLDA_VERSION1;
+    sqlda->sqln = columns < 1 ? 1 : columns;
+  }
+  std::vector<char> bytes;
+  XSQLDA* sqlda;
+};
+
+short BaseType(const XSQLVAR& column) { return static_cast<short>(column.sqltype & ~1); }
+
+// Room for each column's value and null flag, as the client will write them.
+void BindColumns(XSQLDA& sqlda, std::vector<std::vector<char>>& values, std::vector<short>& nulls) {
+  values.assign(static_cast<std::size_t>(sqlda.sqld), {});
+  nulls.assign(static_cast<std::size_t>(sqlda.sqld), 0);
+  for (short i = 0; i < sqlda.sqld; ++i) {
+    XSQLVAR& column = sqlda.sqlvar[i];
+    const short type = BaseType(column);
+    const bool wholeNumber =
+        (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) && column.sqlscale == 0;
+    if (type != SQL_TEXT && type != SQL_VARYING && !wholeNumber) {
+      throw std::runtime_error(
+          "Coluna " + std::string(column.aliasname, static_cast<std::size_t>(column.aliasname_length)) +
+          " de um tipo que a consulta não lê (" + std::to_string(type) + ").");
+    }
+    values[i].resize(static_cast<std::size_t>(column.sqllen) + (type == SQL_VARYING ? 2 : 0) + 8);
+    column.sqldata = values[i].data();
+    column.sqlind = &nulls[i];
+  }
+}
+
+Cell ReadCell(const XSQLVAR& column, short null) {
+  if ((column.sqltype & 1) && null < 0) return std::monostate{};
+  const char* data = column.sqldata;
+  switch (BaseType(column)) {
+    case SQL_TEXT: {
+      std::string text(data, static_cast<std::size_t>(column.sqllen));
+      text.erase(text.find_last_not_of(' ') + 1);
+      return text;
+    }
+    case SQL_VARYING: {
+      unsigned short length = 0;
+      std::memcpy(&length, data, sizeof length);
+      return std::string(data + 2, length);
+    }
+    case SQL_SHORT: {
+      std::int16_t value = 0;
+      std::memcpy(&value, data, sizeof value);
+      return std::int64_t{value};
+    }
+    case SQL_LONG: {
+      std::int32_t value = 0;
+      std::memcpy(&value, data, sizeof value);
+      return std::int64_t{value};
+    }
+    default: {
+      std::int64_t value = 0;
+      std::memcpy(&value, data, sizeof value);
+      return value;
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<Row> ReadOnlyQuery(DatabaseAttachment& attachment, const std::string& sql) {
+  const ClientApi& api = attachment.Api();
+  Transaction transaction(attachment);
+  Statement statement(attachment);
+  ISC_STATUS_ARRAY status{};
+  Columns columns(16);
+  api.dsql_prepare(status, transaction.Handle(), statement.Handle(), static_cast<unsigned short>(sql.size()),
+                   sql.c_str(), SQL_DIALECT_V6, columns.sqlda);
+  Check(api, status);
+  if (columns.sqlda->sqld > columns.sqlda->sqln) {
+    columns = Columns(columns.sqlda->sqld);
+    api.dsql_describe(status, statement.Handle(), SQLDA_VERSION1, columns.sqlda);
+    Check(api, status);
+  }
+  std::vector<std::vector<char>> values;
+  std::vector<short> nulls;
+  BindColumns(*columns.sqlda, values, nulls);
+  api.dsql_execute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
+  Check(api, status);
+  std::vector<Row> rows;
+  for (;;) {
+    const ISC_STATUS fetched = api.dsql_fetch(status, statement.Handle(), SQLDA_VERSION1, columns.sqlda);
+    if (fetched == 100) break;
+    Check(api, status);
+    Row row;
+    for (short i = 0; i < columns.sqlda->sqld; ++i)
+      row.push_back(ReadCell(columns.sqlda->sqlvar[i], nulls[i]));
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::string CellText(const Cell& cell) {
+  if (const auto* text = std::get_if<std::string>(&cell)) return *text;
+  if (const auto* number = std::get_if<std::int64_t>(&cell)) return std::to_string(*number);
+  return {};
+}
+
+std::int64_t CellInteger(const Cell& cell) {
+  if (const auto* number = std::get_if<std::int64_t>(&cell)) return *number;
+  const std::string text = CellText(cell);
+  if (text.empty()) return 0;
+  std::size_t used = 0;
+  const std::int64_t value = std::stoll(text, &used);
+  if (used != text.size()) throw std::runtime_error("'" + text + "' não é um número.");
+  return value;
+}
+
+}  // namespace zelvano::firebird

@@ -1,0 +1,24 @@
+#pragma once
+// What RESTORE checks of the database the restore service made before it calls the restore
+// complete, and how it removes one that it made and could not complete.
+
+#include <string>
+
+#include "firebird/FirebirdService.h"
+
+namespace zelvano {
+
+// Whether the server of `restore` runs on this machine, so that its database paths are paths
+// here too.
+bool IsLocalServer(const firebird::RestoreService& restore);
+
+// Raises, with the reason, unless the database at `restore.Database` exists (looked at only
+// when `local`), the server attaches to it, it is online and its on-disk structure is the one
+// of the server's version.
+void CheckRestoredDatabase(firebird::RestoreService& restore, bool local);
+
+// Removes the database at `restore.Database` through the server, or, where the server cannot
+// and `local`, its file. Empty when it is gone; otherwise why not.
+std::string RemoveDatabase(firebird::RestoreService& restore, bool local);
+
+}  // namespace zelvano
