@@ -25,7 +25,7 @@ void OwnFile::Write(const char* data, std::size_t length) {
 void OwnFile::Close() {
   if (!file_) return;
   errno = 0;
-  const bool written = std::fflush(file_.get()) == 0 && !std::ferror(file_.get());
+  const bool written = platform::SyncToDisk(file_.get()) && !std::ferror(file_.get());
   const bool closed = std::fclose(file_.release()) == 0;
   if (!written || !closed) RaiseWriteFailure();
 }

@@ -18,7 +18,8 @@ class OwnFile {
 
   // Throw with the path and the system's reason when the bytes cannot be written.
   void Write(const char* data, std::size_t length);
-  // Writes out what is buffered and closes the file; nothing happens on a closed file.
+  // Writes out what is buffered, down to the disk, and closes the file; nothing happens on a
+  // closed file.
   void Close();
 
  private:

@@ -51,6 +51,9 @@ void SetDesktopOwnerWindow(std::uintptr_t nativeHandle);
 // the write. `truncate` empties the file; otherwise every write goes to its end. Never waits
 // (a FIFO under the name is refused at once). nullptr on failure, with the reason in `error`.
 std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::string& error);
+// Writes what the stream and the system still hold of `file` out to the disk, so that a file
+// about to replace another survives a power cut whole. False when that fails (errno is set).
+bool SyncToDisk(std::FILE* file);
 
 // Creates one folder level that a local database server running under its own account can
 // write into. Returns false when the folder could not be created.

@@ -98,6 +98,8 @@ std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::s
   return nullptr;
 }
 
+bool SyncToDisk(std::FILE* file) { return std::fflush(file) == 0 && fsync(fileno(file)) == 0; }
+
 namespace {
 
 // Gives one user read, write and search rights on `path` through a POSIX access ACL, for an

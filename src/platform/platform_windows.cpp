@@ -224,6 +224,8 @@ std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::s
   return file;
 }
 
+bool SyncToDisk(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
+
 bool CreateBackupFolder(const std::string& path) {
   return CreateDirectoryW(Wide(path).c_str(), nullptr) != FALSE;
 }
