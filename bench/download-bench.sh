@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The download component against `curl -o`, side by side, on a 256 MB file from a local server;
-# then its peak memory for a 32 MB and a 256 MB file. Targets: median time ratio <= 1.10, peak
-# memory beyond the idle size under 30 MB and independent of the file's size.
+# The download component against `curl -o` and `sync` of the file, side by side, on a 256 MB file
+# from a local server (the component flushes the file to the disk before it takes its name, so
+# the peer does too); then its peak memory for a 32 MB and a 256 MB file. Targets: median time
+# ratio <= 1.10, peak memory beyond the idle size under 30 MB and independent of the file's size.
 # Usage: bench/download-bench.sh [rounds]   (BUILD_DIR selects the build folder; default build/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,11 +37,11 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 curl -s --noproxy '*' -o /dev/null "$url/256mb.bin"
 "$bench" "$url/256mb.bin" "$work/out" >/dev/null && rm -f "$work/out/bench.bin"
 
-printf '%-6s %12s %12s %8s\n' round "curl -o (s)" "Download (s)" ratio
+printf '%-6s %12s %12s %8s\n' round "curl+sync(s)" "Download (s)" ratio
 ratios=() curls=() ours=()
 for round in $(seq "$rounds"); do
   start=$(now)
-  curl -s --noproxy '*' -o "$work/out/curl.bin" "$url/256mb.bin"
+  curl -s --noproxy '*' -o "$work/out/curl.bin" "$url/256mb.bin" && sync "$work/out/curl.bin"
   curl_s=$(calc "$(now) - $start")
   rm -f "$work/out/curl.bin"
 
