@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/Platform.h"
+
 namespace zelvano::firebird {
 
 std::string StatusText(const ClientApi& api, const ISC_STATUS* status) {
@@ -10,7 +12,9 @@ std::string StatusText(const ClientApi& api, const ISC_STATUS* status) {
   char line[1024];
   while (api.interpret(line, sizeof line, &cursor) > 0) {
     if (!text.empty()) text += '\n';
-    text += line;
+    // The client library writes in the system's 8-bit code page where there is one (Windows).
+    std::string utf8;
+    text += platform::AnsiToUtf8(line, utf8) ? utf8 : std::string(line);
   }
   return text.empty() ? "Erro do Firebird sem descrição." : text;
 }
