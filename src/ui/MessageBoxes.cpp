@@ -6,6 +6,9 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "operations/LoggingConsole.h"
+#include "ui/WindowThread.h"
+
 namespace zelvano {
 namespace {
 
@@ -38,8 +41,8 @@ class WarningBox : public QMessageBox {
 }  // namespace
 
 QString ErrorText(const QString& mensagem) {
-  if (!mensagem.isEmpty() && mensagem.back().unicode() > u'.') return mensagem + u'.';
-  return mensagem;
+  // One rule for the box and for migracao.log.
+  return QString::fromStdString(ErrorBoxText(mensagem.toStdString()));
 }
 
 QString ApplicationTitle(const QString& caminhoExecutavel) {
@@ -67,8 +70,11 @@ bool AskQuestion(QWidget* pai, const QString& pergunta) {
 }
 
 void AvisoBox::MsgWarning(const std::string& texto) {
-  WarningBox box(QString::fromStdString(texto));
-  RunModal(box);
+  // The settings store also reports from an operation's worker thread.
+  OnWindowThread([&texto] {
+    WarningBox box(QString::fromStdString(texto));
+    RunModal(box);
+  });
 }
 
 void SetModalAnswerer(ModalAnswerer answerer) { Answerer() = std::move(answerer); }

@@ -26,7 +26,8 @@ void ShowErrorBox(QWidget* pai, const QString& mensagem);
 bool AskQuestion(QWidget* pai, const QString& pergunta);
 
 // The warning box of TMigracao: "Atenção", warning icon, a single "&OK"; it beeps when it
-// opens, Esc closes it, and it stays on top, centred on the screen.
+// opens, Esc closes it, and it stays on top, centred on the screen. Shown on the window's
+// thread whichever thread reports.
 class AvisoBox : public Aviso {
  public:
   void MsgWarning(const std::string& texto) override;

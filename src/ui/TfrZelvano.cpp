@@ -11,7 +11,6 @@
 #include "platform/Platform.h"
 #include "settings/ProgramSettings.h"
 #include "settings/TextEncoding.h"
-#include "ui/HandlerGuard.h"
 #include "ui/TfrConfig.h"
 
 namespace zelvano {
@@ -33,10 +32,17 @@ TMigracao& MigraCriado() {
 TfrZelvano::TfrZelvano(const std::string& pastaPrograma, QWidget* pai)
     : QWidget(pai),
       FPrograma(LerProgramSettings(pastaPrograma)),
-      FServicos(*this, FPrograma, pastaPrograma),
-      FDownloads(*this, FPrograma, pastaPrograma) {
+      FRegistro(pastaPrograma, FPrograma.Senha),
+      FConsole(*this, FRegistro),
+      FServicos(FConsole, FPrograma, pastaPrograma),
+      FDownloads(FConsole, FPrograma, pastaPrograma),
+      FExecucao(new OperationRunner(this)),
+      FFila(new WindowCallQueue(this)),
+      FRelogio(new QTimer(this)) {
   setObjectName(QStringLiteral("frZelvano"));
   CriaComponentes();
+  FRelogio->setInterval(250);  // a timer may fire early: the shown second must not lag
+  connect(FRelogio, &QTimer::timeout, this, &TfrZelvano::MostraDecorrido);
 }
 
 void TfrZelvano::MostrarMigracao() {
@@ -58,15 +64,32 @@ void TfrZelvano::CarregaVariaveis() { FServicos.CarregaVariaveis(MigraCriado());
 
 bool TfrZelvano::IsWindows64() { return platform::IsWindows64(); }
 
-void TfrZelvano::RunHandler(const std::function<void()>& handler) {
-  if (FOcupado) return;
-  FOcupado = true;
-  FUltimaPintura.start();
-  qApp->installEventFilter(this);
-  RunGuarded(this, handler);
-  qApp->removeEventFilter(this);
-  FOcupado = false;
-  if (FFecharAoTerminar) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+void TfrZelvano::RunHandler(const std::function<void()>& handler) { FExecucao->RunOnWindow(handler); }
+
+void TfrZelvano::RunOperation(const std::string& nome, const std::function<void()>& operacao) {
+  if (FExecucao->Ocupado()) return;
+  const QString formato = ProgressBar1->format();
+  FDecorrido.start();
+  MostraDecorrido();
+  FRelogio->start();
+  FExecucao->RunOnWorker([&] {
+    // The window shows all the operation reported, and its bar no longer runs the clock,
+    // before an error box or a deferred close.
+    const auto termina = [&] {
+      FFila->Post([this, formato] {
+        FRelogio->stop();
+        ProgressBar1->setFormat(formato);
+      });
+      FFila->WaitUntilDone();
+    };
+    try {
+      FConsole.Run(nome, operacao);
+    } catch (...) {
+      termina();
+      throw;
+    }
+    termina();
+  });
 }
 
 void TfrZelvano::showEvent(QShowEvent* evento) {
@@ -78,54 +101,44 @@ void TfrZelvano::showEvent(QShowEvent* evento) {
 
 void TfrZelvano::closeEvent(QCloseEvent* evento) {
   // The running operation ends first; the window closes right after it.
-  if (FOcupado) {
-    FFecharAoTerminar = true;
+  if (FExecucao->AdiaFechamento()) {
     evento->ignore();
     return;
   }
   QWidget::closeEvent(evento);
 }
 
-bool TfrZelvano::eventFilter(QObject* alvo, QEvent* evento) {
-  // While an operation runs, the window paints but drops what the operator types or clicks;
-  // boxes that the operation opens are windows of their own and still take input.
-  switch (evento->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-      if (FOcupado && alvo->isWidgetType() && static_cast<QWidget*>(alvo)->window() == this) return true;
-      break;
-    default:
-      break;
-  }
-  return QWidget::eventFilter(alvo, evento);
-}
-
 void TfrZelvano::FormShow() {
   if (platform::IsFile(kArquivoMigracao.toStdString())) MostrarMigracao();
 }
 
+// The dialog is modal and the view a widget: this one stays on the window's thread.
 void TfrZelvano::btnConfiguracaoClick() {
-  if (!frConfig) throw std::logic_error("a janela de configuração não foi criada");
-  frConfig->exec();
-  if (platform::IsFile(kArquivoMigracao.toStdString())) MostrarMigracao();
-  MarkComplete(Botao::Configuracao);
+  RunHandler([this] {
+    FConsole.Run("CONFIGURAÇÃO", [this] {
+      if (!frConfig) throw std::logic_error("a janela de configuração não foi criada");
+      frConfig->exec();
+      if (platform::IsFile(kArquivoMigracao.toStdString())) MostrarMigracao();
+      FConsole.MarkComplete(Botao::Configuracao);
+    });
+  });
 }
 
 // The operations end by marking themselves complete through the console.
-void TfrZelvano::btnBackupClick() { FServicos.RunBackup(MigraCriado()); }
-void TfrZelvano::btnInstalarClick() { FDownloads.Instalar(MigraCriado()); }
-void TfrZelvano::btnRestoreClick() { FServicos.RunRestore(MigraCriado()); }
-void TfrZelvano::btnVerificarClick() { FDownloads.Verificar(); }
-void TfrZelvano::btnAtualizarClick() { FDownloads.Atualizar(); }
+void TfrZelvano::btnBackupClick() {
+  RunOperation("BACKUP", [this] { FServicos.RunBackup(MigraCriado()); });
+}
+void TfrZelvano::btnInstalarClick() {
+  RunOperation("INSTALAR", [this] { FDownloads.Instalar(MigraCriado()); });
+}
+void TfrZelvano::btnRestoreClick() {
+  RunOperation("RESTORE", [this] { FServicos.RunRestore(MigraCriado()); });
+}
+void TfrZelvano::btnVerificarClick() {
+  RunOperation("VERIFICAR", [this] { FDownloads.Verificar(); });
+}
+void TfrZelvano::btnAtualizarClick() {
+  RunOperation("ATUALIZAR", [this] { FDownloads.Atualizar(); });
+}
 
 }  // namespace zelvano

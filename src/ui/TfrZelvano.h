@@ -1,14 +1,16 @@
 #pragma once
 // The main window: the configuration view on the left, the operations log and the progress
 // bar on the right, the six operation buttons along the bottom. The operations report through
-// it as their Console.
+// it as their Console, from the worker thread they run on.
 
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLabel>
+#include <QMutex>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -16,8 +18,12 @@
 
 #include "operations/Console.h"
 #include "operations/DownloadOperations.h"
+#include "operations/LoggingConsole.h"
+#include "operations/MigrationLog.h"
 #include "operations/ServiceOperations.h"
 #include "settings/ProgramSettings.h"
+#include "ui/OperationRunner.h"
+#include "ui/WindowCallQueue.h"
 
 namespace zelvano {
 
@@ -33,10 +39,14 @@ class TfrZelvano : public QWidget, public Console {
   void CarregaVariaveis();
   bool IsWindows64();
 
-  // Runs one event handler: one at a time (a handler started while another runs is refused),
-  // the window taking no input and deferring a close until it ends, and an escaping exception
-  // shown in the error box.
+  // Runs one event handler on the window's thread: one at a time (a handler started while
+  // another runs is refused), the window taking no input and deferring a close until it ends,
+  // and an escaping exception shown in the error box.
   void RunHandler(const std::function<void()>& handler);
+  // Runs an operation the operator started (`nome`: its button's caption) the same way, but on
+  // a worker thread, logged in migracao.log, while the window paints, moves and resizes and its
+  // progress bar tells the time that has passed.
+  void RunOperation(const std::string& nome, const std::function<void()>& operacao);
 
   void AppendLine(const std::string& linha) override;
   void ClearLog() override;
@@ -50,16 +60,17 @@ class TfrZelvano : public QWidget, public Console {
  protected:
   void showEvent(QShowEvent* evento) override;
   void closeEvent(QCloseEvent* evento) override;
-  bool eventFilter(QObject* alvo, QEvent* evento) override;
 
  private:
   void CriaComponentes();
   QPushButton* CriaBotao(const char* nome, const QString& legenda, const QIcon& glyph,
                          void (TfrZelvano::*handler)());
   QPushButton* BotaoDe(Botao botao) const;
-  // Lets the window paint what the running operation changed, at most every 50 ms.
-  void AtualizaSeVencido();
-  void Atualiza();
+  // Carries `chamada` out on the window's thread: at once there, otherwise in order after the
+  // calls before it (`substitui`: see WindowCallQueue::Post).
+  void NaJanela(std::function<void()> chamada, int substitui = 0);
+  void MostraLinha(const std::string& linha);
+  void MostraDecorrido();
 
   void FormShow();
   void btnConfiguracaoClick();
@@ -71,15 +82,20 @@ class TfrZelvano : public QWidget, public Console {
 
   // Read once at start; the operations only read them.
   ProgramSettings FPrograma;
+  MigrationLog FRegistro;
+  LoggingConsole FConsole;  // what the operations talk to: this window, and migracao.log
   ServiceOperations FServicos;
   DownloadOperations FDownloads;
 
   bool FMostrado = false;
-  bool FOcupado = false;
-  bool FFecharAoTerminar = false;
-  QElapsedTimer FUltimaPintura;
+  OperationRunner* FExecucao;
+  WindowCallQueue* FFila;
   int FLinhas = 0;
   std::int64_t FEscalaProgresso = 1;
+  mutable QMutex FTravaProgresso;
+  ProgressBarState FProgresso;  // as last set, from whichever thread
+  QTimer* FRelogio;
+  QElapsedTimer FDecorrido;
 
   QWidget* Panel5;
   QFrame* Panel1;

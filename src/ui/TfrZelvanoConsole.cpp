@@ -1,6 +1,9 @@
-// The main window as the operations' console: log, progress bar, completion colouring, pauses.
+// The main window as the operations' console: log, progress bar, completion colouring, pauses
+// and questions. The operations call it from their worker thread; the widgets change on the
+// window's thread.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMutexLocker>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -10,69 +13,85 @@
 
 #include "ui/MessageBoxes.h"
 #include "ui/TfrZelvano.h"
+#include "ui/WindowThread.h"
 
 namespace zelvano {
 namespace {
-constexpr qint64 kIntervaloPintura = 50;  // ms between repaints while an operation runs
+constexpr int kPosicaoDaBarra = 1;  // successive positions of the bar: only the newest counts
 }
 
 void TfrZelvano::AppendLine(const std::string& linha) {
-  // Inserted at the end through a cursor: the cost does not grow with the log. An empty first
-  // line leaves the document empty, so the line count, not the document, tells where to start.
-  QScrollBar* barra = mmOperacao->verticalScrollBar();
-  const bool noFim = barra->value() == barra->maximum();
-  QTextCursor fim(mmOperacao->document());
-  fim.movePosition(QTextCursor::End);
-  if (FLinhas > 0 || !mmOperacao->document()->isEmpty()) fim.insertBlock();
-  fim.insertText(QString::fromStdString(linha));
-  ++FLinhas;
-  if (noFim) barra->setValue(barra->maximum());
-  AtualizaSeVencido();
+  NaJanela([this, linha] { MostraLinha(linha); });
 }
 
 void TfrZelvano::ClearLog() {
-  mmOperacao->clear();
-  FLinhas = 0;
-  AtualizaSeVencido();
+  NaJanela([this] {
+    mmOperacao->clear();
+    FLinhas = 0;
+  });
 }
 
 void TfrZelvano::SetProgressMaximum(std::int64_t maximo) {
-  // The bar counts in int: larger totals (files past 2 GiB) are scaled down to fit.
-  constexpr std::int64_t kLimite = std::numeric_limits<int>::max();
-  maximo = std::max<std::int64_t>(maximo, 0);
-  FEscalaProgresso = maximo > kLimite ? maximo / kLimite + 1 : 1;
-  ProgressBar1->setMaximum(static_cast<int>(maximo / FEscalaProgresso));
-  AtualizaSeVencido();
+  {
+    QMutexLocker trava(&FTravaProgresso);
+    FProgresso.maximum = maximo;
+  }
+  NaJanela([this, maximo] {
+    // The bar counts in int: larger totals (files past 2 GiB) are scaled down to fit.
+    constexpr std::int64_t kLimite = std::numeric_limits<int>::max();
+    const std::int64_t total = std::max<std::int64_t>(maximo, 0);
+    FEscalaProgresso = total > kLimite ? total / kLimite + 1 : 1;
+    ProgressBar1->setMaximum(static_cast<int>(total / FEscalaProgresso));
+  });
 }
 
 void TfrZelvano::SetProgressPosition(std::int64_t posicao) {
-  const std::int64_t escalada =
-      std::clamp<std::int64_t>(posicao / FEscalaProgresso, 0, ProgressBar1->maximum());
-  ProgressBar1->setValue(static_cast<int>(escalada));
-  AtualizaSeVencido();
+  {
+    QMutexLocker trava(&FTravaProgresso);
+    FProgresso.position = posicao;
+  }
+  NaJanela(
+      [this, posicao] {
+        const std::int64_t escalada =
+            std::clamp<std::int64_t>(posicao / FEscalaProgresso, 0, ProgressBar1->maximum());
+        ProgressBar1->setValue(static_cast<int>(escalada));
+      },
+      kPosicaoDaBarra);
 }
 
 ProgressBarState TfrZelvano::ProgressState() const {
-  return {std::int64_t{ProgressBar1->maximum()} * FEscalaProgresso,
-          std::int64_t{ProgressBar1->value()} * FEscalaProgresso};
+  QMutexLocker trava(&FTravaProgresso);
+  return FProgresso;
 }
 
 bool TfrZelvano::Ask(const std::string& pergunta) {
-  return AskQuestion(this, QString::fromStdString(pergunta));
+  bool sim = false;
+  OnWindowThread([&] {
+    FFila->RunAll();  // the question comes after the lines that lead to it
+    sim = AskQuestion(this, QString::fromStdString(pergunta));
+  });
+  return sim;
 }
 
 void TfrZelvano::MarkComplete(Botao botao) {
-  QPushButton* alvo = BotaoDe(botao);
-  QPalette paleta = alvo->palette();
-  paleta.setColor(QPalette::ButtonText, QColor(0, 128, 0));
-  alvo->setPalette(paleta);
-  AtualizaSeVencido();
+  NaJanela([this, botao] {
+    QPushButton* alvo = BotaoDe(botao);
+    QPalette paleta = alvo->palette();
+    paleta.setColor(QPalette::ButtonText, QColor(0, 128, 0));
+    alvo->setPalette(paleta);
+  });
 }
 
 void TfrZelvano::Pause(int milissegundos) {
   const QDeadlineTimer prazo(std::max(milissegundos, 0));  // a negative time would mean forever
+  if (QThread::currentThread() != thread()) {
+    QThread::msleep(static_cast<unsigned long>(prazo.remainingTime()));
+    return;
+  }
+  // A pause in a handler on the window's thread keeps the window's events going.
   while (!prazo.hasExpired()) {
-    Atualiza();
+    QCoreApplication::processEvents(FExecucao->Ocupado() ? QEventLoop::AllEvents
+                                                         : QEventLoop::ExcludeUserInputEvents);
     QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(prazo.remainingTime(), 0, 20)));
   }
 }
@@ -95,14 +114,39 @@ QPushButton* TfrZelvano::BotaoDe(Botao botao) const {
   return btnConfiguracao;
 }
 
-void TfrZelvano::AtualizaSeVencido() {
-  if (FOcupado && FUltimaPintura.elapsed() >= kIntervaloPintura) Atualiza();
+void TfrZelvano::NaJanela(std::function<void()> chamada, int substitui) {
+  if (QThread::currentThread() != thread()) {
+    FFila->Post(std::move(chamada), substitui);
+    return;
+  }
+  FFila->RunAll();
+  chamada();
 }
 
-void TfrZelvano::Atualiza() {
-  // During an operation the input filter drops the operator's input; outside one it waits.
-  QCoreApplication::processEvents(FOcupado ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-  FUltimaPintura.restart();
+void TfrZelvano::MostraLinha(const std::string& linha) {
+  // Inserted at the end through a cursor: the cost does not grow with the log. An empty first
+  // line leaves the document empty, so the line count, not the document, tells where to start.
+  QScrollBar* barra = mmOperacao->verticalScrollBar();
+  const bool noFim = barra->value() == barra->maximum();
+  QTextCursor fim(mmOperacao->document());
+  fim.movePosition(QTextCursor::End);
+  if (FLinhas > 0 || !mmOperacao->document()->isEmpty()) fim.insertBlock();
+  fim.insertText(QString::fromStdString(linha));
+  ++FLinhas;
+  if (noFim) barra->setValue(barra->maximum());
+}
+
+void TfrZelvano::MostraDecorrido() {
+  // Tells the operator the program is at work through the server's silent phases.
+  const qint64 segundos = FDecorrido.elapsed() / 1000;
+  const QString tempo =
+      segundos >= 3600
+          ? QStringLiteral("%1:%2:%3")
+                .arg(segundos / 3600)
+                .arg(segundos / 60 % 60, 2, 10, QLatin1Char('0'))
+                .arg(segundos % 60, 2, 10, QLatin1Char('0'))
+          : QStringLiteral("%1:%2").arg(segundos / 60).arg(segundos % 60, 2, 10, QLatin1Char('0'));
+  ProgressBar1->setFormat(QStringLiteral("%p% · %1").arg(tempo));
 }
 
 }  // namespace zelvano

@@ -169,8 +169,7 @@ QPushButton* TfrZelvano::CriaBotao(const char* nome, const QString& legenda, con
   auto* botao = new QPushButton(glyph, legenda, Panel1);
   botao->setObjectName(QString::fromLatin1(nome));
   botao->setIconSize(QSize(24, 24));
-  connect(botao, &QPushButton::clicked, this,
-          [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+  connect(botao, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
   return botao;
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "ui/MessageBoxes.h"
@@ -14,7 +15,8 @@ BoxRecorder::BoxRecorder() {
   SetModalAnswerer([this](QMessageBox& box) {
     QStringList buttons;
     for (QAbstractButton* button : box.buttons()) buttons << button->text();
-    boxes.push_back({box.windowTitle(), box.text(), box.icon(), buttons});
+    boxes.push_back(
+        {box.windowTitle(), box.text(), box.icon(), buttons, QThread::currentThread() == qApp->thread()});
   });
 }
 

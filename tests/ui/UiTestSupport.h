@@ -15,6 +15,7 @@ struct RecordedBox {
   QString text;
   QMessageBox::Icon icon;
   QStringList buttons;
+  bool onWindowThread;  // boxes are widgets: they belong on the window's thread
 };
 
 // While alive, every box the program opens is recorded and closed at once.

@@ -1,0 +1,69 @@
+// Clicks BACKUP or RESTORE on the real main window (run it on the offscreen platform) and
+// prints how long the operation took and the longest time the window's event loop went
+// without handling a 5 ms timer. Usage: window_stall_bench backup|restore PROGRAM_FOLDER/
+// (the folder holds migracao.ini and zelvano3.ini).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "ui/MessageBoxes.h"
+#include "ui/TfrConfig.h"
+#include "ui/TfrZelvano.h"
+
+using namespace zelvano;
+
+int main(int argc, char** argv) {
+  if (argc != 3 || (std::string(argv[1]) != "backup" && std::string(argv[1]) != "restore")) {
+    std::fprintf(stderr, "usage: window_stall_bench backup|restore PROGRAM_FOLDER/\n");
+    return 2;
+  }
+  QApplication aplicacao(argc, argv);
+  const std::string pasta = argv[2];
+  const bool backup = std::string(argv[1]) == "backup";
+
+  // A box would wait for a person: print it and go on ("Não" to every question).
+  QString caixas;
+  SetModalAnswerer([&caixas](QMessageBox& box) { caixas += box.text() + u'\n'; });
+  auto janela = std::make_unique<TfrZelvano>(pasta);
+  frZelvano = janela.get();
+  auto dialogo = std::make_unique<TfrConfig>(pasta, janela.get());
+  frConfig = dialogo.get();
+  janela->show();
+  QApplication::processEvents();
+
+  QElapsedTimer relogio;
+  qint64 ultimo = 0;
+  qint64 maiorPausa = 0;
+  QTimer batimento;
+  batimento.setTimerType(Qt::PreciseTimer);
+  batimento.setInterval(5);
+  QObject::connect(&batimento, &QTimer::timeout, [&] {
+    maiorPausa = std::max(maiorPausa, relogio.elapsed() - ultimo);
+    ultimo = relogio.elapsed();
+  });
+  relogio.start();
+  batimento.start();
+  janela->findChild<QPushButton*>(backup ? "btnBackup" : "btnRestore")->click();
+  maiorPausa = std::max(maiorPausa, relogio.elapsed() - ultimo);
+  const qint64 total = relogio.elapsed();
+
+  const QString log = janela->findChild<QPlainTextEdit*>("mmOperacao")->toPlainText();
+  const bool verde = janela->findChild<QPushButton*>(backup ? "btnBackup" : "btnRestore")
+                         ->palette()
+                         .color(QPalette::ButtonText) == QColor(0, 128, 0);
+  std::printf("total_s=%.3f longest_stall_ms=%lld lines=%lld complete=%d\n", total / 1000.0,
+              static_cast<long long>(maiorPausa), static_cast<long long>(log.count(u'\n') + 1),
+              verde ? 1 : 0);
+  if (!caixas.isEmpty()) std::fprintf(stderr, "caixas:\n%s", caixas.toUtf8().constData());
+  frConfig = nullptr;
+  dialogo.reset();
+  frZelvano = nullptr;
+  janela.reset();
+  return verde ? 0 : 1;
+}

@@ -1,0 +1,339 @@
+// The window stays alive while an operation runs on its worker thread: a timer on the window's
+// thread keeps firing through BACKUP on the Firebird test server and through a download whose
+// server waits before answering; input is still dropped, a close still waits, and what the
+// operation reports reaches the log, the boxes and migracao.log in order.
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QThread>
+#include <QtTest>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "UiTestSupport.h"
+#include "download/LoopbackServer.h"
+#include "download/MinisignTool.h"
+#include "firebird/FirebirdTestServer.h"
+#include "platform/Platform.h"
+#include "support/TempFolder.h"
+#include "ui/MessageBoxes.h"
+#include "ui/TfrConfig.h"
+#include "ui/TfrZelvano.h"
+
+using namespace zelvano;
+
+namespace {
+
+// The longest the window's thread may go without handling its timer while an operation runs.
+constexpr qint64 kMaiorPausaMs = 100;
+
+// A timer on the window's thread that notes the longest time between two of its ticks.
+class Heartbeat : public QObject {
+ public:
+  Heartbeat() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(5);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+      const qint64 now = clock_.elapsed();
+      longest = std::max(longest, now - last_);
+      last_ = now;
+      ++ticks;
+    });
+    clock_.start();
+    timer_.start();
+  }
+  // Also counts the time since the last tick, so that a stall at the very end is not missed.
+  qint64 Longest() const { return std::max(longest, clock_.elapsed() - last_); }
+
+  qint64 longest = 0;
+  int ticks = 0;
+
+ private:
+  QTimer timer_;
+  QElapsedTimer clock_;
+  qint64 last_ = 0;
+};
+
+QStringList Lines(const QString& text) { return text.split(u'\n'); }
+
+// migracao.log's lines without their date and time.
+QStringList LogFileLines(const test::TempFolder& programa) {
+  QStringList lines;
+  const QString text = QString::fromStdString(programa.read("migracao.log"));
+  for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+    static const QRegularExpression stamp(QStringLiteral(R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d )"));
+    const auto match = stamp.match(line);
+    lines << (match.hasMatch() ? line.mid(match.capturedLength()) : QStringLiteral("(sem data) ") + line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+class TestWindowAlive : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<test::TempFolder> programa;
+  std::unique_ptr<test::TempFolder> atual;
+  std::unique_ptr<test::CurrentDirectory> diretorio;
+  std::unique_ptr<test::BoxRecorder> boxes;
+  std::unique_ptr<TfrZelvano> window;
+  std::unique_ptr<TfrConfig> config;
+
+  template <typename T = QWidget>
+  T* child(const char* name) {
+    T* found = window->findChild<T*>(name);
+    if (!found) qFatal("no widget %s", name);
+    return found;
+  }
+  QString log() { return child<QPlainTextEdit>("mmOperacao")->toPlainText(); }
+  bool isGreen(const char* button) {
+    return child<QPushButton>(button)->palette().color(QPalette::ButtonText) == QColor(0, 128, 0);
+  }
+  void openWindow() {
+    window = std::make_unique<TfrZelvano>(programa->withSeparator());
+    frZelvano = window.get();
+    config = std::make_unique<TfrConfig>(programa->withSeparator(), window.get());
+    frConfig = config.get();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  // While the operation runs: what the operator types or clicks is dropped, and a close
+  // request waits. The timers belong to the window, so none outlives the test.
+  struct DuringTheOperation {
+    bool closed = false;
+    bool closedAtOnce = true;
+  };
+  // Interferes as soon as the operation's first line is shown.
+  void interfere(DuringTheOperation& seen) {
+    auto* poll = new QTimer(window.get());
+    poll->setInterval(2);
+    connect(poll, &QTimer::timeout, window.get(), [this, poll, &seen] {
+      if (log().isEmpty()) return;
+      poll->stop();
+      QTest::keyClicks(child("mmConfig"), "digitado");
+      QTest::keyClicks(child("mmOperacao"), "digitado");
+      QTest::mouseClick(child<QPushButton>("btnConfiguracao"), Qt::LeftButton);
+      seen.closed = true;
+      seen.closedAtOnce = window->close();
+    });
+    poll->start();
+  }
+  void expectInterferenceIgnored(const DuringTheOperation& seen) {
+    QVERIFY2(seen.closed, "the operation ended before the close request");
+    QVERIFY(!seen.closedAtOnce);
+    QVERIFY(!log().contains(QStringLiteral("digitado")));
+    QCOMPARE(child<QPlainTextEdit>("mmConfig")->toPlainText(), QString());
+    QVERIFY(!isGreen("btnConfiguracao"));
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY(!window->isVisible());  // closes once the operation has ended
+  }
+
+ private slots:
+  void init() {
+    programa = std::make_unique<test::TempFolder>();
+    atual = std::make_unique<test::TempFolder>();
+    diretorio = std::make_unique<test::CurrentDirectory>(QString::fromStdString(atual->withSeparator()));
+    boxes = std::make_unique<test::BoxRecorder>();
+  }
+  void cleanup() {
+    frConfig = nullptr;
+    config.reset();
+    frZelvano = nullptr;
+    window.reset();
+    boxes.reset();
+    diretorio.reset();
+    atual.reset();
+    programa.reset();
+  }
+
+  void download_serverWaitsBeforeAnswering_windowKeepsHandlingEvents() {
+    test::TempFolder fabrica;
+    test::MinisignTool maker(fabrica.path() / "chave");
+    const std::string assinado(300'000, 'A');
+    const std::string servido(300'000, 'B');
+    const std::string assinatura = maker.Sign(fabrica.write("Tekmora.exe", assinado));
+    test::LoopbackServer server;
+    server.ServeFile("/programas/Tekmora.exe.minisig", assinatura);
+    // The program the server sends, after a wait, is not the one the maker signed.
+    server.Serve("/programas/Tekmora.exe", [&](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      res.set_content(servido, "application/octet-stream");
+    });
+    server.Start();
+    programa->write("zelvano3.ini", "[PROGRAMA]\r\nURLDOWNLOAD=" + server.Url("/programas") +
+                                        "\r\nCHAVEPUBLICA=" + maker.PublicKey() + "\r\n");
+    openWindow();
+    DuringTheOperation seen;
+    interfere(seen);
+    QString barText;  // during the pause of 2 s
+    QTimer::singleShot(1600, window.get(), [&] { barText = child<QProgressBar>("ProgressBar1")->text(); });
+
+    Heartbeat heartbeat;
+    QTest::mouseClick(child<QPushButton>("btnVerificar"), Qt::LeftButton);
+    QVERIFY2(heartbeat.Longest() < kMaiorPausaMs, qPrintable(QString::number(heartbeat.Longest())));
+    QVERIFY(heartbeat.ticks > 100);
+
+    // The failure reaches the log and, from the worker, the error box.
+    const QString falha = QStringLiteral(
+        "O arquivo baixado Tekmora.exe não foi executado: falhou na verificação de autenticidade");
+    const QStringList shown = Lines(log());
+    QCOMPARE(shown.first(), QStringLiteral("Aguarde enquanto baixamos o arquivo de Atualização do BD"));
+    QVERIFY2(shown.last().startsWith(QStringLiteral("............") + falha), qPrintable(log()));
+    QCOMPARE(boxes->boxes.size(), std::size_t{1});
+    QCOMPARE(boxes->boxes.front().icon, QMessageBox::Critical);
+    QVERIFY(boxes->boxes.front().text.startsWith(falha));
+    QVERIFY(boxes->boxes.front().onWindowThread);
+    QVERIFY(!isGreen("btnVerificar"));
+    QCOMPARE(LogFileLines(*programa).last(),
+             QStringLiteral("Fim da operação VERIFICAR: erro: ") + boxes->boxes.front().text);
+
+    // The bar told the time the operation had taken so far, and is back to its own text.
+    QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d+% · 0:01$)")).match(barText).hasMatch(),
+             qPrintable(barText));
+    QCOMPARE(child<QProgressBar>("ProgressBar1")->format(), QStringLiteral("%p%"));
+    expectInterferenceIgnored(seen);
+  }
+
+  void backup_onTheTestServer_windowKeepsHandlingEventsAndLogsEveryLine() {
+    std::string whyNot;
+    const std::optional<test::ServerSettings> server = test::FindTestServer(whyNot);
+    if (!server) {
+      if (test::TestServerRequired()) QFAIL(whyNot.c_str());
+      QSKIP(whyNot.c_str());
+    }
+    test::TempFolder dados;
+    test::LetServerUse(platform::FromPath(dados.path()));
+    const std::string database = platform::FromPath(dados.path() / "ZARNEK.FDB");
+    // Large enough that the service and the copy take a while.
+    test::CreateDatabase(*server, database,
+                         "create table clientes (id integer primary key, nome varchar(200));\n"
+                         "create index idx_nome on clientes (nome);\n"
+                         "set term ^;\n"
+                         "execute block as declare i integer = 0; begin\n"
+                         "  while (i < 60000) do begin\n"
+                         "    insert into clientes values (:i, lpad(:i, 200, 'X'));\n"
+                         "    i = i + 1;\n"
+                         "  end\n"
+                         "end^\n"
+                         "set term ;^\n"
+                         "commit;\n");
+    programa->write("zelvano3.ini",
+                    "[PROGRAMA]\r\nUSUARIO=" + server->user + "\r\nSENHA=" + server->password + "\r\n");
+    programa->write("migracao.ini", "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=" + std::to_string(server->port) +
+                                        "\r\nDATABASE=" + database +
+                                        "\r\nLOCALBACKUP=" + platform::FromPath(dados.path() / "BACKUP") +
+                                        "\r\nNOMEBACKUP=ZARNEK.FBK\r\n");
+    openWindow();
+    DuringTheOperation seen;
+    interfere(seen);
+
+    Heartbeat heartbeat;
+    QElapsedTimer took;
+    took.start();
+    QTest::mouseClick(child<QPushButton>("btnBackup"), Qt::LeftButton);
+    qInfo("BACKUP took %lld ms; longest stall of the window's thread: %lld ms", took.elapsed(),
+          heartbeat.Longest());
+    QVERIFY2(heartbeat.Longest() < kMaiorPausaMs, qPrintable(QString::number(heartbeat.Longest())));
+    QVERIFY2(boxes->boxes.empty(), boxes->boxes.empty() ? "" : qPrintable(boxes->boxes.front().text));
+    QVERIFY(isGreen("btnBackup"));
+    QVERIFY(!platform::IsFile(database));
+
+    const QStringList shown = Lines(log());
+    QCOMPARE(shown.last(), QStringLiteral("............Arquivo deletado com sucesso.................."));
+    QVERIFY(shown.first().startsWith(QStringLiteral("gbak:")));
+    const QStringList inFile = LogFileLines(*programa);
+    QCOMPARE(inFile.first(), QStringLiteral("Início da operação BACKUP"));
+    QCOMPARE(inFile.mid(1, inFile.size() - 2), shown);
+    QCOMPARE(inFile.last(), QStringLiteral("Fim da operação BACKUP: concluída"));
+    QVERIFY(!QString::fromStdString(programa->read("migracao.log"))
+                 .contains(QString::fromStdString(server->password)));
+    expectInterferenceIgnored(seen);
+  }
+
+  void burstOfLinesFromTheWorker_shownInOrderWithoutStallingTheWindow() {
+    openWindow();
+    constexpr int kLinhas = 5000;
+    ProgressBarState seenOnWorker;
+    Heartbeat heartbeat;
+    window->RunOperation("BACKUP", [&] {
+      for (int i = 0; i < kLinhas; ++i) window->AppendLine("linha " + std::to_string(i));
+      window->SetProgressMaximum(5'000'000'000);
+      for (int i = 0; i <= 1000; ++i) window->SetProgressPosition(i * 1'000'000);
+      seenOnWorker = window->ProgressState();
+    });
+    qInfo("longest stall of the window's thread: %lld ms", heartbeat.Longest());
+    QVERIFY2(heartbeat.Longest() < kMaiorPausaMs, qPrintable(QString::number(heartbeat.Longest())));
+    const QStringList shown = Lines(log());
+    QCOMPARE(shown.size(), kLinhas);
+    for (int i = 0; i < kLinhas; ++i) QCOMPARE(shown[i], QStringLiteral("linha %1").arg(i));
+    QCOMPARE(seenOnWorker, (ProgressBarState{5'000'000'000, 1'000'000'000}));
+    auto* bar = child<QProgressBar>("ProgressBar1");
+    QVERIFY(qAbs(double(bar->value()) / bar->maximum() - 0.2) < 1e-6);
+    QCOMPARE(LogFileLines(*programa),
+             (QStringList{"Início da operação BACKUP", "Fim da operação BACKUP: terminou sem concluir"}));
+  }
+
+  void questionFromTheWorker_askedOnTheWindowThreadAfterTheLinesBeforeIt() {
+    openWindow();
+    QString logWhenAsked;
+    SetModalAnswerer([&](QMessageBox& box) {
+      logWhenAsked = log();
+      QVERIFY(QThread::currentThread() == qApp->thread());
+      for (QAbstractButton* button : box.buttons())
+        if (button->text() == QStringLiteral("&Sim")) button->click();
+    });
+    bool answer = false;
+    window->RunOperation("RESTORE", [&] {
+      for (int i = 0; i < 500; ++i) window->AppendLine("antes " + std::to_string(i));
+      answer = window->Ask("Continuar?");
+      window->AppendLine("depois");
+    });
+    SetModalAnswerer({});
+    QVERIFY(answer);
+    QCOMPARE(Lines(logWhenAsked).size(), 500);
+    QCOMPARE(Lines(log()).last(), QStringLiteral("depois"));
+  }
+
+  void failuresOnTheWorker_warningAndErrorBoxesOnTheWindowThreadAndInMigracaoLog() {
+    // The settings file cannot be read: the store warns, then BACKUP fails on the empty port.
+    std::filesystem::create_directory(programa->path() / "migracao.ini");
+    openWindow();
+    Heartbeat heartbeat;
+    QTest::mouseClick(child<QPushButton>("btnBackup"), Qt::LeftButton);
+    QVERIFY(boxes->boxes.size() >= 2);
+    for (std::size_t i = 0; i + 1 < boxes->boxes.size(); ++i) {
+      QCOMPARE(boxes->boxes[i].title, QStringLiteral("Atenção"));
+      QVERIFY(boxes->boxes[i].text.contains(QStringLiteral("Unable to read")));
+    }
+    const test::RecordedBox& error = boxes->boxes.back();
+    QCOMPARE(error.icon, QMessageBox::Critical);
+    QCOMPARE(error.text, QStringLiteral("'' is not a valid integer value."));
+    for (const auto& box : boxes->boxes) QVERIFY(box.onWindowThread);
+    QVERIFY(!isGreen("btnBackup"));
+    QCOMPARE(LogFileLines(*programa),
+             (QStringList{"Início da operação BACKUP",
+                          "Fim da operação BACKUP: erro: '' is not a valid integer value."}));
+  }
+
+  void configuracao_loggedOnTheWindowThreadAndAnUnwritableLogStopsNothing() {
+    std::filesystem::create_directory(programa->path() / "migracao.log");
+    openWindow();
+    test::WhenModalOpens([](QWidget* modal) { modal->close(); });
+    QTest::mouseClick(child<QPushButton>("btnConfiguracao"), Qt::LeftButton);
+    QVERIFY(isGreen("btnConfiguracao"));
+    QVERIFY2(log().startsWith(QStringLiteral("Aviso: não foi possível gravar o registro da migração em ")),
+             qPrintable(log()));
+    QCOMPARE(Lines(log()).size(), 1);
+  }
+};
+
+QTEST_MAIN(TestWindowAlive)
+#include "test_window_alive.moc"
