@@ -11,6 +11,7 @@
 #include <limits>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "operations/BackupTarget.h"
 #include "operations/OtherAttachments.h"
@@ -147,16 +148,28 @@ void ServiceOperations::RunBackup(TMigracao& migra) {
   try {
     BackupWhileShutDown(alvo, copia, versao);
   } catch (const std::exception& falha) {
-    try {
-      backup_.BringOnline();
-    } catch (const std::exception& online) {
+    if (const auto motivo = BringBackOnline(); !motivo.empty()) {
       throw std::runtime_error(std::string(falha.what()) + "\n\nO banco de dados " + backup_.Database +
-                               " ficou fora de uso (shutdown) e não pôde voltar ao uso normal:\n" +
-                               online.what());
+                               " ficou fora de uso (shutdown) e não pôde voltar ao uso normal:\n" + motivo);
     }
     throw;
   }
   console_.MarkComplete(Botao::Backup);
+}
+
+std::string ServiceOperations::BringBackOnline() {
+  // In single-user shutdown an administrator's connection made meanwhile takes the one place
+  // the server leaves, and the server cannot bring the database online until it ends.
+  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  for (;;) {
+    try {
+      backup_.BringOnline();
+      return {};
+    } catch (const std::exception& erro) {
+      if (std::chrono::steady_clock::now() >= limite) return erro.what();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
 }
 
 void ServiceOperations::RefuseWhileOthersConnected() {

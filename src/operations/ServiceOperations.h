@@ -40,6 +40,8 @@ class ServiceOperations {
   };
 
   void RefuseWhileOthersConnected();
+  // Empty when the database is online again; otherwise why not, after trying for a while.
+  std::string BringBackOnline();
   // The steps of BACKUP from the shutdown on; the database is brought back online when they fail.
   void BackupWhileShutDown(const std::string& alvo, const std::string& copia, const std::string& versao);
   void CopyDatabase(const std::string& copia);

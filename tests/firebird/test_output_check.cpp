@@ -47,6 +47,14 @@ TEST(RestoreOutputCheck, eachSignOfAnUnfinishedRestore_fails) {
       "gbak:cannot commit index IDX_PEDIDOS_CLIENTE",
       "gbak: ERROR:    Index \"UNQ_CLIENTES\" failed to activate because:",
       "gbak:Exiting before completion due to errors",
+      // A cut backup: the restore asks for the next volume, or the file ends early.
+      "Done with volume #1, \"ZARNEK.FBK\"\tPress return to reopen that file, or type a new",
+      "ERROR: Backup incomplete",
+      "gbak: ERROR:Unexpected end of file on backup file ZARNEK.FBK",
+      // A damaged backup: the restore skips what it cannot read.
+      "gbak:adjusting an invalid decompression length from 94 to 13 ",
+      "gbak:do not recognize table attribute 0 -- continuing ",
+      "gbak: ERROR:expected backup description record",
   };
   for (const auto& sign : signs) {
     const auto check = Fed(ServiceOutputCheck::ForRestore(), {"gbak:restoring data for table CLIENTES", sign,

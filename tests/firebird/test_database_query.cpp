@@ -1,0 +1,118 @@
+// The database attachment and read-only queries against the real server, and the program's
+// handling of SIGTERM after the client library has been loaded and called.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "firebird/ClientLibraryLoader.h"
+#include "firebird/FirebirdTestServer.h"
+#include "firebird/ReadOnlyQuery.h"
+
+using namespace zelvano;
+using namespace zelvano::firebird;
+
+namespace {
+
+class DatabaseQueryTest : public test::FirebirdTest {
+ protected:
+  void SetUp() override {
+    FirebirdTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    database_ = platform::FromPath(serverFolder_.path() / "CONSULTA.FDB");
+    CreateDatabase(
+        database_,
+        "create table t (c char(5), v varchar(10), s smallint, i integer, b bigint, n numeric(9, 2), "
+        "d date);\n"
+        "insert into t values ('AB', 'ação', -7, 70000, 9000000000, 1.5, '2024-01-02');\n"
+        "insert into t values (null, null, null, null, null, null, null);\n");
+  }
+  DatabaseAttachment Attach() {
+    return DatabaseAttachment(loader_.Current(), test::Remote(server_, database_), server_.user,
+                              server_.password);
+  }
+
+  ClientLibraryLoader loader_{"/nao-existe/"};
+  std::string database_;
+};
+
+}  // namespace
+
+TEST_F(DatabaseQueryTest, textAndWholeNumberColumns_readAsTextNumbersAndNulls) {
+  auto attachment = Attach();
+  const auto rows = ReadOnlyQuery(attachment, "select c, v, s, i, b from t order by i nulls last");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], (Row{std::string("AB"), std::string("ação"), std::int64_t{-7}, std::int64_t{70000},
+                          std::int64_t{9000000000}}));
+  EXPECT_EQ(rows[1],
+            (Row{std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}, std::monostate{}}));
+  EXPECT_EQ(CellText(rows[0][4]), "9000000000");
+  EXPECT_EQ(CellInteger(rows[1][3]), 0);
+}
+
+TEST_F(DatabaseQueryTest, manyColumnsAndNoRows) {
+  auto attachment = Attach();
+  std::string columns;
+  for (int i = 0; i < 20; ++i) columns += (i ? ", " : "") + std::to_string(i);
+  const auto rows = ReadOnlyQuery(attachment, "select " + columns + " from rdb$database");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].size(), 20u);
+  EXPECT_EQ(CellInteger(rows[0][19]), 19);
+  EXPECT_TRUE(ReadOnlyQuery(attachment, "select i from t where 1 = 0").empty());
+}
+
+TEST_F(DatabaseQueryTest, columnOfAnotherType_orBadStatement_orWrite_raises) {
+  auto attachment = Attach();
+  for (const char* sql :
+       {"select n from t", "select d from t", "select nada from t", "insert into t (i) values (1)"}) {
+    EXPECT_THROW(ReadOnlyQuery(attachment, sql), std::runtime_error) << sql;
+  }
+  EXPECT_NE(Isql(database_, "select count(*) from t;").find("2"), std::string::npos);
+}
+
+TEST_F(DatabaseQueryTest, dropRemovesTheDatabase) {
+  auto attachment = Attach();
+  attachment.Drop();
+  EXPECT_FALSE(std::filesystem::exists(database_));
+}
+
+TEST_F(DatabaseQueryTest, wrongPassword_raisesTheLibrarysText) {
+  try {
+    DatabaseAttachment(loader_.Current(), test::Remote(server_, database_), server_.user, "errada");
+    FAIL() << "attached with a wrong password";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("password"), std::string::npos) << error.what();
+  }
+}
+
+TEST(ClientSignalsTest, afterTheClientIsLoadedAndCalled_sigtermStillEndsAnIdleProgram) {
+  const pid_t child = fork();
+  if (child == 0) {
+    // The client installs its handlers at its first call, here an attach that fails.
+    ClientLibraryLoader loader("/nao-existe/");
+    const auto& library = loader.Current();
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle database = 0;
+    library.Api().attach_database(status, 0, "localhost/1:/nao/existe.fdb", &database, 0, nullptr);
+    for (;;) pause();
+  }
+  ASSERT_GT(child, 0);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ASSERT_EQ(kill(child, SIGTERM), 0);
+  int status = 0;
+  pid_t ended = 0;
+  for (int wait = 0; wait < 100 && ended == 0; ++wait) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "SIGTERM did not end the program";
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}

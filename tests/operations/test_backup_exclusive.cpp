@@ -1,0 +1,241 @@
+// BACKUP works on the database alone: refused while anyone else is connected, no commit can
+// reach the database from the backup to its deletion, the database is back online after any
+// failure, and the copy never replaces an earlier complete one with a partial one.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "firebird/ClientLibraryLoader.h"
+#include "firebird/DatabaseAttachment.h"
+#include "firebird/MigrationFixture.h"
+
+using namespace zelvano;
+using namespace zelvano::test;
+
+namespace {
+
+const char* const kTables =
+    "create table clientes (id integer primary key, nome varchar(40));\n"
+    "create table escrita (id integer not null primary key);\n"
+    "insert into clientes values (1, 'ANA');\ninsert into clientes values (2, 'JOÃO');\n";
+
+class ExclusiveBackupTest : public MigrationTest {
+ protected:
+  void SetUp() override {
+    MigrationTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    CreateDatabase(Database(), kTables);
+  }
+
+  std::string Backup() {
+    try {
+      operations_->RunBackup(*migra_);
+      return {};
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+  }
+
+  void ExpectDatabaseOnlineAndWhole() const {
+    const auto answer = Isql(Database(),
+                             "set list on;\nselect mon$shutdown_mode as modo, (select count(*) from "
+                             "clientes) as linhas from mon$database;");
+    EXPECT_NE(answer.find("MODO                            0"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("LINHAS                          2"), std::string::npos) << answer;
+  }
+
+  // Whether `writer` committed an insert of `id` (isql ends with 0 only then).
+  bool Commit(const ServerSettings& writer, int id) const {
+    return RunWithCredentials(writer, {"isql-fb", "-q", "-b", Remote(writer, Database())},
+                              "insert into escrita values (" + std::to_string(id) + ");\ncommit;\n")
+               .exitCode == 0;
+  }
+};
+
+std::set<int> Numbers(const std::string& text) {
+  std::set<int> numbers;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) {
+    if (word.find_first_not_of("0123456789") == std::string::npos) numbers.insert(std::stoi(word));
+  }
+  return numbers;
+}
+
+}  // namespace
+
+TEST_F(ExclusiveBackupTest, anotherConnectionHoldsTheDatabase_refusedNamingItNothingChanged) {
+  WriteUsualSettings();
+  firebird::ClientLibraryLoader loader(program_.withSeparator());
+  firebird::DatabaseAttachment holder(loader.Current(), Remote(server_, Database()), server_.user,
+                                      server_.password);
+
+  const std::string message = Backup();
+
+  EXPECT_NE(message.find("está em uso"), std::string::npos) << message;
+  EXPECT_NE(message.find("usuário " + server_.user), std::string::npos) << message;
+  EXPECT_NE(message.find("test_service_operations"), std::string::npos) << message;
+  EXPECT_NE(message.find("endereço "), std::string::npos) << message;
+  EXPECT_TRUE(console_.lines.empty());
+  EXPECT_FALSE(Exists(BackupFile()));
+  EXPECT_FALSE(Exists(DatabaseCopy()));
+  EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
+  ExpectDatabaseOnlineAndWhole();
+}
+
+TEST_F(ExclusiveBackupTest, writerCommittingDuringBackup_noAcknowledgedCommitIsLost) {
+  WriteUsualSettings();
+  // The business system's own account; the administrator's is the one BACKUP uses.
+  ServerSettings writerAccount = server_;
+  writerAccount.user = "ZELVANO_ESCRITOR";
+  writerAccount.password = "escreve1";
+  const std::string users = platform::FromPath(serverFolder_.path() / "USUARIOS.FDB");
+  CreateDatabase(users, "create or alter user ZELVANO_ESCRITOR password 'escreve1';\n");
+  struct DropUser {
+    const ServerSettings& server;
+    std::string database;
+    ~DropUser() {
+      RunWithCredentials(server, {"isql-fb", "-q", Remote(server, database)},
+                         "drop user ZELVANO_ESCRITOR;\n");
+    }
+  } dropUser{server_, users};
+  Isql(Database(), "grant insert on escrita to user ZELVANO_ESCRITOR;\ncommit;\n");
+  std::atomic<bool> stop{false};
+  std::atomic<bool> backupEnded{false};
+  std::atomic<int> refusedAfterBackup{0};
+  std::vector<int> acknowledged;
+  std::thread writer([&] {
+    for (int id = 1; !stop; ++id) {
+      if (Commit(writerAccount, id)) {
+        acknowledged.push_back(id);
+      } else if (backupEnded) {
+        ++refusedAfterBackup;
+      }
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The writer connects for each commit, so BACKUP may find it connected: it is then refused.
+  const std::string message = Backup();
+  backupEnded = true;
+  for (int wait = 0; wait < 100 && refusedAfterBackup < 3 && message.empty(); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  stop = true;
+  writer.join();
+  ASSERT_FALSE(acknowledged.empty());
+
+  std::string kept;
+  if (message.empty()) {
+    EXPECT_GE(refusedAfterBackup, 3) << "the writer went on committing after BACKUP";
+    EXPECT_FALSE(Exists(Database()));
+    kept = platform::FromPath(serverFolder_.path() / "RESTORED.FDB");
+    GbakRestore(BackupFile(), kept);
+  } else {
+    EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
+    ExpectDatabaseOnlineAndWhole();
+    kept = Database();
+  }
+  const auto committed = Numbers(Isql(kept, "select id from escrita;"));
+  for (int id : acknowledged) EXPECT_EQ(committed.count(id), 1u) << "acknowledged commit " << id << " lost";
+  std::cout << "BACKUP " << (message.empty() ? "completed" : "refused: " + message) << "; "
+            << acknowledged.size() << " commits acknowledged\n";
+}
+
+TEST_F(ExclusiveBackupTest, refusedBackupNames_errorBoxBeforeAnythingStarts) {
+  std::filesystem::create_directory(BackupFolder());
+  LetServerUse(BackupFolder());
+  std::filesystem::create_hard_link(Database(), BackupFolder() + "/LIGADO.FBK");
+  const std::string folder = platform::FromPath(serverFolder_.path());
+  const struct {
+    std::string localbackup;
+    std::string nomebackup;
+    const char* reason;
+  } cases[] = {
+      {BackupFolder(), "BDZARNEK.FDB", "BDZARNEK.FDB"},
+      {BackupFolder(), "bdzarnek.fdb", "BDZARNEK.FDB"},
+      {BackupFolder(), "BdZarnek.Fdb", "BDZARNEK.FDB"},
+      {folder, "ZARNEK.FDB", "é o próprio banco de dados"},
+      {folder + "/BACKUP/..", "ZARNEK.FDB", "é o próprio banco de dados"},
+      {BackupFolder(), "LIGADO.FBK", "é o próprio banco de dados"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.localbackup + " " + c.nomebackup);
+    WriteSettings("localhost", std::to_string(server_.port), Database(), c.localbackup, c.nomebackup);
+    Restart();
+    const std::string message = Backup();
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    EXPECT_EQ(operations_->Backup().LastCall().serviceName, "");
+    EXPECT_TRUE(console_.lines.empty());
+    EXPECT_FALSE(Exists(DatabaseCopy()));
+    ExpectDatabaseOnlineAndWhole();
+  }
+}
+
+TEST_F(ExclusiveBackupTest, countsFileBesideTheBackup_tablesServerAndDate) {
+  WriteUsualSettings();
+  ASSERT_EQ(Backup(), "");
+  const std::string counts = FileBytes(BackupFile() + ".tabelas");
+  EXPECT_EQ(counts.rfind("# servidor: ", 0), 0u) << counts;
+  EXPECT_NE(counts.find("Firebird 3."), std::string::npos) << counts;
+  EXPECT_NE(counts.find("\r\n# data: 20"), std::string::npos) << counts;
+  EXPECT_NE(counts.find("\r\nCLIENTES\t2\r\n"), std::string::npos) << counts;
+  EXPECT_NE(counts.find("\r\nESCRITA\t0\r\n"), std::string::npos) << counts;
+}
+
+TEST_F(ExclusiveBackupTest, copyBarShowsTheBytesThenIsPutBack) {
+  WriteUsualSettings();
+  console_.SetProgressMaximum(100);
+  console_.SetProgressPosition(40);
+  const std::size_t before = console_.progress.size();
+  const auto size = static_cast<std::int64_t>(std::filesystem::file_size(Database()));
+  ASSERT_EQ(Backup(), "");
+  using Change = RecordingConsole::ProgressChange;
+  const std::vector<Change> changes(console_.progress.begin() + static_cast<long>(before),
+                                    console_.progress.end());
+  ASSERT_GE(changes.size(), 5u);
+  EXPECT_EQ(changes[0], (Change{'M', size}));
+  EXPECT_EQ(changes[1], (Change{'P', 0}));
+  EXPECT_EQ(changes[changes.size() - 3], (Change{'P', size}));
+  EXPECT_EQ(changes[changes.size() - 2], (Change{'M', 100}));
+  EXPECT_EQ(changes.back(), (Change{'P', 40}));
+}
+
+TEST_F(ExclusiveBackupTest, copyToAFullFileSystem_earlierCopyKeptByteForByteAndErrorBox) {
+  if (geteuid() != 0) GTEST_SKIP() << "Needs root to mount a small file system for the backup folder.";
+  std::filesystem::create_directory(BackupFolder());
+  if (std::system(("mount -t tmpfs -o size=1m tmpfs '" + BackupFolder() + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "Could not mount a tmpfs here.";
+  }
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { std::system(("umount -l '" + folder + "'").c_str()); }
+  } unmount{BackupFolder()};
+  LetServerUse(BackupFolder());
+  const std::string earlier(300 * 1024, 'E');
+  std::ofstream(DatabaseCopy(), std::ios::binary) << earlier;
+  // A database larger than the room left.
+  Isql(Database(),
+       "set term ^;\nexecute block as declare i integer = 0; begin while (i < 3000) do begin\n"
+       "insert into escrita values (:i + 100); i = i + 1; end end^\nset term ;^\ncommit;\n");
+  ASSERT_GT(std::filesystem::file_size(Database()), 1u << 20);
+  WriteUsualSettings();
+
+  const std::string message = Backup();
+
+  EXPECT_NE(message.find("não há espaço livre no disco"), std::string::npos) << message;
+  EXPECT_EQ(console_.lines.back(), "............Erro ao copiar arquivo..................");
+  EXPECT_TRUE(FileBytes(DatabaseCopy()) == earlier) << "the earlier copy changed";
+  EXPECT_FALSE(Exists(DatabaseCopy() + ".parcial"));
+  EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
+  ExpectDatabaseOnlineAndWhole();
+}

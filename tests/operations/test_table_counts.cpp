@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "operations/TableCounts.h"
+#include "platform/Platform.h"
+#include "support/TempFolder.h"
+
+using namespace zelvano;
+
+namespace {
+
+TableCounts Read(const std::vector<std::string>& lines) {
+  TableCountReader reader;
+  for (const auto& line : lines) reader.Note(line);
+  return reader.Counts();
+}
+
+}  // namespace
+
+TEST(TableCountReaderTest, backupOutput_lastCountOfEachTable) {
+  EXPECT_EQ(
+      Read({"gbak:writing domains", "gbak:    writing data for table GRANDE", "gbak:10000 records written",
+            "gbak:20000 records written", "gbak:20417 records written",
+            "gbak:    writing data for table Com Espaço", "gbak:1 records written",
+            "gbak:    writing data for table VAZIA", "gbak:0 records written", "gbak:writing triggers"}),
+      (TableCounts{{"GRANDE", 20417}, {"Com Espaço", 1}, {"VAZIA", 0}}));
+}
+
+TEST(TableCountReaderTest, restoreOutputWithTheSameTableTwice_recordsAddUp) {
+  // What a damaged backup gives: the table's data is read again after the damage.
+  EXPECT_EQ(Read({"gbak:restoring data for table GRANDE ",
+                  "gbak:adjusting an invalid decompression length from 94 to 13 ",
+                  "gbak:   9873 records restored ", "gbak:do not recognize table attribute 0 -- continuing ",
+                  "gbak:restoring data for table GRANDE ", "gbak:   10000 records restored ",
+                  "gbak:   40112 records restored ", "gbak:restoring data for table CLIENTES ",
+                  "gbak:   2 records restored ", "gbak:    restoring index RDB$PRIMARY1 "}),
+            (TableCounts{{"GRANDE", 49985}, {"CLIENTES", 2}}));
+}
+
+TEST(TableCountReaderTest, linesThatOnlyLookLikeCounts_areIgnored) {
+  EXPECT_EQ(Read({"gbak:12 records written", "gbak:    writing data for table A", "gbak:x records written",
+                  "gbak:closing file, committing, and finishing. 2048 bytes written"}),
+            (TableCounts{{"A", 0}}));
+}
+
+TEST(TableCountsFileTest, writtenWholeAndReadBack) {
+  test::TempFolder folder;
+  const std::string path = platform::FromPath(folder.path() / "B.FBK.tabelas");
+  const TableCounts counts{{"CLIENTES", 2}, {"Com Espaço", 1}, {"VAZIA", 0}};
+  std::string error;
+  ASSERT_TRUE(platform::WriteFileWhole(
+      path, TableCountsFileText(counts, "LI-V3.0.11 Firebird 3.0", "2024-05-01 10:30:00 UTC"), error))
+      << error;
+  EXPECT_EQ(folder.read("B.FBK.tabelas"),
+            "# servidor: LI-V3.0.11 Firebird 3.0\r\n# data: 2024-05-01 10:30:00 UTC\r\nCLIENTES\t2\r\n"
+            "Com Espaço\t1\r\nVAZIA\t0\r\n");
+  EXPECT_FALSE(std::filesystem::exists(path + ".parcial"));
+  EXPECT_EQ(ReadTableCountsFile(path), counts);
+  EXPECT_EQ(ReadTableCountsFile(path + ".outro"), std::nullopt);
+}
+
+TEST(TableCountsFileTest, lineNotOfTheForm_raisesNamingIt) {
+  test::TempFolder folder;
+  for (const std::string line : {"CLIENTES 2", "CLIENTES\t", "CLIENTES\t-2", "\t2", "CLIENTES\t2x"}) {
+    const std::string path = folder.write("B.FBK.tabelas", "# data: hoje\r\n" + line + "\r\n");
+    try {
+      ReadTableCountsFile(path);
+      ADD_FAILURE() << "accepted: " << line;
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string(error.what()).find(line), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(CountDifferencesTest, eachKindOfDifference_oneLinePerTable) {
+  const TableCounts backedUp{{"A", 5}, {"B", 3}, {"VAZIA", 0}, {"SUMIDA", 7}};
+  EXPECT_TRUE(CountDifferences(backedUp, {{"A", 5}, {"B", 3}, {"SUMIDA", 7}}).empty());
+  EXPECT_EQ(CountDifferences(backedUp, {{"A", 4}, {"B", 3}, {"NOVA", 1}}),
+            (std::vector<std::string>{"Tabela A: 5 registros no backup, 4 restaurados",
+                                      "Tabela SUMIDA: 7 registros no backup, nenhum restaurado",
+                                      "Tabela NOVA: fora da contagem do backup, 1 registros restaurados"}));
+}
