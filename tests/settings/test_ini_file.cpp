@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/Platform.h"
 #include "settings/IniFile.h"
 #include "settings/TextEncoding.h"
 #include "support/TempFolder.h"
@@ -15,6 +16,13 @@ namespace zelvano {
 namespace {
 
 std::string Utf16Le(std::string_view text) { return EncodeText(text, TextEncoding::Utf16Le).value(); }
+
+// A file the program creates: in the system's 8-bit code page where there is one (Windows), UTF-8
+// without a mark elsewhere.
+std::string NewFileText(const std::string& utf8) {
+  std::string ansi;
+  return platform::Utf8ToAnsi(utf8, ansi) ? ansi : utf8;
+}
 
 struct ReadCase {
   const char* name;
@@ -58,8 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "C:\\SÃO.FDB"},
         ReadCase{"longValueCut", "[MIGRACAO]\r\nDATABASE=" + std::string(3000, 'x') + "\r\n", "MIGRACAO",
                  "DATABASE", std::string(2047, 'x')},
-        ReadCase{"longValueCutByCharacters", "[M]\r\nK=" + std::string(2046, 'x') + "\xC3\xA7\xC3\xA7\r\n",
-                 "M", "K", std::string(2046, 'x') + "\xC3\xA7"}),
+        ReadCase{"longValueCutByCharacters",
+                 "\xEF\xBB\xBF[M]\r\nK=" + std::string(2046, 'x') + "\xC3\xA7\xC3\xA7\r\n", "M", "K",
+                 std::string(2046, 'x') + "\xC3\xA7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniReadTest, missingFileYieldsEmpty) {
@@ -131,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "[MIGRACAO]\r\nHOST=B\r\n"},
         WriteCase{"valueWrittenUnchanged", "", "MIGRACAO", "NOMEBACKUP", "  a b  ",
                   "[MIGRACAO]\r\nNOMEBACKUP=  a b  \r\n"},
-        WriteCase{"newFileIsUtf8WithoutMark", "", "MIGRACAO", "DATABASE", "C:\\SÃO.FDB",
-                  "[MIGRACAO]\r\nDATABASE=C:\\SÃO.FDB\r\n"},
+        WriteCase{"newFileInTheSystemCodePageElseUtf8", "", "MIGRACAO", "DATABASE", "C:\\SÃO.FDB",
+                  "[MIGRACAO]\r\nDATABASE=" + NewFileText("C:\\SÃO.FDB") + "\r\n"},
         WriteCase{"windows1252FileStaysWindows1252", "[MIGRACAO]\r\nDATABASE=C:\\S\xC3O.FDB\r\n", "MIGRACAO",
                   "HOST", "A", "[MIGRACAO]\r\nDATABASE=C:\\S\xC3O.FDB\r\nHOST=A\r\n"},
         WriteCase{"windows1252FileThatCannotHoldTheValueBecomesMarkedUtf8",
@@ -199,7 +208,9 @@ TEST(IniWriteTest, fileKeepsItsPermissions) {
 }
 #endif
 
-// A file the system refuses to write: immutable, so that the refusal holds for root as well.
+#ifndef _WIN32
+// A file the system refuses to write: immutable (Linux's chattr), so that the refusal holds for
+// root as well.
 TEST(IniWriteTest, fileTheSystemRefusesToWriteIsLeftUnchanged) {
   test::TempFolder folder;
   const std::string before = "[MIGRACAO]\r\nHOST=A\r\n";
@@ -215,6 +226,7 @@ TEST(IniWriteTest, fileTheSystemRefusesToWriteIsLeftUnchanged) {
   EXPECT_EQ(std::system(("chattr -i '" + path + "'").c_str()), 0);
   EXPECT_EQ(folder.read("migracao.ini"), before);
 }
+#endif
 
 TEST(IniWriteTest, writtenValueReadsBack) {
   test::TempFolder folder;

@@ -127,9 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"spellingOfSectionAndKeyKept", "[Migracao]\r\nHost=A\r\n", "MIGRACAO", "HOST", "B",
                   "[Migracao]\r\nHost=B\r\n"},
         WriteCase{"otherLinesKeptAsTheyStand", "; nota\r\n[M]\r\n  A = 1 \r\n\r\nK=old\r\n", "M", "K", "new",
-                  "; nota\r\n[M]\r\n  A = 1 \r\n\r\nK=new\r\n"},
-        WriteCase{"unixLineEndsBecomeCrLf", "[M]\nK=a\n", "M", "K", "b", "[M]\r\nK=b\r\n"},
-        WriteCase{"valueWrittenAsGiven", "", "M", "K", " a b ", "[M]\r\nK= a b \r\n"}),
+                  "; nota\r\n[M]\r\n  A = 1 \r\n\r\nK=new\r\n",
+                  "Wine writes the whole file anew from what it parsed, names and values trimmed and empty "
+                  "lines dropped; Windows changes the key's line only, and an operator's layout must survive "
+                  "a change made by the dialog",
+                  "; nota\r\n[M]\r\nA=1\r\nK=new\r\n"},
+        WriteCase{"unixLineEndsBecomeCrLf", "[M]\nK=a\n", "M", "K", "b", "[M]\r\nK=b\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/Platform.h"
 #include "settings/TextEncoding.h"
 
@@ -16,11 +18,22 @@ struct DecodeCase {
 
 class DecodeTextTest : public testing::TestWithParam<DecodeCase> {};
 
+// A mark decides everywhere. Without one, the content decides where there is no 8-bit system
+// code page (the cases' expectations); on Windows the bytes are taken in that code page, whatever
+// they hold, as the system's profile functions take them.
 TEST_P(DecodeTextTest, decodesByMarkOrContent) {
   const auto& c = GetParam();
   const auto decoded = DecodeText(c.bytes);
-  EXPECT_EQ(decoded.utf8, c.utf8);
-  EXPECT_EQ(decoded.encoding, c.encoding);
+  const bool marked = c.encoding != TextEncoding::Utf8 && c.encoding != TextEncoding::Windows1252;
+  if (marked || !platform::HasAnsiCodePage()) {
+    EXPECT_EQ(decoded.utf8, c.utf8);
+    EXPECT_EQ(decoded.encoding, c.encoding);
+  } else {
+    std::string inCodePage;
+    ASSERT_TRUE(platform::AnsiToUtf8(c.bytes, inCodePage));
+    EXPECT_EQ(decoded.utf8, inCodePage);
+    EXPECT_EQ(decoded.encoding, TextEncoding::Ansi);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -28,8 +41,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DecodeCase{"plainAscii", "HOST=X\r\n", "HOST=X\r\n", TextEncoding::Utf8},
         DecodeCase{"validUtf8", "A=Migra\xC3\xA7\xC3\xA3o", "A=Migra\xC3\xA7\xC3\xA3o", TextEncoding::Utf8},
-        DecodeCase{"utf8Bom", "\xEF\xBB\xBF" "A=\xC3\xA7", "A=\xC3\xA7", TextEncoding::Utf8Bom},
-        DecodeCase{"utf16LeBom", std::string("\xFF\xFE" "A\0=\0\xE7\0", 8), "A=\xC3\xA7", TextEncoding::Utf16Le},
+        DecodeCase{"utf8Bom",
+                   "\xEF\xBB\xBF"
+                   "A=\xC3\xA7",
+                   "A=\xC3\xA7", TextEncoding::Utf8Bom},
+        DecodeCase{"utf16LeBom",
+                   std::string("\xFF\xFE"
+                               "A\0=\0\xE7\0",
+                               8),
+                   "A=\xC3\xA7", TextEncoding::Utf16Le},
         DecodeCase{"utf16BeBom", std::string("\xFE\xFF\0A\0=\0\xE7", 8), "A=\xC3\xA7", TextEncoding::Utf16Be},
         DecodeCase{"utf16Surrogates", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80",
                    TextEncoding::Utf16Le},
@@ -42,8 +62,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EncodeTextTest, roundTripsEveryEncoding) {
   const std::string text = "[MIGRACAO]\r\nDATABASE=C:\\DADOS\\SÃO PAULO.FDB\r\n";
-  for (auto encoding : {TextEncoding::Utf8, TextEncoding::Utf8Bom, TextEncoding::Utf16Le, TextEncoding::Utf16Be,
-                        TextEncoding::Windows1252}) {
+  std::vector<TextEncoding> encodings = {TextEncoding::Utf8Bom, TextEncoding::Utf16Le, TextEncoding::Utf16Be};
+  // Without a mark: the system's 8-bit code page where there is one, else UTF-8 and Windows-1252.
+  if (platform::HasAnsiCodePage()) {
+    encodings.push_back(TextEncoding::Ansi);
+  } else {
+    encodings.push_back(TextEncoding::Utf8);
+    encodings.push_back(TextEncoding::Windows1252);
+  }
+  for (auto encoding : encodings) {
     const auto encoded = EncodeText(text, encoding);
     ASSERT_TRUE(encoded.has_value());
     const auto decoded = DecodeText(*encoded);
@@ -57,9 +84,8 @@ TEST(EncodeTextTest, windows1252RefusesWhatItCannotHold) {
   EXPECT_EQ(EncodeText("a\xE4\xB8\xAD", TextEncoding::Windows1252), std::nullopt);
 }
 
-TEST(EncodeTextTest, newFilesAreUtf8WhereThereIsNoAnsiCodePage) {
-  if (platform::HasAnsiCodePage()) GTEST_SKIP() << "this system has an 8-bit code page";
-  EXPECT_EQ(NewFileEncoding(), TextEncoding::Utf8);
+TEST(EncodeTextTest, newFilesUseTheAnsiCodePageWhereThereIsOneElseUtf8) {
+  EXPECT_EQ(NewFileEncoding(), platform::HasAnsiCodePage() ? TextEncoding::Ansi : TextEncoding::Utf8);
 }
 
 }  // namespace
