@@ -2,6 +2,7 @@
 // console (log, progress, completion colouring), one operation at a time, layout and resizing.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -143,8 +144,13 @@ class TestMainWindow : public QObject {
     QCOMPARE(boxes->boxes.size(), std::size_t{1});
     const QString path = QDir::toNativeSeparators(
         QDir(QString::fromStdString(atual->withSeparator())).absoluteFilePath("migracao.ini"));
-    QCOMPARE(boxes->boxes.front().text,
-             QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(path));
+    // The reason is the system's own text ("No such file or directory", on Windows "File not found."
+    // or its translation), as Qt gives it for the same missing file.
+    QFile missing(path);
+    QVERIFY(!missing.open(QIODevice::ReadOnly));
+    QString reason = missing.errorString();
+    if (!reason.isEmpty() && reason.back() > u'.') reason += u'.';  // the error box's full stop
+    QCOMPARE(boxes->boxes.front().text, QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
     QCOMPARE(boxes->boxes.front().icon, QMessageBox::Critical);
   }
 
