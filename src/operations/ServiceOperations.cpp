@@ -119,15 +119,18 @@ ServiceOperations::ServiceOperations(Console& console, ProgramSettings programa,
 }
 
 void ServiceOperations::CarregaVariaveis(TMigracao& migra) {
-  migra.SetHost(migra.ConfigIni("MIGRACAO", "HOST"));
+  // One reading of the file: one warning box, not five, when it cannot be read.
+  const auto valores =
+      migra.ConfigIni("MIGRACAO", {"HOST", "PORTA", "DATABASE", "LOCALBACKUP", "NOMEBACKUP"});
+  migra.SetHost(valores[0]);
   const auto protocol =
       migra.Host() == "LOCALHOST" ? firebird::TIBProtocol::ipLocal : firebird::TIBProtocol::ipTCPIP;
   backup_.Protocol = protocol;
   restore_.Protocol = protocol;
-  migra.SetPorta(migra.ConfigIni("MIGRACAO", "PORTA"));
-  migra.SetDataBase(migra.ConfigIni("MIGRACAO", "DATABASE"));
-  migra.SetLocalbackup(migra.ConfigIni("MIGRACAO", "LOCALBACKUP"));
-  migra.SetNomeBackup(migra.ConfigIni("MIGRACAO", "NOMEBACKUP"));
+  migra.SetPorta(valores[1]);
+  migra.SetDataBase(valores[2]);
+  migra.SetLocalbackup(valores[3]);
+  migra.SetNomeBackup(valores[4]);
 }
 
 void ServiceOperations::RunBackup(TMigracao& migra) {

@@ -156,6 +156,28 @@ TEST_F(BackupTest, portNotAWholeNumber_conversionErrorAndNothingDone) {
   EXPECT_TRUE(console_.lines.empty());
 }
 
+TEST_F(BackupTest, settingsFileThatIsAFolder_oneWarningThenConversionError) {
+  struct RecordingAviso : Aviso {
+    std::vector<std::string>* shown;
+    void MsgWarning(const std::string& texto) override { shown->push_back(texto); }
+  };
+  std::filesystem::create_directory(program_.path() / "migracao.ini");
+  std::vector<std::string> warnings;
+  auto aviso = std::make_unique<RecordingAviso>();
+  aviso->shown = &warnings;
+  TMigracao migra(std::move(aviso), program_.withSeparator());
+  try {
+    operations_->RunBackup(migra);
+    ADD_FAILURE() << "BACKUP went on without settings";
+  } catch (const std::exception& error) {
+    EXPECT_STREQ(error.what(), "'' is not a valid integer value");
+  }
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "Erro na função [ConfigINI]:  Unable to read " + program_.withSeparator() + "migracao.ini");
+  ExpectDatabaseUntouched();
+}
+
 TEST_F(BackupTest, wrongPassword_libraryMessageWithoutThePassword) {
   const std::string wrong = "senha-errada-" + server_.password;
   programa_.Senha = wrong;
