@@ -37,7 +37,8 @@ TfrZelvano::TfrZelvano(const std::string& pastaPrograma, QWidget* pai)
       FServicos(FConsole, FPrograma, pastaPrograma),
       FDownloads(FConsole, FPrograma, pastaPrograma),
       FExecucao(new OperationRunner(this)),
-      FFila(new WindowCallQueue(this)),
+      FFila(new WindowCallQueue(this,
+                                [this](const std::vector<std::string>& linhas) { MostraLinhas(linhas); })),
       FRelogio(new QTimer(this)) {
   setObjectName(QStringLiteral("frZelvano"));
   CriaComponentes();

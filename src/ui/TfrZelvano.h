@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "operations/Console.h"
 #include "operations/DownloadOperations.h"
@@ -69,7 +70,7 @@ class TfrZelvano : public QWidget, public Console {
   // Carries `chamada` out on the window's thread: at once there, otherwise in order after the
   // calls before it (`substitui`: see WindowCallQueue::Post).
   void NaJanela(std::function<void()> chamada, int substitui = 0);
-  void MostraLinha(const std::string& linha);
+  void MostraLinhas(const std::vector<std::string>& linhas);
   void MostraDecorrido();
 
   void FormShow();

@@ -21,7 +21,12 @@ constexpr int kPosicaoDaBarra = 1;  // successive positions of the bar: only the
 }
 
 void TfrZelvano::AppendLine(const std::string& linha) {
-  NaJanela([this, linha] { MostraLinha(linha); });
+  if (QThread::currentThread() != thread()) {
+    FFila->PostLine(linha);
+    return;
+  }
+  FFila->RunAll();
+  MostraLinhas({linha});
 }
 
 void TfrZelvano::ClearLog() {
@@ -123,16 +128,21 @@ void TfrZelvano::NaJanela(std::function<void()> chamada, int substitui) {
   chamada();
 }
 
-void TfrZelvano::MostraLinha(const std::string& linha) {
-  // Inserted at the end through a cursor: the cost does not grow with the log. An empty first
-  // line leaves the document empty, so the line count, not the document, tells where to start.
+void TfrZelvano::MostraLinhas(const std::vector<std::string>& linhas) {
+  // Inserted at the end through a cursor, in one edit: the cost does not grow with the log. An
+  // empty first line leaves the document empty, so the line count, not the document, tells
+  // where to start.
   QScrollBar* barra = mmOperacao->verticalScrollBar();
   const bool noFim = barra->value() == barra->maximum();
   QTextCursor fim(mmOperacao->document());
   fim.movePosition(QTextCursor::End);
-  if (FLinhas > 0 || !mmOperacao->document()->isEmpty()) fim.insertBlock();
-  fim.insertText(QString::fromStdString(linha));
-  ++FLinhas;
+  fim.beginEditBlock();
+  for (const std::string& linha : linhas) {
+    if (FLinhas > 0 || !mmOperacao->document()->isEmpty()) fim.insertBlock();
+    fim.insertText(QString::fromStdString(linha));
+    ++FLinhas;
+  }
+  fim.endEditBlock();
   if (noFim) barra->setValue(barra->maximum());
 }
 

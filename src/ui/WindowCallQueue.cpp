@@ -5,10 +5,12 @@
 
 namespace zelvano {
 namespace {
-constexpr qint64 kFatiaMs = 10;  // the longest the window's thread spends on calls at a time
-}
+constexpr qint64 kFatiaMs = 10;             // the longest the window's thread spends on calls at a time
+constexpr std::size_t kLinhasPorVez = 100;  // lines shown in one go
+}  // namespace
 
-WindowCallQueue::WindowCallQueue(QObject* pai) : QObject(pai) {}
+WindowCallQueue::WindowCallQueue(QObject* pai, ShowLines mostraLinhas)
+    : QObject(pai), mostraLinhas_(std::move(mostraLinhas)) {}
 
 void WindowCallQueue::Post(std::function<void()> chamada, int substitui) {
   QMutexLocker trava(&trava_);
@@ -16,10 +18,18 @@ void WindowCallQueue::Post(std::function<void()> chamada, int substitui) {
     pedidos_.back().chamada = std::move(chamada);
     return;
   }
-  pedidos_.push_back({std::move(chamada), substitui});
-  if (marcado_) return;
-  marcado_ = true;
-  QMetaObject::invokeMethod(this, &WindowCallQueue::RunSlice, Qt::QueuedConnection);
+  pedidos_.push_back({std::move(chamada), {}, substitui});
+  Schedule();
+}
+
+void WindowCallQueue::PostLine(std::string linha) {
+  QMutexLocker trava(&trava_);
+  if (!pedidos_.empty() && !pedidos_.back().chamada && pedidos_.back().linhas.size() < kLinhasPorVez) {
+    pedidos_.back().linhas.push_back(std::move(linha));
+    return;
+  }
+  pedidos_.push_back({{}, {std::move(linha)}, 0});
+  Schedule();
 }
 
 void WindowCallQueue::RunAll() {
@@ -30,6 +40,12 @@ void WindowCallQueue::RunAll() {
 void WindowCallQueue::WaitUntilDone() {
   QMutexLocker trava(&trava_);
   while (!pedidos_.empty() || executando_) feito_.wait(&trava_);
+}
+
+void WindowCallQueue::Schedule() {
+  if (marcado_) return;
+  marcado_ = true;
+  QMetaObject::invokeMethod(this, &WindowCallQueue::RunSlice, Qt::QueuedConnection);
 }
 
 void WindowCallQueue::RunSlice() {
@@ -44,21 +60,22 @@ void WindowCallQueue::RunSlice() {
   }
   // The rest waits for the next turn, after the events that came in meanwhile.
   QMutexLocker trava(&trava_);
-  if (pedidos_.empty() || marcado_) return;
-  marcado_ = true;
-  QMetaObject::invokeMethod(this, &WindowCallQueue::RunSlice, Qt::QueuedConnection);
+  if (!pedidos_.empty()) Schedule();
 }
 
 bool WindowCallQueue::RunOne() {
-  std::function<void()> chamada;
+  Pedido pedido;
   {
     QMutexLocker trava(&trava_);
     if (pedidos_.empty()) return false;
-    chamada = std::move(pedidos_.front().chamada);
+    pedido = std::move(pedidos_.front());
     pedidos_.pop_front();
     executando_ = true;
   }
-  chamada();
+  if (pedido.chamada)
+    pedido.chamada();
+  else
+    mostraLinhas_(pedido.linhas);
   QMutexLocker trava(&trava_);
   executando_ = false;
   if (pedidos_.empty()) feito_.wakeAll();

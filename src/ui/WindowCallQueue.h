@@ -1,5 +1,5 @@
 #pragma once
-// What an operation on a worker thread asks of the window (a line, the bar, a caption), kept in
+// What an operation on a worker thread asks of the window (lines, the bar, a caption), kept in
 // order until the window's thread carries it out. The worker does not wait for the window;
 // the window's thread takes the calls in slices, so a burst of lines never stalls its events.
 
@@ -8,30 +8,39 @@
 #include <QWaitCondition>
 #include <deque>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace zelvano {
 
 class WindowCallQueue : public QObject {
  public:
-  explicit WindowCallQueue(QObject* pai);
+  using ShowLines = std::function<void(const std::vector<std::string>&)>;
+  // `mostraLinhas` puts lines at the end of the log, on the window's thread.
+  WindowCallQueue(QObject* pai, ShowLines mostraLinhas);
 
-  // From any thread: `chamada` runs on the window's thread after every call posted before it.
+  // From any thread: `chamada` runs on the window's thread after everything posted before it.
   // A call with a non-zero `substitui` replaces the last one posted when that carries the same
   // value (only the bar's newest position counts).
   void Post(std::function<void()> chamada, int substitui = 0);
-  // On the window's thread: carries out every call posted so far.
+  // From any thread: a line for the log. Lines posted one after another are shown together.
+  void PostLine(std::string linha);
+  // On the window's thread: carries out everything posted so far.
   void RunAll();
-  // From a worker: waits until the window's thread has carried out every call posted so far.
+  // From a worker: waits until the window's thread has carried out everything posted so far.
   void WaitUntilDone();
 
  private:
+  struct Pedido {
+    std::function<void()> chamada;  // empty for lines
+    std::vector<std::string> linhas;
+    int substitui = 0;
+  };
+  void Schedule();  // with trava_ held
   void RunSlice();
   bool RunOne();
 
-  struct Pedido {
-    std::function<void()> chamada;
-    int substitui;
-  };
+  ShowLines mostraLinhas_;
   QMutex trava_;
   QWaitCondition feito_;
   std::deque<Pedido> pedidos_;
