@@ -1,13 +1,15 @@
-// Zelvano3: start-up and exit. The main window first, then the hidden configuration dialog
+// Zelvano3: start-up and exit. With arguments, or without a display, the terminal front end.
+// Otherwise the window: the main window first, then the hidden configuration dialog
 // (which creates Migra); at the end the dialog goes first (Migra freed), then the main window.
 #include <QApplication>
 #include <QIcon>
-#include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/Platform.h"
+#include "terminal/Terminal.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TfrConfig.h"
 #include "ui/TfrZelvano.h"
@@ -15,14 +17,9 @@
 int main(int argc, char* argv[]) {
   using namespace zelvano;
   const std::string pasta = platform::ExePath();
-  if (!platform::HasGraphicalDisplay()) {
-    const std::string programa = pasta + std::filesystem::path(argv[0]).filename().string();
-    std::fprintf(stderr,
-                 "zelvano3: não há tela gráfica (DISPLAY e WAYLAND_DISPLAY vazios); para experimentar sem "
-                 "tela, rode: xvfb-run -a %s\n",
-                 programa.c_str());
-    return 1;
-  }
+  // A command, or no display for the window: the terminal front end, without any toolkit.
+  const std::vector<std::string> argumentos = platform::CommandLineArguments(argc, argv);
+  if (!argumentos.empty() || !platform::HasGraphicalDisplay()) return terminal::Main(argumentos, pasta);
 
   QApplication aplicacao(argc, argv);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/zelvano/icon.png")));

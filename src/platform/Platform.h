@@ -75,6 +75,20 @@ bool HasLocalServerTransport();
 // or an explicit QT_QPA_PLATFORM; always true where the desktop is part of the system.
 bool HasGraphicalDisplay();
 
+// The terminal front end.
+// The program's arguments after its name, in UTF-8 (`argv` is in the narrow code page on Windows).
+std::vector<std::string> CommandLineArguments(int argc, char* argv[]);
+// Connects standard input, output and error that the starter left unconnected (a windowed
+// program on Windows) to the terminal the program was started from; output is UTF-8.
+void UseStartingTerminal();
+// Whether standard error is a terminal, where a progress line can be redrawn in place.
+bool StandardErrorIsTerminal();
+// From now on Ctrl+C and a request to terminate do not end the program: they are noted, and
+// `notice` is written to standard error at once. Output to a closed pipe no longer ends it either.
+void DeferInterrupts(const char* notice);
+// Whether Ctrl+C or a request to terminate arrived since DeferInterrupts.
+bool InterruptRequested();
+
 // Files written whole or not at all: the bytes go to a temporary name beside `path` (`path` and
 // ".parcial"), are flushed to the disk, and only then take `path`, replacing an earlier file in
 // one step. On failure the earlier file is as it was, the temporary one is removed, and `error`

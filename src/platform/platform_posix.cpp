@@ -12,11 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 namespace zelvano::platform {
@@ -156,6 +158,46 @@ bool HasGraphicalDisplay() {
   return false;
 #endif
 }
+
+std::vector<std::string> CommandLineArguments(int argc, char* argv[]) {
+  return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
+}
+
+void UseStartingTerminal() {}
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+namespace {
+
+volatile std::sig_atomic_t interruptRequested = 0;
+const char* interruptNotice = "";
+std::size_t interruptNoticeLength = 0;
+
+extern "C" void NoteInterrupt(int) {
+  interruptRequested = 1;
+  const int savedErrno = errno;
+  if (write(STDERR_FILENO, interruptNotice, interruptNoticeLength) < 0) {
+    // Nothing to be done about a notice that cannot be written.
+  }
+  errno = savedErrno;
+}
+
+}  // namespace
+
+void DeferInterrupts(const char* notice) {
+  interruptNotice = notice;
+  interruptNoticeLength = std::strlen(notice);
+  struct sigaction action {};
+  action.sa_handler = NoteInterrupt;
+  sigemptyset(&action.sa_mask);
+  // Restarted, so that no read or write of the running operation fails because of the signal.
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+bool InterruptRequested() { return interruptRequested != 0; }
 
 namespace {
 

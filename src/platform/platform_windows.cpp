@@ -12,6 +12,9 @@
 #include <io.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -239,6 +242,69 @@ std::vector<std::string> ClientLibraryNames() { return {"fbclient.dll", "fbembed
 bool HasLocalServerTransport() { return true; }
 
 bool HasGraphicalDisplay() { return true; }
+
+std::vector<std::string> CommandLineArguments(int, char*[]) {
+  // argv holds what the narrow code page could keep; the wide command line keeps every character.
+  std::vector<std::string> arguments;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(Narrow(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
+namespace {
+
+bool Unconnected(DWORD stream) {
+  const HANDLE handle = GetStdHandle(stream);
+  return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+}
+
+std::atomic<bool> interruptRequested{false};
+const char* interruptNotice = "";
+
+// Runs on a thread of its own. Closing the console, logging off and shutting down end the
+// process a few seconds after this returns, whatever it answers: those are left to the system.
+BOOL WINAPI NoteInterrupt(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  interruptRequested = true;
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), interruptNotice, static_cast<DWORD>(std::strlen(interruptNotice)),
+            &written, nullptr);
+  return TRUE;
+}
+
+}  // namespace
+
+void UseStartingTerminal() {
+  // A windowed program gets no console: started from one, it borrows it for the streams that
+  // the starter did not redirect.
+  const bool input = Unconnected(STD_INPUT_HANDLE);
+  const bool output = Unconnected(STD_OUTPUT_HANDLE);
+  const bool error = Unconnected(STD_ERROR_HANDLE);
+  if ((input || output || error) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+    if (input) std::freopen("CONIN$", "r", stdin);
+    if (output) std::freopen("CONOUT$", "w", stdout);
+    if (error) std::freopen("CONOUT$", "w", stderr);
+  }
+  SetConsoleOutputCP(CP_UTF8);
+}
+
+bool StandardErrorIsTerminal() {
+  // The NUL device is a character device too, but has no console mode.
+  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  return !Unconnected(STD_ERROR_HANDLE) && GetFileType(handle) == FILE_TYPE_CHAR &&
+         GetConsoleMode(handle, &mode);
+}
+
+void DeferInterrupts(const char* notice) {
+  interruptNotice = notice;
+  SetConsoleCtrlHandler(NoteInterrupt, TRUE);
+}
+
+bool InterruptRequested() { return interruptRequested; }
 
 namespace {
 

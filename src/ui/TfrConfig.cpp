@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "platform/Platform.h"
+#include "settings/MigracaoSettings.h"
 #include "ui/HandlerGuard.h"
 #include "ui/MessageBoxes.h"
 
@@ -36,12 +36,12 @@ TfrConfig::TfrConfig(const std::string& pastaPrograma, QWidget* pai)
   resize(378, 318);
 
   // Created in this order; the tab order follows it, so PORTA comes after the two buttons.
-  edtHost = CriaEdit("edtHost", QStringLiteral("HOST"), QRect(16, 43, 313, 25), false);
-  edtDataBase = CriaEdit("edtDataBase", QStringLiteral("DATABASE"), QRect(16, 135, 313, 25), true);
-  edtLocalBackup =
-      CriaEdit("edtLocalBackup", QStringLiteral("LOCAL SALVAR BACKUP"), QRect(16, 180, 313, 25), true);
+  edtHost = CriaEdit("edtHost", QStringLiteral("HOST"), QRect(16, 43, 313, 25), "HOST");
+  edtDataBase = CriaEdit("edtDataBase", QStringLiteral("DATABASE"), QRect(16, 135, 313, 25), "DATABASE");
+  edtLocalBackup = CriaEdit("edtLocalBackup", QStringLiteral("LOCAL SALVAR BACKUP"), QRect(16, 180, 313, 25),
+                            "LOCALBACKUP");
   edtNomeBackup =
-      CriaEdit("edtNomeBackup", QStringLiteral("NOME ARQUIVO BACKUP"), QRect(16, 228, 313, 25), true);
+      CriaEdit("edtNomeBackup", QStringLiteral("NOME ARQUIVO BACKUP"), QRect(16, 228, 313, 25), "NOMEBACKUP");
 
   BitBtn1 = new QPushButton(QStringLiteral("Gravar"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
@@ -56,7 +56,7 @@ TfrConfig::TfrConfig(const std::string& pastaPrograma, QWidget* pai)
     botao->setDefault(false);
   }
 
-  edtPorta = CriaEdit("edtPorta", QStringLiteral("PORTA"), QRect(16, 86, 313, 25), false);
+  edtPorta = CriaEdit("edtPorta", QStringLiteral("PORTA"), QRect(16, 86, 313, 25), "PORTA");
 
   setTabOrder(edtHost, edtDataBase);
   setTabOrder(edtDataBase, edtLocalBackup);
@@ -75,14 +75,13 @@ TfrConfig::~TfrConfig() {
 }
 
 LabeledEdit* TfrConfig::CriaEdit(const char* nome, const QString& legenda, const QRect& area,
-                                 bool nomeDeArquivo) {
+                                 const char* chave) {
   auto* edit = new LabeledEdit(legenda, this);
   edit->setObjectName(QString::fromLatin1(nome));
   edit->EditLabel()->setObjectName(QString::fromLatin1(nome) + QStringLiteral("Label"));
   edit->setFont(QFont(QStringLiteral("Segoe UI"), 10));
   edit->SetBounds(area);
-  // Upper case everywhere, except where it would turn a path into another file's name.
-  edit->SetUpperCase(!nomeDeArquivo || platform::FileNamesIgnoreCase());
+  edit->SetUpperCase(HeldInUpperCase(chave));
   return edit;
 }
 
@@ -95,26 +94,19 @@ void TfrConfig::CarregaDados() {
 }
 
 void TfrConfig::LerHostLocal() {
-  edtHost->setText(QStringLiteral("localhost"));
-  edtPorta->setText(QStringLiteral("3050"));
-  edtDataBase->setText(Texto(Migra->ConfigLocal("CONEXAO", "CAMINHO")));
-  edtLocalBackup->setText(Texto(platform::DefaultLocalBackup()));
-  edtNomeBackup->setText(QStringLiteral("BDZARNEK.BKP"));
+  const MigracaoSettings local = LocalServerSettings(*Migra);
+  edtHost->setText(Texto(local.Host));
+  edtPorta->setText(Texto(local.Porta));
+  edtDataBase->setText(Texto(local.DataBase));
+  edtLocalBackup->setText(Texto(local.Localbackup));
+  edtNomeBackup->setText(Texto(local.NomeBackup));
 }
 
 void TfrConfig::FormShow() { CarregaDados(); }
 
 void TfrConfig::BitBtn1Click() {
-  Migra->SetHost(Texto(edtHost));
-  Migra->SetPorta(Texto(edtPorta));
-  Migra->SetDataBase(Texto(edtDataBase));
-  Migra->SetLocalbackup(Texto(edtLocalBackup));
-  Migra->SetNomeBackup(Texto(edtNomeBackup));
-  Migra->GravaIni(kSecao, "HOST", Migra->Host());
-  Migra->GravaIni(kSecao, "PORTA", Migra->Porta());
-  Migra->GravaIni(kSecao, "DATABASE", Migra->DataBase());
-  Migra->GravaIni(kSecao, "LOCALBACKUP", Migra->Localbackup());
-  Migra->GravaIni(kSecao, "NOMEBACKUP", Migra->NomeBackup());
+  StoreSettings(*Migra, {Texto(edtHost), Texto(edtPorta), Texto(edtDataBase), Texto(edtLocalBackup),
+                         Texto(edtNomeBackup)});
   accept();
 }
 

@@ -31,7 +31,8 @@ class TfrConfig : public QDialog {
   void keyPressEvent(QKeyEvent* evento) override;
 
  private:
-  LabeledEdit* CriaEdit(const char* nome, const QString& legenda, const QRect& area, bool nomeDeArquivo);
+  // `chave`: the key of migracao.ini the edit shows, which decides its case.
+  LabeledEdit* CriaEdit(const char* nome, const QString& legenda, const QRect& area, const char* chave);
   void FormShow();
   void BitBtn1Click();
   void BitBtn2Click();

@@ -1,0 +1,106 @@
+#include "terminal/ConfiguracaoCommand.h"
+
+#include <QString>
+#include <memory>
+#include <ostream>
+#include <set>
+
+#include "settings/Migracao.h"
+#include "settings/MigracaoSettings.h"
+#include "terminal/AvisoTerminal.h"
+
+namespace zelvano::terminal {
+namespace {
+
+const char* const kKeyList = "HOST, PORTA, DATABASE, LOCALBACKUP, NOMEBACKUP";
+
+struct Assignment {
+  std::string key;
+  std::string value;
+};
+
+// The case change of the dialog's upper-case edits (Qt's, the same as the window's).
+std::string UpperCase(const std::string& utf8) {
+  return QString::fromStdString(utf8).toUpper().toStdString();
+}
+
+bool IsUtf8(const std::string& text) { return QString::fromStdString(text).toStdString() == text; }
+
+// Why `argument` cannot be stored; empty when it can.
+std::string Refusal(const std::string& argument, const std::set<std::string>& keysSeen, Assignment& parsed) {
+  const auto equals = argument.find('=');
+  if (equals == std::string::npos) {
+    return "argumento sem \"=\": " + argument + " (use CHAVE=valor; chaves: " + kKeyList + ")";
+  }
+  MigracaoSettings probe;
+  parsed.value = argument.substr(equals + 1);
+  parsed.key = argument.substr(0, equals);
+  if (!probe.Find(parsed.key)) return "chave desconhecida: " + parsed.key + " (chaves: " + kKeyList + ")";
+  parsed.key = UpperCase(parsed.key);
+  if (keysSeen.contains(parsed.key)) return parsed.key + " dada mais de uma vez";
+  if (parsed.value.find_first_of("\r\n") != std::string::npos) {
+    return "o valor de " + parsed.key + " tem uma quebra de linha";
+  }
+  if (!IsUtf8(parsed.value)) return "o valor de " + parsed.key + " não é texto UTF-8";
+  return {};
+}
+
+MigracaoSettings Stored(TMigracao& migra) {
+  MigracaoSettings settings;
+  for (const char* key : kMigracaoKeys) *settings.Find(key) = migra.ConfigIni(kMigracaoSection, key);
+  return settings;
+}
+
+void Print(MigracaoSettings settings, std::ostream& out) {
+  for (const char* key : kMigracaoKeys) out << key << '=' << *settings.Find(key) << '\n';
+  out << std::flush;
+}
+
+}  // namespace
+
+int RunConfiguracao(const std::vector<std::string>& arguments, const std::string& programFolder,
+                    TerminalStreams io) {
+  bool local = false;
+  std::vector<Assignment> given;
+  std::set<std::string> keysSeen;
+  for (const std::string& argument : arguments) {
+    if (argument == "--local" && !local) {
+      local = true;
+      continue;
+    }
+    Assignment parsed;
+    const std::string refusal =
+        argument == "--local" ? "--local dado mais de uma vez" : Refusal(argument, keysSeen, parsed);
+    if (!refusal.empty()) {
+      io.err << "zelvano3: " << refusal << "; nada foi gravado.\n";
+      return 1;
+    }
+    keysSeen.insert(parsed.key);
+    given.push_back(parsed);
+  }
+
+  int warnings = 0;
+  TMigracao migra(std::make_unique<AvisoTerminal>(io.err, warnings), programFolder);
+  if (!local && given.empty()) {
+    Print(Stored(migra), io.out);
+    return warnings == 0 ? 0 : 1;
+  }
+
+  // As the dialog: its edits hold the stored values (or the proposal), the operator changes
+  // some, and "Gravar" stores all five as the edits show them.
+  MigracaoSettings settings = local ? LocalServerSettings(migra) : Stored(migra);
+  if (warnings > 0) {
+    io.err << "zelvano3: nada foi gravado.\n";
+    return 1;
+  }
+  for (const Assignment& assignment : given) *settings.Find(assignment.key) = assignment.value;
+  for (const char* key : kMigracaoKeys) {
+    if (HeldInUpperCase(key)) *settings.Find(key) = UpperCase(*settings.Find(key));
+  }
+  StoreSettings(migra, settings);
+  if (warnings > 0) return 1;
+  Print(Stored(migra), io.out);
+  return warnings == 0 ? 0 : 1;
+}
+
+}  // namespace zelvano::terminal

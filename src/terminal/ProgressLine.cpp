@@ -1,0 +1,48 @@
+#include "terminal/ProgressLine.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace zelvano::terminal {
+namespace {
+constexpr std::int64_t kWidth = 30;
+}
+
+std::string ProgressLine::Text(const ProgressBarState& state) {
+  if (state.maximum <= 0 || state.position <= 0) return {};
+  const std::int64_t position = std::min(state.position, state.maximum);
+  // In long double: a file of many gigabytes times 100 would not fit in 64 bits.
+  const auto share = static_cast<long double>(position) / static_cast<long double>(state.maximum);
+  const auto filled = static_cast<std::size_t>(share * kWidth);
+  const int percent = static_cast<int>(share * 100);
+  std::string text = "[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] ";
+  const std::string number = std::to_string(percent);
+  return text + std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number + "%";
+}
+
+void ProgressLine::Show(const ProgressBarState& state) {
+  wanted_ = Text(state);
+  Restore();
+}
+
+void ProgressLine::Hide() { Draw({}); }
+
+void ProgressLine::Restore() {
+  if (wanted_ != shown_) Draw(wanted_);
+}
+
+void ProgressLine::Clear() {
+  Draw({});
+  wanted_.clear();
+}
+
+void ProgressLine::Draw(const std::string& text) {
+  if (!enabled_) return;
+  // Blanks what a shorter text would leave of the longer one.
+  std::string line = "\r" + text;
+  if (text.size() < shown_.size()) line += std::string(shown_.size() - text.size(), ' ') + "\r" + text;
+  if (line != "\r") err_ << line << std::flush;
+  shown_ = text;
+}
+
+}  // namespace zelvano::terminal

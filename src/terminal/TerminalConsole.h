@@ -1,0 +1,45 @@
+#pragma once
+// The operations' console on a terminal: each log line goes to standard output at once, the
+// progress bar is a line on standard error, questions are asked there and read from standard
+// input. A completed operation says so in a short line on standard error.
+
+#include <set>
+#include <string>
+
+#include "operations/Console.h"
+#include "terminal/ProgressLine.h"
+#include "terminal/TerminalStreams.h"
+
+namespace zelvano::terminal {
+
+class TerminalConsole : public Console {
+ public:
+  // `answerYes`: every question is answered "sim" without reading (--sim).
+  TerminalConsole(TerminalStreams io, bool answerYes);
+
+  void AppendLine(const std::string& linha) override;
+  // What a terminal printed stays; a new operation's lines simply follow.
+  void ClearLog() override {}
+  void SetProgressMaximum(std::int64_t maximo) override;
+  void SetProgressPosition(std::int64_t posicao) override;
+  ProgressBarState ProgressState() const override { return state_; }
+  void MarkComplete(Botao botao) override;
+  void Pause(int milissegundos) override;
+  bool Ask(const std::string& pergunta) override;
+
+  bool Completed(Botao botao) const { return completed_.contains(botao); }
+  // Erases the progress line before the program writes its last words.
+  void Finish() { progress_.Clear(); }
+
+ private:
+  TerminalStreams io_;
+  bool answerYes_;
+  ProgressLine progress_;
+  ProgressBarState state_;
+  std::set<Botao> completed_;
+};
+
+// The caption of the button that starts `botao`, such as "BACKUP".
+const char* Caption(Botao botao);
+
+}  // namespace zelvano::terminal

@@ -1,0 +1,16 @@
+#pragma once
+#include <iosfwd>
+
+namespace zelvano::terminal {
+
+// Where the terminal front end reads answers and writes: the log on `out`, everything else
+// (questions, warnings, errors, the progress line) on `err`.
+struct TerminalStreams {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+  // Whether `err` is a terminal, where the progress line is drawn.
+  bool errIsTerminal = false;
+};
+
+}  // namespace zelvano::terminal

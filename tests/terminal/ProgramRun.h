@@ -1,0 +1,27 @@
+#pragma once
+// Runs the built program as a process of its own (POSIX), to see what only a process shows:
+// its exit status, its start without a display, its answer to signals.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace zelvano::test {
+
+struct ProgramRun {
+  int status = -1;  // the exit status; -1 when it did not exit by itself
+  std::string out;
+  std::string err;
+};
+
+struct ProgramOptions {
+  std::vector<std::string> unset;  // environment variables taken away
+  int signal = 0;                  // sent `after` the start, when not 0
+  std::chrono::milliseconds after{0};
+  std::chrono::seconds limit{120};  // then the program is killed
+};
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const ProgramOptions& options = {});
+
+}  // namespace zelvano::test

@@ -1,0 +1,69 @@
+// The operations from the terminal front end, on the Firebird test server: the same lines as
+// in the window on standard output, the exit status, the error box's text on standard error.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TerminalRun.h"
+#include "firebird/MigrationFixture.h"
+
+using namespace zelvano;
+using namespace zelvano::test;
+
+namespace {
+
+std::string LastLine(const std::string& text) {
+  const auto end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return {};
+  const auto start = text.rfind('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+class TerminalOperations : public MigrationTest {
+ protected:
+  void SetUp() override {
+    MigrationTest::SetUp();
+    if (IsSkipped() || HasFailure()) return;
+    program_.write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programa_.Usuario + "\r\nSENHA=" +
+                                       programa_.Senha + "\r\nFBCLIENT3=" + programa_.FbClient3 + "\r\n");
+  }
+  TerminalResult Run(const std::vector<std::string>& arguments) const {
+    return RunTerminal(arguments, program_.withSeparator());
+  }
+};
+
+TEST_F(TerminalOperations, backupThenRestore_logLinesOnStandardOutputAndStatusZero) {
+  CreateDatabase(Database(),
+                 "create table clientes (id integer primary key, nome varchar(40));\n"
+                 "insert into clientes values (1, 'JOSÉ');\n");
+  WriteUsualSettings("LOCALHOST");
+
+  const TerminalResult backup = Run({"backup"});
+  EXPECT_EQ(backup.status, 0) << backup.err;
+  EXPECT_EQ(backup.out.rfind("gbak:", 0), 0u) << backup.out;
+  EXPECT_NE(backup.out.find("\n............Copiando banco de dados..................\n"), std::string::npos);
+  EXPECT_EQ(LastLine(backup.out), "............Arquivo deletado com sucesso..................");
+  EXPECT_EQ(backup.err, "BACKUP: concluído.\n");
+  EXPECT_FALSE(Exists(Database()));
+
+  const TerminalResult restore = Run({"restore", "--sim"});
+  EXPECT_EQ(restore.status, 0) << restore.err;
+  EXPECT_NE(restore.out.find("gbak:"), std::string::npos) << restore.out;
+  EXPECT_EQ(LastLine(restore.out), "............Restore Concluido..................");
+  EXPECT_EQ(restore.err, "RESTORE: concluído.\n");
+  EXPECT_NE(Isql(Database(), "select nome from clientes;").find("JOSÉ"), std::string::npos);
+}
+
+TEST_F(TerminalOperations, aServiceErrorIsTheErrorBoxTextWithStatusOne) {
+  WriteUsualSettings("LOCALHOST");  // no database there
+  const TerminalResult backup = Run({"backup"});
+  EXPECT_EQ(backup.status, 1);
+  EXPECT_EQ(backup.out.find("Copiando banco de dados"), std::string::npos) << backup.out;
+  ASSERT_GE(backup.err.size(), 2u);
+  EXPECT_EQ(backup.err.substr(backup.err.size() - 2), ".\n") << backup.err;
+  EXPECT_NE(backup.err.find("ZARNEK.FDB"), std::string::npos) << backup.err;
+  EXPECT_EQ(backup.err.find("concluído"), std::string::npos) << backup.err;
+}
+
+}  // namespace
