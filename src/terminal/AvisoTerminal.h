@@ -6,19 +6,20 @@
 
 namespace zelvano::terminal {
 
-// The settings store's warnings on standard error instead of a box, counted in `shown` so that
-// a command knows that the store failed.
+// The settings store's warnings on standard error instead of a box, counted so that a command
+// knows that the store failed.
 class AvisoTerminal : public Aviso {
  public:
-  AvisoTerminal(std::ostream& err, int& shown) : err_(err), shown_(shown) {}
+  explicit AvisoTerminal(std::ostream& err) : err_(err) {}
   void MsgWarning(const std::string& texto) override {
     ++shown_;
     err_ << texto << '\n' << std::flush;
   }
+  int Shown() const { return shown_; }
 
  private:
   std::ostream& err_;
-  int& shown_;
+  int shown_ = 0;
 };
 
 }  // namespace zelvano::terminal

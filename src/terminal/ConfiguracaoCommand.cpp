@@ -8,6 +8,8 @@
 #include "settings/Migracao.h"
 #include "settings/MigracaoSettings.h"
 #include "terminal/AvisoTerminal.h"
+#include "terminal/LoggedRun.h"
+#include "terminal/TerminalConsole.h"
 
 namespace zelvano::terminal {
 namespace {
@@ -46,8 +48,10 @@ std::string Refusal(const std::string& argument, const std::set<std::string>& ke
 }
 
 MigracaoSettings Stored(TMigracao& migra) {
+  const std::vector<std::string> keys(kMigracaoKeys.begin(), kMigracaoKeys.end());
+  const std::vector<std::string> values = migra.ConfigIni(kMigracaoSection, keys);
   MigracaoSettings settings;
-  for (const char* key : kMigracaoKeys) *settings.Find(key) = migra.ConfigIni(kMigracaoSection, key);
+  for (std::size_t i = 0; i < keys.size(); ++i) *settings.Find(keys[i]) = values[i];
   return settings;
 }
 
@@ -79,17 +83,18 @@ int RunConfiguracao(const std::vector<std::string>& arguments, const std::string
     given.push_back(parsed);
   }
 
-  int warnings = 0;
-  TMigracao migra(std::make_unique<AvisoTerminal>(io.err, warnings), programFolder);
+  auto aviso = std::make_unique<AvisoTerminal>(io.err);
+  const AvisoTerminal& avisos = *aviso;
+  TMigracao migra(std::move(aviso), programFolder);
   if (!local && given.empty()) {
     Print(Stored(migra), io.out);
-    return warnings == 0 ? 0 : 1;
+    return avisos.Shown() == 0 ? 0 : 1;
   }
 
   // As the dialog: its edits hold the stored values (or the proposal), the operator changes
   // some, and "Gravar" stores all five as the edits show them.
   MigracaoSettings settings = local ? LocalServerSettings(migra) : Stored(migra);
-  if (warnings > 0) {
+  if (avisos.Shown() > 0) {
     io.err << "zelvano3: nada foi gravado.\n";
     return 1;
   }
@@ -97,10 +102,14 @@ int RunConfiguracao(const std::vector<std::string>& arguments, const std::string
   for (const char* key : kMigracaoKeys) {
     if (HeldInUpperCase(key)) *settings.Find(key) = UpperCase(*settings.Find(key));
   }
-  StoreSettings(migra, settings);
-  if (warnings > 0) return 1;
-  Print(Stored(migra), io.out);
-  return warnings == 0 ? 0 : 1;
+  TerminalConsole console(io, false);
+  return RunLogged(Botao::Configuracao, console, programFolder, io,
+                   [&](Console& logging, const ProgramSettings&) {
+                     StoreSettings(migra, settings);
+                     if (avisos.Shown() > 0) return;
+                     Print(Stored(migra), io.out);
+                     if (avisos.Shown() == 0) logging.MarkComplete(Botao::Configuracao);
+                   });
 }
 
 }  // namespace zelvano::terminal

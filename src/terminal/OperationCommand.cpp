@@ -1,6 +1,5 @@
 #include "terminal/OperationCommand.h"
 
-#include <exception>
 #include <memory>
 #include <ostream>
 
@@ -8,22 +7,15 @@
 #include "operations/ServiceOperations.h"
 #include "platform/Platform.h"
 #include "settings/Migracao.h"
-#include "settings/ProgramSettings.h"
 #include "terminal/AvisoTerminal.h"
+#include "terminal/LoggedRun.h"
 #include "terminal/TerminalConsole.h"
 
 namespace zelvano::terminal {
 namespace {
 
-// The error box's text: a full stop is added when the last character's code is above its own.
-// In UTF-8 a character beyond ASCII ends in a byte above it as well.
-std::string ErrorText(std::string message) {
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
-  return message;
-}
-
-void Run(Botao botao, Console& console, const std::string& programFolder, TMigracao& migra) {
-  const ProgramSettings programa = LerProgramSettings(programFolder);
+void Run(Botao botao, Console& console, const ProgramSettings& programa, const std::string& programFolder,
+         TMigracao& migra) {
   switch (botao) {
     case Botao::Backup:
       ServiceOperations(console, programa, programFolder).RunBackup(migra);
@@ -73,25 +65,10 @@ int RunOperation(Botao botao, const std::vector<std::string>& options, const std
   }
 
   TerminalConsole console(io, answerYes);
-  int warnings = 0;
-  TMigracao migra(std::make_unique<AvisoTerminal>(io.err, warnings), programFolder);
-  try {
-    Run(botao, console, programFolder, migra);
-  } catch (const std::exception& erro) {
-    console.Finish();
-    io.err << ErrorText(erro.what()) << '\n';
-    return 1;
-  } catch (...) {
-    console.Finish();
-    io.err << ErrorText("Erro desconhecido") << '\n';
-    return 1;
-  }
-  console.Finish();
-  if (!console.Completed(botao)) {
-    io.err << "zelvano3: " << Caption(botao) << " não chegou ao fim; veja as linhas acima.\n";
-    return 1;
-  }
-  return 0;
+  TMigracao migra(std::make_unique<AvisoTerminal>(io.err), programFolder);
+  return RunLogged(botao, console, programFolder, io, [&](Console& logging, const ProgramSettings& programa) {
+    Run(botao, logging, programa, programFolder, migra);
+  });
 }
 
 }  // namespace zelvano::terminal

@@ -69,6 +69,14 @@ TEST_P(ConfiguracaoCommand, storesAsGravarOrRefusesBeforeWriting) {
   } else {
     EXPECT_NE(result.err.find(c.errHas), std::string::npos) << result.err;
   }
+  const bool stored = c.status == 0 && c.after;
+  if (stored) {
+    const std::string log = programa.read("migracao.log");
+    EXPECT_NE(log.find("Início da operação CONFIGURAÇÃO"), std::string::npos) << log;
+    EXPECT_NE(log.find("Fim da operação CONFIGURAÇÃO: concluída"), std::string::npos) << log;
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(programa.path() / "migracao.log")) << "nothing was done";
+  }
   const std::optional<std::string> expected = c.after ? c.after : c.before;
   if (expected) {
     EXPECT_EQ(programa.read("migracao.ini"), *expected);
@@ -105,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    File("LOCALHOST", "3050", "", "", ""),
                    Shown("LOCALHOST", "3050", "", "", ""),
-                   ""},
+                   "CONFIGURAÇÃO: concluído."},
         ConfigCase{
             "subsetKeepsTheOthers_hostInUpperCasePathsAsTheDialogHoldsThem",
             {"NOMEBACKUP=Novo.bkp"},
@@ -114,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             File("SERVIDOR", "3050", AsPath("/srv/Dados/Zarnek.fdb"), AsPath("/srv/bk"), AsPath("Novo.bkp")),
             Shown("SERVIDOR", "3050", AsPath("/srv/Dados/Zarnek.fdb"), AsPath("/srv/bk"), AsPath("Novo.bkp")),
-            ""},
+            "CONFIGURAÇÃO: concluído."},
         ConfigCase{"keyNamesInAnyCase_upperCaseBeyondAscii",
                    {"host=são-paulo.local", "Porta=3050"},
                    std::nullopt,
@@ -122,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    File("SÃO-PAULO.LOCAL", "3050", "", "", ""),
                    Shown("SÃO-PAULO.LOCAL", "3050", "", "", ""),
-                   ""},
+                   "CONFIGURAÇÃO: concluído."},
         ConfigCase{
             "emptyValueIsStoredEmpty",
             {"PORTA="},
@@ -131,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             File("SERVIDOR", "", AsPath("/srv/Dados/Zarnek.fdb"), AsPath("/srv/bk"), AsPath("Zarnek.bkp")),
             Shown("SERVIDOR", "", AsPath("/srv/Dados/Zarnek.fdb"), AsPath("/srv/bk"), AsPath("Zarnek.bkp")),
-            ""},
+            "CONFIGURAÇÃO: concluído."},
         ConfigCase{"local_proposesThisMachineAndTheBusinessSystemsDatabase",
                    {"--local"},
                    kStored,
@@ -139,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    File("LOCALHOST", "3050", AsPath("/srv/dados/sistema.fdb"), kLocalBackup, "BDZARNEK.BKP"),
                    Shown("LOCALHOST", "3050", AsPath("/srv/dados/sistema.fdb"), kLocalBackup, "BDZARNEK.BKP"),
-                   ""},
+                   "CONFIGURAÇÃO: concluído."},
         ConfigCase{"localWithoutConfigIni_emptyDatabase_withAnOverride",
                    {"--local", "NOMEBACKUP=OUTRO.BKP"},
                    kStored,
@@ -147,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    File("LOCALHOST", "3050", "", kLocalBackup, "OUTRO.BKP"),
                    Shown("LOCALHOST", "3050", "", kLocalBackup, "OUTRO.BKP"),
-                   ""},
+                   "CONFIGURAÇÃO: concluído."},
         ConfigCase{"unknownKey_nothingWritten",
                    {"HOST=NOVO", "SENHA=x"},
                    kStored,
@@ -224,7 +232,8 @@ TEST(ConfiguracaoCommandFailure, aRefusedWriteShowsTheStoresMessagesAndFails) {
   EXPECT_EQ(result.out, "");
   const std::string message =
       "Erro na função [GravaINI]:  Unable to write to " + programa.withSeparator() + "migracao.ini\n";
-  EXPECT_EQ(result.err, message + message + message + message + message);
+  EXPECT_EQ(result.err, message + message + message + message + message +
+                            "zelvano3: CONFIGURAÇÃO não chegou ao fim; veja as linhas acima.\n");
   EXPECT_EQ(programa.read("migracao.ini"), before);
 }
 #endif

@@ -20,6 +20,9 @@ TEST(TerminalOperationFailures, aPortThatIsNoNumberEndsWithTheErrorBoxText) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "'abc' is not a valid integer value.\n");
   EXPECT_EQ(result.out, "");
+  EXPECT_NE(
+      programa.read("migracao.log").find("Fim da operação BACKUP: erro: 'abc' is not a valid integer value."),
+      std::string::npos);
 }
 
 TEST(TerminalArguments, usageVersionAndRefusals) {

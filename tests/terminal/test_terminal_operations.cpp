@@ -41,7 +41,7 @@ TEST_F(TerminalOperations, backupThenRestore_logLinesOnStandardOutputAndStatusZe
 
   const TerminalResult backup = Run({"backup"});
   EXPECT_EQ(backup.status, 0) << backup.err;
-  EXPECT_EQ(backup.out.rfind("gbak:", 0), 0u) << backup.out;
+  EXPECT_NE(backup.out.find("\ngbak:"), std::string::npos) << backup.out;
   EXPECT_NE(backup.out.find("\n............Copiando banco de dados..................\n"), std::string::npos);
   EXPECT_EQ(LastLine(backup.out), "............Arquivo deletado com sucesso..................");
   EXPECT_EQ(backup.err, "BACKUP: concluído.\n");
@@ -53,6 +53,16 @@ TEST_F(TerminalOperations, backupThenRestore_logLinesOnStandardOutputAndStatusZe
   EXPECT_EQ(LastLine(restore.out), "............Restore Concluido..................");
   EXPECT_EQ(restore.err, "RESTORE: concluído.\n");
   EXPECT_NE(Isql(Database(), "select nome from clientes;").find("JOSÉ"), std::string::npos);
+
+  // The same migracao.log as the window's.
+  const std::string log = program_.read("migracao.log");
+  for (const char* line :
+       {"Início da operação BACKUP", "Fim da operação BACKUP: concluída",
+        "............Arquivo deletado com sucesso..................", "Início da operação RESTORE",
+        "............Restore Concluido..................", "Fim da operação RESTORE: concluída"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.find(programa_.Senha), std::string::npos) << "the password is never written";
 }
 
 TEST_F(TerminalOperations, aServiceErrorIsTheErrorBoxTextWithStatusOne) {

@@ -38,7 +38,7 @@ TEST(ProgramWithoutDisplay, commandsRunAndNoArgumentsGiveTheUsage) {
       {{"configuracao", "host=servidor"},
        0,
        "HOST=SERVIDOR\nPORTA=\nDATABASE=\nLOCALBACKUP=\nNOMEBACKUP=\n",
-       ""},
+       "CONFIGURAÇÃO: concluído."},
       {{"configuracao"}, 0, "HOST=SERVIDOR\nPORTA=\nDATABASE=\nLOCALBACKUP=\nNOMEBACKUP=\n", ""},
   };
   for (const Case& c : cases) {
@@ -54,7 +54,9 @@ TEST(ProgramWithoutDisplay, commandsRunAndNoArgumentsGiveTheUsage) {
       EXPECT_EQ(run.err, "") << shown;
     } else {
       EXPECT_NE(run.err.find(c.errHas), std::string::npos) << shown << ": " << run.err;
-      EXPECT_NE(run.err.find("Uso: zelvano3"), std::string::npos) << run.err;
+      if (c.status != 0) {
+        EXPECT_NE(run.err.find("Uso: zelvano3"), std::string::npos) << run.err;
+      }
     }
   }
   EXPECT_EQ(folder.read("migracao.ini"),

@@ -1,0 +1,18 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "operations/Console.h"
+#include "settings/ProgramSettings.h"
+#include "terminal/TerminalConsole.h"
+
+namespace zelvano::terminal {
+
+// Runs what a button of the window runs, as the window does: behind migracao.log, between the
+// lines that name the operation at its start and tell how it ended. `operacao` reports through
+// the console it is given. Returns the exit status: 0 when `botao` was marked complete;
+// otherwise 1, with the error box's text, or why not, on `io.err`.
+int RunLogged(Botao botao, TerminalConsole& console, const std::string& programFolder, TerminalStreams io,
+              const std::function<void(Console&, const ProgramSettings&)>& operacao);
+
+}  // namespace zelvano::terminal
