@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -40,26 +39,32 @@ int main(int argc, char** argv) {
   QElapsedTimer relogio;
   qint64 ultimo = 0;
   qint64 maiorPausa = 0;
+  qint64 maiorPausaEm = 0;  // when it ended, from the click
   QTimer batimento;
   batimento.setTimerType(Qt::PreciseTimer);
   batimento.setInterval(5);
-  QObject::connect(&batimento, &QTimer::timeout, [&] {
-    maiorPausa = std::max(maiorPausa, relogio.elapsed() - ultimo);
-    ultimo = relogio.elapsed();
-  });
+  const auto bate = [&] {
+    const qint64 agora = relogio.elapsed();
+    if (agora - ultimo > maiorPausa) {
+      maiorPausa = agora - ultimo;
+      maiorPausaEm = agora;
+    }
+    ultimo = agora;
+  };
+  QObject::connect(&batimento, &QTimer::timeout, bate);
   relogio.start();
   batimento.start();
   janela->findChild<QPushButton*>(backup ? "btnBackup" : "btnRestore")->click();
-  maiorPausa = std::max(maiorPausa, relogio.elapsed() - ultimo);
+  bate();
   const qint64 total = relogio.elapsed();
 
   const QString log = janela->findChild<QPlainTextEdit*>("mmOperacao")->toPlainText();
   const bool verde = janela->findChild<QPushButton*>(backup ? "btnBackup" : "btnRestore")
                          ->palette()
                          .color(QPalette::ButtonText) == QColor(0, 128, 0);
-  std::printf("total_s=%.3f longest_stall_ms=%lld lines=%lld complete=%d\n", total / 1000.0,
-              static_cast<long long>(maiorPausa), static_cast<long long>(log.count(u'\n') + 1),
-              verde ? 1 : 0);
+  std::printf("total_s=%.3f longest_stall_ms=%lld at_s=%.1f lines=%lld complete=%d\n", total / 1000.0,
+              static_cast<long long>(maiorPausa), maiorPausaEm / 1000.0,
+              static_cast<long long>(log.count(u'\n') + 1), verde ? 1 : 0);
   if (!caixas.isEmpty()) std::fprintf(stderr, "caixas:\n%s", caixas.toUtf8().constData());
   frConfig = nullptr;
   dialogo.reset();
