@@ -27,9 +27,9 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-bool IsLocalServer(const firebird::RestoreService& restore) {
-  if (restore.Protocol == firebird::TIBProtocol::ipLocal) return true;
-  std::string host = restore.Host;
+bool IsLocalServer(const firebird::FirebirdService& service) {
+  if (service.Protocol == firebird::TIBProtocol::ipLocal) return true;
+  std::string host = service.Host;
   std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
   return host == "localhost" || host == "127.0.0.1" || host == "::1";
 }

@@ -8,9 +8,9 @@
 
 namespace zelvano {
 
-// Whether the server of `restore` runs on this machine, so that its database paths are paths
+// Whether the server of `service` runs on this machine, so that its database paths are paths
 // here too.
-bool IsLocalServer(const firebird::RestoreService& restore);
+bool IsLocalServer(const firebird::FirebirdService& service);
 
 // Raises, with the reason, unless the database at `restore.Database` exists (looked at only
 // when `local`), the server attaches to it, it is online and its on-disk structure is the one

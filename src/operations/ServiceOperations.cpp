@@ -16,6 +16,7 @@
 #include "operations/BackupTarget.h"
 #include "operations/OtherAttachments.h"
 #include "operations/RestoredDatabase.h"
+#include "operations/ServiceChecks.h"
 #include "platform/Platform.h"
 
 namespace zelvano {
@@ -145,7 +146,8 @@ void ServiceOperations::RunBackup(TMigracao& migra) {
   if (const auto recusa = BackupTargetRefusal(alvo, copia, migra.DataBase()); !recusa.empty()) {
     throw std::runtime_error(recusa);
   }
-  const std::string versao = backup_.ServerVersion();
+  const std::string versao = LogServerVersion(console_, backup_);
+  if (!BackupMayStart(console_, backup_, migra.Localbackup())) return;
   RefuseWhileOthersConnected();
   backup_.ShutDown(isc_spb_prp_sm_single);
   try {
@@ -244,6 +246,7 @@ void ServiceOperations::RunRestore(TMigracao& migra) {
   restore_.Database = migra.DataBase();
   restore_.BackupFiles = {alvo};
   const bool local = IsLocalServer(restore_);
+  if (!RestoreMayStart(console_, restore_, LogServerVersion(console_, restore_), local)) return;
   const bool existia = local && Exists(restore_.Database);
   output_ = {};
   try {

@@ -19,13 +19,15 @@ class ServiceOperations {
 
   // Reads the five settings afresh from migracao.ini into `migra` and chooses the protocol.
   void CarregaVariaveis(TMigracao& migra);
-  // The whole of a BACKUP click; throws on failure (the window shows the error box). The
+  // The whole of a BACKUP click; throws on failure (the window shows the error box). Before the
+  // service: the server's version, room and reserved names, where the operator may stop. The
   // database is backed up alone: refused while anyone else is connected, shut down from the
   // backup to its deletion, and back online after any failure.
   void RunBackup(TMigracao& migra);
-  // The whole of a RESTORE click; throws on failure. Complete only when the restored database
-  // is whole and its records per table are the backup's; a database it made and could not
-  // complete is removed.
+  // The whole of a RESTORE click; throws on failure. Refused before the service for a server
+  // older than 3.0, a missing backup file or a database already at the target. Complete only
+  // when the restored database is whole and its records per table are the backup's; a database
+  // it made and could not complete is removed.
   void RunRestore(TMigracao& migra);
 
   // The two service components, with the settings of their last call.

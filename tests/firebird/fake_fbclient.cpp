@@ -4,6 +4,7 @@
 // the next line of the file named by ZELVANO_FAKE_FBCLIENT_SCRIPT (read at start) as
 // isc_info_svc_line, then an empty line; other actions answer no line. Databases attach, and
 // every query on them answers no row.
+// The server's version is "LI-V3.0.0.0 Firebird 3.0 (fake)", or ZELVANO_FAKE_FBCLIENT_VERSION.
 // When ZELVANO_FAKE_FBCLIENT_ERROR names a file, attaching fails with its bytes as the error text,
 // as a client library writes it (in the system's code page on Windows).
 // Built a second time without isc_service_query (FAKE_FBCLIENT_WITHOUT_QUERY), to see the loader
@@ -24,6 +25,7 @@ namespace {
 
 constexpr const char* kScriptVariable = "ZELVANO_FAKE_FBCLIENT_SCRIPT";
 constexpr const char* kErrorVariable = "ZELVANO_FAKE_FBCLIENT_ERROR";
+constexpr const char* kVersionVariable = "ZELVANO_FAKE_FBCLIENT_VERSION";
 constexpr ISC_STATUS kScriptedError = 2;
 
 std::string errorText;
@@ -93,7 +95,8 @@ ISC_STATUS ISC_EXPORT isc_service_query(ISC_STATUS* status, isc_svc_handle*, isc
                                         unsigned short answerLength, ISC_SCHAR* answer) {
   std::string line;
   if (items[0] == isc_info_svc_server_version) {
-    line = "LI-V3.0.0.0 Firebird 3.0 (fake)";
+    const char* version = std::getenv(kVersionVariable);
+    line = version ? version : "LI-V3.0.0.0 Firebird 3.0 (fake)";
   } else if (scriptedAction && nextLine < scriptLines.size()) {
     line = scriptLines[nextLine++];
   }

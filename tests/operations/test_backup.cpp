@@ -89,12 +89,14 @@ TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
   struct stat folder {};
   ASSERT_EQ(stat(BackupFolder().c_str(), &folder), 0);
   EXPECT_EQ(folder.st_mode & S_IWOTH, 0u);
-  // The service's verbose lines come first, then the stage lines in order.
+  // The server's version, the service's verbose lines, then the stage lines in order.
   ASSERT_GT(console.lines.size(), kStageLines.size() + 5);
   const std::vector<std::string> tail(console.lines.end() - static_cast<long>(kStageLines.size()),
                                       console.lines.end());
   EXPECT_EQ(tail, kStageLines);
-  for (std::size_t i = 0; i + kStageLines.size() < console.lines.size(); ++i) {
+  EXPECT_EQ(console.lines.front().rfind("............Servidor Firebird: ", 0), 0u) << console.lines.front();
+  EXPECT_NE(console.lines.front().find("Firebird 3."), std::string::npos) << console.lines.front();
+  for (std::size_t i = 1; i + kStageLines.size() < console.lines.size(); ++i) {
     EXPECT_EQ(console.lines[i].rfind("gbak:", 0), 0u) << console.lines[i];
   }
   EXPECT_TRUE(!console.atCopy.empty() && FileBytes(DatabaseCopy()) == console.atCopy)

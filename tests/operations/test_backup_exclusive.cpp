@@ -85,7 +85,8 @@ TEST_F(ExclusiveBackupTest, anotherConnectionHoldsTheDatabase_refusedNamingItNot
   EXPECT_NE(message.find("usuário " + server_.user), std::string::npos) << message;
   EXPECT_NE(message.find("test_service_operations"), std::string::npos) << message;
   EXPECT_NE(message.find("endereço "), std::string::npos) << message;
-  EXPECT_TRUE(console_.lines.empty());
+  ASSERT_EQ(console_.lines.size(), 1u);  // the server's version only
+  EXPECT_EQ(console_.lines.front().rfind("............Servidor Firebird: ", 0), 0u) << console_.lines.front();
   EXPECT_FALSE(Exists(BackupFile()));
   EXPECT_FALSE(Exists(DatabaseCopy()));
   EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "operations/ServerVersion.h"
 #include "operations/ServiceOperations.h"
 #include "support/RecordingConsole.h"
 #include "support/TempFolder.h"
@@ -20,6 +21,8 @@ namespace {
 
 const char* const kScriptVariable = "ZELVANO_FAKE_FBCLIENT_SCRIPT";
 const char* const kDatabaseBytes = "as paginas do banco";
+const char* const kVersionLine =
+    "............Servidor Firebird: LI-V3.0.0.0 Firebird 3.0 (fake)..................";
 
 class NoAviso : public Aviso {
  public:
@@ -46,11 +49,21 @@ class ServiceOutputTest : public ::testing::Test {
     migra_ = std::make_unique<TMigracao>(std::make_unique<NoAviso>(), program_.withSeparator());
     operations_ = std::make_unique<ServiceOperations>(console_, programa_, program_.withSeparator());
   }
-  void TearDown() override { unsetenv(kScriptVariable); }
+  void TearDown() override {
+    unsetenv(kScriptVariable);
+    unsetenv("ZELVANO_FAKE_FBCLIENT_VERSION");
+  }
 
   // The lines the service answers with, in order, before its closing empty line.
   void ServiceAnswers(const std::vector<std::string>& lines) const {
     program_.write("saida.txt", Joined(lines));
+  }
+
+  // What RESTORE finds after a BACKUP: the backup file in place, the database path free.
+  void AfterBackup() const {
+    std::filesystem::create_directory(BackupFolder());
+    data_.write("BACKUP/ZARNEK.FBK", "um backup");
+    std::filesystem::remove(Database());
   }
 
   // Runs `operation`; returns the error box's text, empty when it ended normally.
@@ -89,7 +102,8 @@ TEST_F(ServiceOutputTest, scriptedBackupThatCompletes_linesReachTheLogInOrderThe
 
   ASSERT_EQ(Run(&ServiceOperations::RunBackup), "");
 
-  std::vector<std::string> expected = output;
+  std::vector<std::string> expected = {kVersionLine};
+  expected.insert(expected.end(), output.begin(), output.end());
   expected.insert(expected.end(), {"............Copiando banco de dados..................",
                                    "............Arquivo copiado com sucesso..................",
                                    ".........................................................", "", "", "",
@@ -117,6 +131,7 @@ TEST_F(ServiceOutputTest, backupOutputSaysNotCompleted_raisesWithItsLinesNothing
 
   EXPECT_EQ(Run(&ServiceOperations::RunBackup), Joined(failure));
 
+  output.insert(output.begin(), kVersionLine);
   EXPECT_EQ(console_.lines, output);
   EXPECT_EQ(operations_->Backup().LastCall().clientLibrary, ScriptedClient());
   EXPECT_FALSE(std::filesystem::exists(DatabaseCopy()));
@@ -137,12 +152,29 @@ TEST_F(ServiceOutputTest, restoreOutputSaysDatabaseNotOnline_raisesWithItsLinesN
   output.insert(output.end(), failure.begin(), failure.end());
   output.push_back("gbak:Run gfix -online to bring database online without active indices.");
   ServiceAnswers(output);
+  AfterBackup();
   console_.lines = {"linha do backup"};
 
   EXPECT_EQ(Run(&ServiceOperations::RunRestore), Joined(failure));
 
   EXPECT_EQ(console_.clears, 1);
+  output.insert(output.begin(), kVersionLine);
   EXPECT_EQ(console_.lines, output);  // no copy error, no closing lines
   EXPECT_EQ(operations_->Restore().LastCall().clientLibrary, ScriptedClient());
+  EXPECT_TRUE(console_.completed.empty());
+}
+
+TEST_F(ServiceOutputTest, restoreIntoAServerOlderThanThree_refusedNamingItsVersionNothingRestored) {
+  // Only a 3.0 server runs here; the scripted library answers as a 2.5 server would.
+  const std::string old = "WI-V2.5.9.27139 Firebird 2.5";
+  setenv("ZELVANO_FAKE_FBCLIENT_VERSION", old.c_str(), 1);
+  ServiceAnswers({"gbak:opened file " + BackupFolder() + "/ZARNEK.FBK"});
+  AfterBackup();
+
+  EXPECT_EQ(Run(&ServiceOperations::RunRestore), RestoreServerRefusal(old));
+
+  EXPECT_EQ(console_.lines,
+            std::vector<std::string>{"............Servidor Firebird: " + old + ".................."});
+  EXPECT_FALSE(std::filesystem::exists(Database()));
   EXPECT_TRUE(console_.completed.empty());
 }

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "operations/FreeRoom.h"
+#include "operations/ReservedNames.h"
 #include "operations/ReservedWords.h"
 #include "operations/ServerVersion.h"
 #include "support/TempFolder.h"
@@ -83,6 +85,19 @@ TEST(ReservedWords, namesAsStoredMatchWithTheirPadding) {
   EXPECT_FALSE(IsReservedSinceFirebird3("ROWS"));  // reserved long before 3.0
   EXPECT_FALSE(IsReservedSinceFirebird3("CLIENTE"));
   EXPECT_FALSE(IsReservedSinceFirebird3(""));
+}
+
+TEST(ReservedNames, questionListsTheFirstTwentyAndHowManyMore) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 23; ++i) names.push_back("coluna T" + std::to_string(i) + ".ROW");
+  const std::string question = ReservedNamesQuestion(names);
+  EXPECT_NE(question.find("\n- coluna T1.ROW\n"), std::string::npos) << question;
+  EXPECT_NE(question.find("\n- coluna T20.ROW\n"), std::string::npos) << question;
+  EXPECT_EQ(question.find("T21.ROW"), std::string::npos) << question;
+  EXPECT_NE(question.find("e mais 3\n"), std::string::npos) << question;
+
+  names.resize(20);
+  EXPECT_EQ(ReservedNamesQuestion(names).find("e mais"), std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ using namespace zelvano::test;
 namespace {
 
 const char* const kCopyError = "... ERRO NA COPIA DO ARQUIVO FBCLIENT.DLL...........";
+const char* const kVersionLine = "............Servidor Firebird: ";
 
 const std::vector<std::string> kClosingLines = {
     ".........................................................", "", "", "",
@@ -59,7 +60,8 @@ TEST_F(RestoreTest, clearsLogPausesRestoresAndCloses) {
   EXPECT_EQ(console_.clears, 1);
   EXPECT_EQ(console_.pauses, std::vector<int>{3000});
   ASSERT_GT(console_.lines.size(), kClosingLines.size() + 5);
-  EXPECT_EQ(console_.lines.front().rfind("gbak:", 0), 0u) << console_.lines.front();
+  EXPECT_EQ(console_.lines[0].rfind(kVersionLine, 0), 0u) << console_.lines[0];
+  EXPECT_EQ(console_.lines[1].rfind("gbak:", 0), 0u) << console_.lines[1];
   EXPECT_EQ(LastLines(kClosingLines.size()), kClosingLines);
   EXPECT_EQ(console_.completed.count(Botao::Restore), 1u);
   EXPECT_TRUE(RestoredRows());
@@ -69,9 +71,10 @@ TEST_F(RestoreTest, clientLibraryMissing_copyErrorLineFirstAndRestoreStillRuns) 
   programa_.FbClient3 = program_.withSeparator() + "nao-existe/libfbclient.so";
   Restart();
   ASSERT_EQ(Restore(), "");
-  ASSERT_FALSE(console_.lines.empty());
+  ASSERT_GT(console_.lines.size(), 3u);
   EXPECT_EQ(console_.lines.front(), kCopyError);
-  EXPECT_EQ(console_.lines[1].rfind("gbak:", 0), 0u);
+  EXPECT_EQ(console_.lines[1].rfind(kVersionLine, 0), 0u) << console_.lines[1];
+  EXPECT_EQ(console_.lines[2].rfind("gbak:", 0), 0u) << console_.lines[2];
   EXPECT_EQ(console_.completed.count(Botao::Restore), 1u);
   EXPECT_TRUE(RestoredRows());
 }

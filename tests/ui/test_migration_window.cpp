@@ -58,7 +58,8 @@ class TestMigrationWindow : public QObject {
     QTest::mouseClick(btnBackup, Qt::LeftButton);
     QVERIFY2(boxes.boxes.empty(), boxes.boxes.empty() ? "" : qPrintable(boxes.boxes.front().text));
     QCOMPARE(LastLine(log), QStringLiteral("............Arquivo deletado com sucesso.................."));
-    QVERIFY(log->toPlainText().startsWith(QStringLiteral("gbak:")));
+    QVERIFY(log->toPlainText().startsWith(QStringLiteral("............Servidor Firebird: ")));
+    QVERIFY(log->toPlainText().contains(QStringLiteral("\ngbak:")));
     QVERIFY(IsGreen(btnBackup));
     QVERIFY(!platform::IsFile(database));
 

@@ -248,7 +248,8 @@ class TestWindowAlive : public QObject {
 
     const QStringList shown = Lines(log());
     QCOMPARE(shown.last(), QStringLiteral("............Arquivo deletado com sucesso.................."));
-    QVERIFY(shown.first().startsWith(QStringLiteral("gbak:")));
+    QVERIFY(shown.first().startsWith(QStringLiteral("............Servidor Firebird: ")));
+    QVERIFY(shown.at(1).startsWith(QStringLiteral("gbak:")));
     const QStringList inFile = LogFileLines(*programa);
     QCOMPARE(inFile.first(), QStringLiteral("Início da operação BACKUP"));
     QCOMPARE(inFile.mid(1, inFile.size() - 2), shown);

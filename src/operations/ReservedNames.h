@@ -1,0 +1,19 @@
+#pragma once
+// The user objects of a database whose names Firebird 3.0 reserves: they restore fine but break
+// every statement of the business system that names them without quotes.
+
+#include <string>
+#include <vector>
+
+#include "firebird/DatabaseAttachment.h"
+
+namespace zelvano {
+
+// One text per object, as the operator reads it ("tabela ROW", "coluna CLIENTES.OFFSET"), by
+// kind and name. System objects do not count. The queries work on 2.x and 3.0 servers alike.
+std::vector<std::string> ReservedNamesIn(firebird::DatabaseAttachment& attachment);
+
+// The question that lists `names` (the first 20 and how many more) and asks whether to go on.
+std::string ReservedNamesQuestion(const std::vector<std::string>& names);
+
+}  // namespace zelvano

@@ -1,0 +1,93 @@
+#include "operations/ServiceChecks.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "operations/FreeRoom.h"
+#include "operations/ReservedNames.h"
+#include "operations/RestoredDatabase.h"
+#include "operations/ServerVersion.h"
+#include "platform/Platform.h"
+
+namespace zelvano {
+
+namespace {
+
+std::string Stage(const std::string& text) { return "............" + text + ".................."; }
+
+bool Accepted(Console& console, const std::string& question) {
+  if (console.Ask(question)) {
+    console.AppendLine(Stage("O operador decidiu continuar"));
+    return true;
+  }
+  console.AppendLine(Stage("Operação interrompida pelo operador; nada foi alterado"));
+  return false;
+}
+
+// Asks when twice `file` may not fit on the file system of `folder`; quiet when either size
+// cannot be told.
+bool RoomAccepted(Console& console, const std::string& folder, const std::string& file) {
+  std::error_code error;
+  const std::uint64_t size = std::filesystem::file_size(platform::ToPath(file), error);
+  const auto free = FreeBytes(folder);
+  if (error || !free) return true;
+  const std::uint64_t needed = 2 * size;
+  const std::string question = RoomQuestion(folder, needed, *free);
+  if (question.empty()) return true;
+  console.AppendLine(Stage("Pouco espaço em " + folder + ": necessários " + FormatBytes(needed) +
+                           ", livres " + FormatBytes(*free)));
+  return Accepted(console, question);
+}
+
+bool ReservedNamesAccepted(Console& console, firebird::BackupService& backup) {
+  std::vector<std::string> names;
+  {
+    const auto attachment = backup.AttachDatabase();
+    names = ReservedNamesIn(*attachment);
+  }
+  if (names.empty()) return true;
+  for (const auto& name : names) console.AppendLine("Nome reservado no Firebird 3.0: " + name);
+  return Accepted(console, ReservedNamesQuestion(names));
+}
+
+bool AnythingAt(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(platform::ToPath(path), error));
+}
+
+}  // namespace
+
+std::string LogServerVersion(Console& console, firebird::FirebirdService& service) {
+  const std::string versao = service.ServerVersion();
+  console.AppendLine(Stage("Servidor Firebird: " + versao));
+  return versao;
+}
+
+bool BackupMayStart(Console& console, firebird::BackupService& backup, const std::string& pastaBackup) {
+  if (IsLocalServer(backup) && !RoomAccepted(console, pastaBackup, backup.Database)) return false;
+  return ReservedNamesAccepted(console, backup);
+}
+
+bool RestoreMayStart(Console& console, const firebird::RestoreService& restore, const std::string& versao,
+                     bool local) {
+  if (const auto recusa = RestoreServerRefusal(versao); !recusa.empty()) throw std::runtime_error(recusa);
+  if (!local) return true;
+  const std::string& alvo = restore.BackupFiles.front();
+  if (!platform::IsFile(alvo)) {
+    throw std::runtime_error("O arquivo de backup " + alvo +
+                             " não foi encontrado. Confira a pasta e o nome do backup na CONFIGURAÇÃO; "
+                             "nada foi restaurado");
+  }
+  if (AnythingAt(restore.Database)) {
+    throw std::runtime_error("Já existe um banco de dados em " + restore.Database +
+                             ". O RESTORE nunca substitui um banco de dados: renomeie-o ou mova-o para "
+                             "outra pasta e tente de novo; nada foi restaurado");
+  }
+  const std::string pasta = platform::FromPath(platform::ToPath(restore.Database).parent_path());
+  return RoomAccepted(console, pasta, alvo);
+}
+
+}  // namespace zelvano

@@ -1,0 +1,30 @@
+#pragma once
+// The checks before BACKUP's and RESTORE's service starts, after the settings are read: the
+// server's version, room for what the operation writes, names Firebird 3.0 reserves, and for
+// RESTORE the files it reads and would create. Each writes what it finds to the log. Those that
+// ask the operator return false for "Não", with a line saying the operator stopped the operation;
+// nothing has changed then.
+
+#include <string>
+
+#include "firebird/FirebirdService.h"
+#include "operations/Console.h"
+
+namespace zelvano {
+
+// The server's version as it reports it, also written to the log. Raises the library's text
+// when the server cannot be reached or refuses the credentials.
+std::string LogServerVersion(Console& console, firebird::FirebirdService& service);
+
+// Room in `pastaBackup` for the backup and the copy (twice the database file, where both are on
+// this machine), then the database's names that Firebird 3.0 reserves. The attachment that
+// reads the names is closed before this returns.
+bool BackupMayStart(Console& console, firebird::BackupService& backup, const std::string& pastaBackup);
+
+// Raises, before anything is restored, for a server older than 3.0 (`versao`), a backup file
+// missing on this machine, or a database already at the target; then the room on the target's
+// file system (twice the backup file). `local`: the server's paths are paths on this machine.
+bool RestoreMayStart(Console& console, const firebird::RestoreService& restore, const std::string& versao,
+                     bool local);
+
+}  // namespace zelvano
