@@ -76,4 +76,64 @@ TEST_F(TerminalOperations, aServiceErrorIsTheErrorBoxTextWithStatusOne) {
   EXPECT_EQ(backup.err.find("concluído"), std::string::npos) << backup.err;
 }
 
+// A column named with a word Firebird 3.0 reserves: BACKUP asks whether to go on.
+struct QuestionCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string input;
+  int status;
+  bool databaseDeleted;
+  const char* lastLine;
+};
+
+class TerminalQuestionDuringBackup : public TerminalOperations,
+                                     public testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(TerminalQuestionDuringBackup, answeredOnTheTerminalOrBySim) {
+  const QuestionCase& c = GetParam();
+  CreateDatabase(Database(), "create table clientes (id integer primary key, \"OFFSET\" integer);\n");
+  WriteUsualSettings("LOCALHOST");
+
+  const TerminalResult backup = RunTerminal(c.arguments, program_.withSeparator(), c.input);
+
+  EXPECT_EQ(backup.status, c.status) << backup.err;
+  EXPECT_NE(backup.err.find("Deseja continuar o BACKUP assim mesmo? (s/N) "), std::string::npos)
+      << backup.err;
+  EXPECT_NE(backup.out.find("Nome reservado no Firebird 3.0: "), std::string::npos) << backup.out;
+  EXPECT_EQ(LastLine(backup.out), c.lastLine);
+  EXPECT_EQ(Exists(Database()), !c.databaseDeleted);
+  if (c.status != 0) {
+    EXPECT_NE(backup.err.find("BACKUP não chegou ao fim"), std::string::npos) << backup.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, TerminalQuestionDuringBackup,
+    testing::Values(
+        QuestionCase{"endOfInputIsNo",
+                     {"backup"},
+                     "",
+                     1,
+                     false,
+                     "............Operação interrompida pelo operador; nada foi alterado.................."},
+        QuestionCase{"refused",
+                     {"backup"},
+                     "n\n",
+                     1,
+                     false,
+                     "............Operação interrompida pelo operador; nada foi alterado.................."},
+        QuestionCase{"accepted",
+                     {"backup"},
+                     "s\n",
+                     0,
+                     true,
+                     "............Arquivo deletado com sucesso.................."},
+        QuestionCase{"simAnswersInAdvance",
+                     {"backup", "--sim"},
+                     "",
+                     0,
+                     true,
+                     "............Arquivo deletado com sucesso.................."}),
+    [](const testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
+
 }  // namespace
