@@ -230,9 +230,11 @@ TEST_F(ExclusiveBackupTest, copyToAFullFileSystem_earlierCopyKeptByteForByteAndE
        "insert into escrita values (:i + 100); i = i + 1; end end^\nset term ;^\ncommit;\n");
   ASSERT_GT(std::filesystem::file_size(Database()), 1u << 20);
   WriteUsualSettings();
+  console_.answer = true;  // the operator goes on although the room is short
 
   const std::string message = Backup();
 
+  EXPECT_EQ(console_.questions.size(), 1u);
   EXPECT_NE(message.find("não há espaço livre no disco"), std::string::npos) << message;
   EXPECT_EQ(console_.lines.back(), "............Erro ao copiar arquivo..................");
   EXPECT_TRUE(FileBytes(DatabaseCopy()) == earlier) << "the earlier copy changed";
