@@ -86,6 +86,8 @@ struct QuestionCase {
   const char* lastLine;
 };
 
+void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
+
 class TerminalQuestionDuringBackup : public TerminalOperations,
                                      public testing::WithParamInterface<QuestionCase> {};
 
