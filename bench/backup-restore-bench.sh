@@ -2,10 +2,11 @@
 # BACKUP and RESTORE against the server's own tool, side by side, on a generated database of
 # at least 500 MB (several tables, indexes, blobs), on the same server:
 #   BACKUP's service phase  vs  gbak -b -g -v -se   (median ratio target <= 1.05)
-#   the database copy       vs  cp                  (median ratio target <= 1.05)
+#   the database copy       vs  cp + sync           (median ratio target <= 1.05)
 #   peak memory of the program during BACKUP        (target < 100 MB)
 #   RESTORE's service phase vs  gbak -c -v -se      (median ratio target <= 1.05)
-# gbak gets -g because BACKUP asks the service for no garbage collection too.
+# gbak gets -g because BACKUP asks the service for no garbage collection too. BACKUP flushes its
+# copy to the disk before it takes its name, so the peer is cp followed by sync of that file.
 # Usage (as root): bench/backup-restore-bench.sh [rounds]   (BUILD_DIR selects the build folder)
 # The generated database is kept in /var/tmp/zelvano-bench and reused by later runs.
 set -euo pipefail
@@ -106,8 +107,10 @@ for round in $(seq "$rounds"); do
   "$bench" backup "$program" | tee -a "$work/backup.txt" | sed "s/^/  round $round BACKUP: /"
   mv "$backups/BDZARNEK.FDB" "$database"
   chown firebird:firebird "$database"
+  # BACKUP copies the database in full shutdown: the copy comes back online for the next round.
+  gfix -online "$ZELVANO_FB_HOST/$ZELVANO_FB_PORT:$database"
   peer_backup=$(seconds gbak -b -g -v -se "$service" "$database" "$work/peer.fbk")
-  peer_copy=$(seconds cp "$database" "$work/peer-copia.fdb")
+  peer_copy=$(seconds sh -c 'cp "$1" "$2" && sync "$2"' sh "$database" "$work/peer-copia.fdb")
   echo "  round $round gbak -b: ${peer_backup}s  cp: ${peer_copy}s"
   echo "$peer_backup $peer_copy" >>"$work/peer-backup.txt"
   rm -f "$work/peer.fbk" "$work/peer-copia.fdb"
