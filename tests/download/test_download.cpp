@@ -9,6 +9,7 @@
 #include "download/CurlEasy.h"
 #include "download/DownloadFixture.h"
 #include "platform/Platform.h"
+#include "support/RaisedError.h"
 #include "support/TempFolder.h"
 
 #ifndef _WIN32
@@ -474,12 +475,9 @@ TEST_F(DownloadTest, proxyInTheEnvironment_isIgnored) {
 
 TEST(CurlEasyTest, optionTheLibraryRefuses_raisesNamingTheOption) {
   CurlEasy curl("http://127.0.0.1/", std::chrono::seconds(1));
-  try {
-    curl.Set(CURLOPT_PROTOCOLS_STR, "http,nao-existe");
-    FAIL() << "expected an exception";
-  } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find("CURLOPT_PROTOCOLS_STR"), std::string::npos) << error.what();
-  }
+  const auto error =
+      test::RaisedError<std::runtime_error>([&] { curl.Set(CURLOPT_PROTOCOLS_STR, "http,nao-existe"); });
+  EXPECT_NE(error.find("CURLOPT_PROTOCOLS_STR"), std::string::npos) << error;
 }
 
 }  // namespace

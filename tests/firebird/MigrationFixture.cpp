@@ -1,8 +1,11 @@
 #include "firebird/MigrationFixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "support/RaisedError.h"
 
 namespace zelvano::test {
 
@@ -15,6 +18,24 @@ class IgnoredAviso : public Aviso {
 
 }  // namespace
 
+void OperationsFixture::Restart() {
+  migra_ = std::make_unique<TMigracao>(std::make_unique<IgnoredAviso>(), program_.withSeparator());
+  operations_ = std::make_unique<ServiceOperations>(console_, programa_, program_.withSeparator());
+}
+
+std::string OperationsFixture::RunOperation(void (ServiceOperations::*operation)(TMigracao&)) {
+  return RaisedError([&] { (operations_.get()->*operation)(*migra_); });
+}
+
+bool OperationsFixture::Logged(const std::string& line) const {
+  return std::find(console_.lines.begin(), console_.lines.end(), line) != console_.lines.end();
+}
+
+bool OperationsFixture::LoggedStartingWith(const std::string& start) const {
+  return std::any_of(console_.lines.begin(), console_.lines.end(),
+                     [&](const std::string& line) { return line.rfind(start, 0) == 0; });
+}
+
 void MigrationTest::SetUp() {
   FirebirdTest::SetUp();
   if (IsSkipped() || HasFailure()) return;
@@ -22,11 +43,6 @@ void MigrationTest::SetUp() {
   programa_.Senha = server_.password;
   programa_.FbClient3 = SystemClientLibrary();
   Restart();
-}
-
-void MigrationTest::Restart() {
-  migra_ = std::make_unique<TMigracao>(std::make_unique<IgnoredAviso>(), program_.withSeparator());
-  operations_ = std::make_unique<ServiceOperations>(console_, programa_, program_.withSeparator());
 }
 
 void MigrationTest::WriteSettings(const std::string& host, const std::string& porta,
@@ -49,6 +65,27 @@ std::string MigrationTest::FileBytes(const std::string& path) {
 bool MigrationTest::Exists(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(path, error);
+}
+
+void DatabaseMigrationTest::SetUp() {
+  MigrationTest::SetUp();
+  if (IsSkipped() || HasFailure()) return;
+  CreateDatabase(Database(), schema_);
+}
+
+void DatabaseMigrationTest::BackUpForRestore() {
+  WriteUsualSettings();
+  ASSERT_EQ(Backup(), "");
+  ASSERT_FALSE(Exists(Database()));
+  console_ = RecordingConsole();
+}
+
+void DatabaseMigrationTest::ExpectDatabaseOnline() const {
+  const auto answer = Isql(Database(),
+                           "set list on;\nselect mon$shutdown_mode as modo, (select count(*) from clientes) "
+                           "as linhas from mon$database;");
+  EXPECT_NE(answer.find("MODO                            0"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("LINHAS                          2"), std::string::npos) << answer;
 }
 
 }  // namespace zelvano::test

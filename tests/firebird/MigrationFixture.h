@@ -12,7 +12,28 @@
 
 namespace zelvano::test {
 
-class MigrationTest : public FirebirdTest {
+// The settings object and the operations of a program in `program_`, and what they report.
+class OperationsFixture {
+ protected:
+  // A new operations object, as if the program had been started again.
+  void Restart();
+
+  // Runs `operation`; returns the error box's text, empty when it ended normally.
+  std::string RunOperation(void (ServiceOperations::*operation)(TMigracao&));
+  std::string Backup() { return RunOperation(&ServiceOperations::RunBackup); }
+  std::string Restore() { return RunOperation(&ServiceOperations::RunRestore); }
+
+  bool Logged(const std::string& line) const;
+  bool LoggedStartingWith(const std::string& start) const;
+
+  TempFolder program_;
+  ProgramSettings programa_;
+  RecordingConsole console_;
+  std::unique_ptr<TMigracao> migra_;
+  std::unique_ptr<ServiceOperations> operations_;
+};
+
+class MigrationTest : public FirebirdTest, public OperationsFixture {
  protected:
   void SetUp() override;
 
@@ -21,8 +42,6 @@ class MigrationTest : public FirebirdTest {
                      const std::string& localbackup, const std::string& nomebackup) const;
   // The usual settings: the server over TCP/IP, the test database, a backup folder not yet made.
   void WriteUsualSettings(const std::string& host = "localhost") const;
-  // A new operations object, as if the program had been started again.
-  void Restart();
 
   std::string Database() const { return platform::FromPath(serverFolder_.path() / "ZARNEK.FDB"); }
   std::string BackupFolder() const { return platform::FromPath(serverFolder_.path() / "BACKUP"); }
@@ -34,12 +53,27 @@ class MigrationTest : public FirebirdTest {
 
  protected:
   static bool Exists(const std::string& path);
+};
 
-  TempFolder program_;
-  ProgramSettings programa_;
-  RecordingConsole console_;
-  std::unique_ptr<TMigracao> migra_;
-  std::unique_ptr<ServiceOperations> operations_;
+// Two rows in clientes, the database most tests start from.
+inline const char* const kClientes =
+    "create table clientes (id integer primary key, nome varchar(40));\n"
+    "insert into clientes values (1, 'ANA');\ninsert into clientes values (2, 'JOÃO');\n";
+
+// The test database made in SetUp by `schema`.
+class DatabaseMigrationTest : public MigrationTest {
+ protected:
+  explicit DatabaseMigrationTest(std::string schema = kClientes) : schema_(std::move(schema)) {}
+  void SetUp() override;
+
+  // Runs BACKUP with the usual settings and forgets what it logged: the backup file is in place
+  // and the database path is free, as RESTORE finds them.
+  void BackUpForRestore();
+  // The database is online (not shut down) and holds the two rows of kClientes.
+  void ExpectDatabaseOnline() const;
+
+ private:
+  std::string schema_;
 };
 
 }  // namespace zelvano::test

@@ -5,6 +5,7 @@
 
 #include "firebird/ClientLibraryLoader.h"
 #include "platform/Platform.h"
+#include "support/RaisedError.h"
 #include "support/TempFolder.h"
 
 using namespace zelvano;
@@ -97,33 +98,25 @@ TEST_F(ClientLibraryTest, noNameLoads_errorNamesEveryLibraryTriedAndWhy) {
   program_.write(names[0], "not a library");
   program_.write(names[1], "");
   ClientLibraryLoader loader(program_.withSeparator(), names);
-  try {
-    loader.Current();
-    FAIL() << "broken libraries were taken for the client";
-  } catch (const std::runtime_error& error) {
-    const std::string message = error.what();
-    EXPECT_EQ(message.rfind("Não foi possível carregar a biblioteca cliente do Firebird.", 0), 0u) << message;
-    // The program's folder first, then the system's search, each name in its order.
-    std::size_t at = 0;
-    for (const auto& tried : {Beside(names[0]), Beside(names[1]), names[0], names[1]}) {
-      at = message.find("\n" + tried + ": ", at);
-      ASSERT_NE(at, std::string::npos) << tried << " missing or out of order in: " << message;
-    }
-    EXPECT_NE(message.find("too short"), std::string::npos) << message;
-    EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+  const std::string message = test::RaisedError<std::runtime_error>([&] { loader.Current(); });
+  ASSERT_NE(message, "") << "broken libraries were taken for the client";
+  EXPECT_EQ(message.rfind("Não foi possível carregar a biblioteca cliente do Firebird.", 0), 0u) << message;
+  // The program's folder first, then the system's search, each name in its order.
+  std::size_t at = 0;
+  for (const auto& tried : {Beside(names[0]), Beside(names[1]), names[0], names[1]}) {
+    at = message.find("\n" + tried + ": ", at);
+    ASSERT_NE(at, std::string::npos) << tried << " missing or out of order in: " << message;
   }
+  EXPECT_NE(message.find("too short"), std::string::npos) << message;
+  EXPECT_NE(message.find("No such file"), std::string::npos) << message;
 }
 
 TEST_F(ClientLibraryTest, libraryWithoutAServiceFunction_errorNamesTheFunction) {
   std::filesystem::copy_file(INCOMPLETE_FBCLIENT_PATH, program_.path() / "libfbclient.so");
   ClientLibraryLoader loader(program_.withSeparator());
-  try {
-    loader.Current();
-    FAIL() << "a library without isc_service_query was taken for the client";
-  } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find("isc_service_query"), std::string::npos) << error.what();
-    EXPECT_NE(std::string(error.what()).find(Beside("libfbclient.so")), std::string::npos) << error.what();
-  }
+  const std::string message = test::RaisedError<std::runtime_error>([&] { loader.Current(); });
+  EXPECT_NE(message.find("isc_service_query"), std::string::npos) << message;
+  EXPECT_NE(message.find(Beside("libfbclient.so")), std::string::npos) << message;
 }
 
 TEST(ClientLibraryVersion, majorVersionReadFromTheVersionText) {

@@ -12,6 +12,7 @@
 #include "firebird/ClientLibraryLoader.h"
 #include "firebird/FirebirdTestServer.h"
 #include "firebird/ReadOnlyQuery.h"
+#include "support/RaisedError.h"
 
 using namespace zelvano;
 using namespace zelvano::firebird;
@@ -81,12 +82,10 @@ TEST_F(DatabaseQueryTest, dropRemovesTheDatabase) {
 }
 
 TEST_F(DatabaseQueryTest, wrongPassword_raisesTheLibrarysText) {
-  try {
+  const auto error = test::RaisedError<std::runtime_error>([&] {
     DatabaseAttachment(loader_.Current(), test::Remote(server_, database_), server_.user, "errada");
-    FAIL() << "attached with a wrong password";
-  } catch (const std::runtime_error& error) {
-    EXPECT_NE(std::string(error.what()).find("password"), std::string::npos) << error.what();
-  }
+  });
+  EXPECT_NE(error.find("password"), std::string::npos) << "attached with a wrong password? " << error;
 }
 
 TEST(ClientSignalsTest, afterTheClientIsLoadedAndCalled_sigtermStillEndsAnIdleProgram) {

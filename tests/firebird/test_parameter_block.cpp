@@ -5,6 +5,7 @@
 
 #include "firebird/ParameterBlock.h"
 #include "firebird/ServiceRequest.h"
+#include "support/RaisedError.h"
 
 using namespace zelvano::firebird;
 
@@ -26,13 +27,10 @@ TEST(AttachBlock, versionThenUserAndPasswordWithOneByteLengths) {
 
 TEST(AttachBlock, passwordLongerThan255Bytes_raisesWithoutTheValue) {
   const std::string password(256, 'x');
-  try {
-    AttachBlock("SYSDBA", password);
-    FAIL() << "a 256-byte value went into a one-byte length";
-  } catch (const std::length_error& error) {
-    EXPECT_EQ(std::string(error.what()).find("xxxx"), std::string::npos);
-    EXPECT_NE(std::string(error.what()).find("255"), std::string::npos);
-  }
+  const auto error = zelvano::test::RaisedError<std::length_error>([&] { AttachBlock("SYSDBA", password); });
+  EXPECT_EQ(error.find("xxxx"), std::string::npos);
+  EXPECT_NE(error.find("255"), std::string::npos)
+      << "a 256-byte value went into a one-byte length: " << error;
 }
 
 TEST(AttachBlock, passwordOf255Bytes_fits) {

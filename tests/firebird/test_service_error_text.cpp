@@ -7,6 +7,7 @@
 #include "firebird/ParameterBlock.h"
 #include "firebird/ServiceSession.h"
 #include "platform/Platform.h"
+#include "support/RaisedError.h"
 #include "support/TempFolder.h"
 
 using namespace zelvano;
@@ -36,12 +37,10 @@ TEST(ServiceErrorText, clientLibraryTextInTheSystemCodePageIsShownAsWritten) {
   const auto library =
       firebird::ClientLibrary::Load(SCRIPTED_FBCLIENT_PATH, SCRIPTED_FBCLIENT_PATH, loadError);
   ASSERT_TRUE(library) << loadError;
-  try {
-    firebird::ServiceSession session(*library, "service_mgr", firebird::ParameterBlock(1));
-    ADD_FAILURE() << "attaching did not fail";
-  } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what()), shown);
-  }
+  EXPECT_EQ(test::RaisedError<std::runtime_error>([&] {
+              firebird::ServiceSession session(*library, "service_mgr", firebird::ParameterBlock(1));
+            }),
+            shown);
   SetVariable("ZELVANO_FAKE_FBCLIENT_ERROR", "");
 }
 

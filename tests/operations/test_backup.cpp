@@ -4,15 +4,12 @@
 #include <filesystem>
 
 #include "firebird/MigrationFixture.h"
+#include "support/RaisedError.h"
 
 using namespace zelvano;
 using namespace zelvano::test;
 
 namespace {
-
-const char* const kClientes =
-    "create table clientes (id integer primary key, nome varchar(40));\n"
-    "insert into clientes values (1, 'ANA');\ninsert into clientes values (2, 'JOÃO');\n";
 
 const std::vector<std::string> kStageLines = {
     "............Copiando banco de dados..................",
@@ -41,38 +38,14 @@ class SnapshotConsole : public RecordingConsole {
   std::string database_;
 };
 
-class BackupTest : public MigrationTest {
+class BackupTest : public DatabaseMigrationTest {
  protected:
-  void SetUp() override {
-    MigrationTest::SetUp();
-    if (IsSkipped() || HasFailure()) return;
-    CreateDatabase(Database(), kClientes);
-  }
-
-  // Runs BACKUP; returns the error box's text, empty when it ended normally.
-  std::string Backup() {
-    try {
-      operations_->RunBackup(*migra_);
-      return {};
-    } catch (const std::exception& error) {
-      return error.what();
-    }
-  }
-
   // After a failure before the copy: the database is where it was, whole and online, and
   // nothing was copied.
   void ExpectDatabaseUntouched() const {
     ExpectDatabaseOnline();
     EXPECT_FALSE(Exists(DatabaseCopy()));
     EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
-  }
-  void ExpectDatabaseOnline() const {
-    const auto answer =
-        Isql(Database(),
-             "set list on;\nselect mon$shutdown_mode as modo, (select count(*) from clientes) as linhas "
-             "from mon$database;");
-    EXPECT_NE(answer.find("MODO                            0"), std::string::npos) << answer;
-    EXPECT_NE(answer.find("LINHAS                          2"), std::string::npos) << answer;
   }
 };
 
@@ -168,12 +141,7 @@ TEST_F(BackupTest, settingsFileThatIsAFolder_oneWarningThenConversionError) {
   auto aviso = std::make_unique<RecordingAviso>();
   aviso->shown = &warnings;
   TMigracao migra(std::move(aviso), program_.withSeparator());
-  try {
-    operations_->RunBackup(migra);
-    ADD_FAILURE() << "BACKUP went on without settings";
-  } catch (const std::exception& error) {
-    EXPECT_STREQ(error.what(), "'' is not a valid integer value");
-  }
+  EXPECT_EQ(RaisedError([&] { operations_->RunBackup(migra); }), "'' is not a valid integer value");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0],
             "Erro na função [ConfigINI]:  Unable to read " + program_.withSeparator() + "migracao.ini");

@@ -29,30 +29,9 @@ const char* const kTables =
     "create table escrita (id integer not null primary key);\n"
     "insert into clientes values (1, 'ANA');\ninsert into clientes values (2, 'JOÃO');\n";
 
-class ExclusiveBackupTest : public MigrationTest {
+class ExclusiveBackupTest : public DatabaseMigrationTest {
  protected:
-  void SetUp() override {
-    MigrationTest::SetUp();
-    if (IsSkipped() || HasFailure()) return;
-    CreateDatabase(Database(), kTables);
-  }
-
-  std::string Backup() {
-    try {
-      operations_->RunBackup(*migra_);
-      return {};
-    } catch (const std::exception& error) {
-      return error.what();
-    }
-  }
-
-  void ExpectDatabaseOnlineAndWhole() const {
-    const auto answer = Isql(Database(),
-                             "set list on;\nselect mon$shutdown_mode as modo, (select count(*) from "
-                             "clientes) as linhas from mon$database;");
-    EXPECT_NE(answer.find("MODO                            0"), std::string::npos) << answer;
-    EXPECT_NE(answer.find("LINHAS                          2"), std::string::npos) << answer;
-  }
+  ExclusiveBackupTest() : DatabaseMigrationTest(kTables) {}
 
   // Whether `writer` committed an insert of `id` (isql ends with 0 only then).
   bool Commit(const ServerSettings& writer, int id) const {
@@ -90,7 +69,7 @@ TEST_F(ExclusiveBackupTest, anotherConnectionHoldsTheDatabase_refusedNamingItNot
   EXPECT_FALSE(Exists(BackupFile()));
   EXPECT_FALSE(Exists(DatabaseCopy()));
   EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
-  ExpectDatabaseOnlineAndWhole();
+  ExpectDatabaseOnline();
 }
 
 TEST_F(ExclusiveBackupTest, writerCommittingDuringBackup_noAcknowledgedCommitIsLost) {
@@ -143,7 +122,7 @@ TEST_F(ExclusiveBackupTest, writerCommittingDuringBackup_noAcknowledgedCommitIsL
     GbakRestore(BackupFile(), kept);
   } else {
     EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
-    ExpectDatabaseOnlineAndWhole();
+    ExpectDatabaseOnline();
     kept = Database();
   }
   const auto committed = Numbers(Isql(kept, "select id from escrita;"));
@@ -178,7 +157,7 @@ TEST_F(ExclusiveBackupTest, refusedBackupNames_errorBoxBeforeAnythingStarts) {
     EXPECT_EQ(operations_->Backup().LastCall().serviceName, "");
     EXPECT_TRUE(console_.lines.empty());
     EXPECT_FALSE(Exists(DatabaseCopy()));
-    ExpectDatabaseOnlineAndWhole();
+    ExpectDatabaseOnline();
   }
 }
 
@@ -240,5 +219,5 @@ TEST_F(ExclusiveBackupTest, copyToAFullFileSystem_earlierCopyKeptByteForByteAndE
   EXPECT_TRUE(FileBytes(DatabaseCopy()) == earlier) << "the earlier copy changed";
   EXPECT_FALSE(Exists(DatabaseCopy() + ".parcial"));
   EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
-  ExpectDatabaseOnlineAndWhole();
+  ExpectDatabaseOnline();
 }

@@ -9,10 +9,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "firebird/MigrationFixture.h"
 #include "operations/ServerVersion.h"
-#include "operations/ServiceOperations.h"
-#include "support/RecordingConsole.h"
-#include "support/TempFolder.h"
 
 using namespace zelvano;
 using namespace zelvano::test;
@@ -24,18 +22,13 @@ const char* const kDatabaseBytes = "as paginas do banco";
 const char* const kVersionLine =
     "............Servidor Firebird: LI-V3.0.0.0 Firebird 3.0 (fake)..................";
 
-class NoAviso : public Aviso {
- public:
-  void MsgWarning(const std::string& texto) override { ADD_FAILURE() << "settings warning: " << texto; }
-};
-
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
   return text;
 }
 
-class ServiceOutputTest : public ::testing::Test {
+class ServiceOutputTest : public ::testing::Test, public OperationsFixture {
  protected:
   void SetUp() override {
     std::filesystem::copy_file(SCRIPTED_FBCLIENT_PATH, program_.path() / "libfbclient.so");
@@ -46,8 +39,7 @@ class ServiceOutputTest : public ::testing::Test {
     data_.write("ZARNEK.FDB", kDatabaseBytes);
     program_.write("migracao.ini", "[MIGRACAO]\r\nHOST=localhost\r\nPORTA=3050\r\nDATABASE=" + Database() +
                                        "\r\nLOCALBACKUP=" + BackupFolder() + "\r\nNOMEBACKUP=ZARNEK.FBK\r\n");
-    migra_ = std::make_unique<TMigracao>(std::make_unique<NoAviso>(), program_.withSeparator());
-    operations_ = std::make_unique<ServiceOperations>(console_, programa_, program_.withSeparator());
+    Restart();
   }
   void TearDown() override {
     unsetenv(kScriptVariable);
@@ -66,27 +58,12 @@ class ServiceOutputTest : public ::testing::Test {
     std::filesystem::remove(Database());
   }
 
-  // Runs `operation`; returns the error box's text, empty when it ended normally.
-  std::string Run(void (ServiceOperations::*operation)(TMigracao&)) {
-    try {
-      (operations_.get()->*operation)(*migra_);
-      return {};
-    } catch (const std::exception& error) {
-      return error.what();
-    }
-  }
-
   std::string Database() const { return data_.withSeparator() + "ZARNEK.FDB"; }
   std::string BackupFolder() const { return data_.withSeparator() + "BACKUP"; }
   std::string DatabaseCopy() const { return BackupFolder() + "/BDZARNEK.FDB"; }
   std::string ScriptedClient() const { return program_.withSeparator() + "libfbclient.so"; }
 
-  TempFolder program_;
   TempFolder data_;
-  ProgramSettings programa_;
-  RecordingConsole console_;
-  std::unique_ptr<TMigracao> migra_;
-  std::unique_ptr<ServiceOperations> operations_;
 };
 
 }  // namespace
@@ -100,7 +77,7 @@ TEST_F(ServiceOutputTest, scriptedBackupThatCompletes_linesReachTheLogInOrderThe
   };
   ServiceAnswers(output);
 
-  ASSERT_EQ(Run(&ServiceOperations::RunBackup), "");
+  ASSERT_EQ(RunOperation(&ServiceOperations::RunBackup), "");
 
   std::vector<std::string> expected = {kVersionLine};
   expected.insert(expected.end(), output.begin(), output.end());
@@ -129,7 +106,7 @@ TEST_F(ServiceOutputTest, backupOutputSaysNotCompleted_raisesWithItsLinesNothing
   output.insert(output.end(), failure.begin(), failure.end());
   ServiceAnswers(output);
 
-  EXPECT_EQ(Run(&ServiceOperations::RunBackup), Joined(failure));
+  EXPECT_EQ(RunOperation(&ServiceOperations::RunBackup), Joined(failure));
 
   output.insert(output.begin(), kVersionLine);
   EXPECT_EQ(console_.lines, output);
@@ -155,7 +132,7 @@ TEST_F(ServiceOutputTest, restoreOutputSaysDatabaseNotOnline_raisesWithItsLinesN
   AfterBackup();
   console_.lines = {"linha do backup"};
 
-  EXPECT_EQ(Run(&ServiceOperations::RunRestore), Joined(failure));
+  EXPECT_EQ(RunOperation(&ServiceOperations::RunRestore), Joined(failure));
 
   EXPECT_EQ(console_.clears, 1);
   output.insert(output.begin(), kVersionLine);
@@ -171,7 +148,7 @@ TEST_F(ServiceOutputTest, restoreIntoAServerOlderThanThree_refusedNamingItsVersi
   ServiceAnswers({"gbak:opened file " + BackupFolder() + "/ZARNEK.FBK"});
   AfterBackup();
 
-  EXPECT_EQ(Run(&ServiceOperations::RunRestore), RestoreServerRefusal(old));
+  EXPECT_EQ(RunOperation(&ServiceOperations::RunRestore), RestoreServerRefusal(old));
 
   EXPECT_EQ(console_.lines,
             std::vector<std::string>{"............Servidor Firebird: " + old + ".................."});

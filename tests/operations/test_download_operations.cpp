@@ -10,6 +10,7 @@
 #include "download/MinisignTool.h"
 #include "operations/DownloadOperations.h"
 #include "platform/Platform.h"
+#include "support/RaisedError.h"
 #include "support/RecordingConsole.h"
 #include "support/TempFolder.h"
 
@@ -87,13 +88,10 @@ class DownloadOperationsTest : public ::testing::Test {
 
   // Runs VERIFICAR and returns the message of the error it must raise.
   std::string VerificarError(ProgramSettings programa) {
-    try {
-      Operations(std::move(programa))->Verificar();
-    } catch (const std::runtime_error& error) {
-      return error.what();
-    }
-    ADD_FAILURE() << "expected an exception";
-    return {};
+    const auto error =
+        test::RaisedError<std::runtime_error>([&] { Operations(std::move(programa))->Verificar(); });
+    EXPECT_NE(error, "") << "expected an exception";
+    return error;
   }
 
   std::vector<std::string> FailureLines() const {
@@ -415,12 +413,8 @@ TEST_F(DownloadOperationsTest, hostileServer_neverReplacesTheGoodCopyNorStartsAn
     auto operations = Operations(Programa(folders[i]));
     cases[i].limits(*operations);
 
-    try {
-      operations->Verificar();
-      ADD_FAILURE() << "expected an exception";
-    } catch (const std::runtime_error& error) {
-      EXPECT_EQ(std::string(error.what()), kNaoExecutado + cases[i].reason);
-    }
+    EXPECT_EQ(test::RaisedError<std::runtime_error>([&] { operations->Verificar(); }),
+              kNaoExecutado + cases[i].reason);
     EXPECT_EQ(FailureLines(), std::vector<std::string>{"............" + kNaoExecutado + cases[i].reason +
                                                        ".................."});
     EXPECT_TRUE(pasta.read("Tekmora.exe") == tekmora);

@@ -8,6 +8,7 @@
 #include "firebird/FirebirdTestServer.h"
 #include "operations/ReservedWords.h"
 #include "platform/Platform.h"
+#include "support/RaisedError.h"
 
 namespace zelvano::test {
 namespace {
@@ -18,13 +19,14 @@ TEST_F(ReservedWordsOnServer, everyWordOfTheTableIsReservedByTheThreeZeroServer)
   const std::string database = platform::FromPath(serverFolder_.path() / "PALAVRAS.FDB");
   CreateDatabase(database);
   for (const auto word : ReservedSinceFirebird3()) {
-    try {
-      Isql(database, "create table PALAVRA (a integer, " + std::string(word) + " integer);");
+    const auto refused = RaisedError<std::runtime_error>(
+        [&] { Isql(database, "create table PALAVRA (a integer, " + std::string(word) + " integer);"); });
+    if (refused.empty()) {
       ADD_FAILURE() << word << " is not reserved: its table was made";
       Isql(database, "drop table PALAVRA;");
-    } catch (const std::runtime_error& refused) {
-      EXPECT_NE(std::string(refused.what()).find("Token unknown"), std::string::npos) << refused.what();
+      continue;
     }
+    EXPECT_NE(refused.find("Token unknown"), std::string::npos) << refused;
   }
 }
 

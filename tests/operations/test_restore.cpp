@@ -18,28 +18,16 @@ const std::vector<std::string> kClosingLines = {
 };
 
 // A BACKUP has run: the backup file is in place and the database path is free.
-class RestoreTest : public MigrationTest {
+class RestoreTest : public DatabaseMigrationTest {
  protected:
+  RestoreTest()
+      : DatabaseMigrationTest(
+            "create table clientes (id integer primary key, nome varchar(40));\n"
+            "insert into clientes values (7, 'MARIA');\n") {}
   void SetUp() override {
-    MigrationTest::SetUp();
+    DatabaseMigrationTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    CreateDatabase(Database(),
-                   "create table clientes (id integer primary key, nome varchar(40));\n"
-                   "insert into clientes values (7, 'MARIA');\n");
-    WriteUsualSettings();
-    operations_->RunBackup(*migra_);
-    ASSERT_FALSE(Exists(Database()));
-    console_ = RecordingConsole();
-  }
-
-  // Runs RESTORE; returns the error box's text, empty when it ended normally.
-  std::string Restore() {
-    try {
-      operations_->RunRestore(*migra_);
-      return {};
-    } catch (const std::exception& error) {
-      return error.what();
-    }
+    BackUpForRestore();
   }
 
   std::vector<std::string> LastLines(std::size_t count) const {

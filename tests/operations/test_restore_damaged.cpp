@@ -41,33 +41,18 @@ std::string FlipInRun(std::string bytes, unsigned char mask) {
   return bytes;
 }
 
-class DamagedRestoreTest : public MigrationTest {
+class DamagedRestoreTest : public DatabaseMigrationTest {
  protected:
+  DamagedRestoreTest() : DatabaseMigrationTest(kItens) {}
   void SetUp() override {
-    MigrationTest::SetUp();
+    DatabaseMigrationTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    CreateDatabase(Database(), kItens);
-    WriteUsualSettings();
-    operations_->RunBackup(*migra_);
+    BackUpForRestore();
     good_ = FileBytes(BackupFile());
-    console_ = RecordingConsole();
-  }
-
-  std::string Restore() {
-    try {
-      operations_->RunRestore(*migra_);
-      return {};
-    } catch (const std::exception& error) {
-      return error.what();
-    }
   }
 
   void PutBackup(const std::string& bytes) const {
     std::ofstream(BackupFile(), std::ios::binary | std::ios::trunc) << bytes;
-  }
-
-  bool Logged(const std::string& line) const {
-    return std::find(console_.lines.begin(), console_.lines.end(), line) != console_.lines.end();
   }
 
   void ExpectRestoredWhole() {

@@ -18,10 +18,6 @@ using namespace zelvano::test;
 
 namespace {
 
-const char* const kClientes =
-    "create table clientes (id integer primary key, nome varchar(40));\n"
-    "insert into clientes values (1, 'ANA');\ninsert into clientes values (2, 'JOÃO');\n";
-
 // One user object of each kind named with a word Firebird 3.0 reserves, quoted as 3.0 needs.
 const char* const kReservedNames =
     "create domain \"BOOLEAN\" as smallint;\n"
@@ -78,42 +74,15 @@ class SmallFileSystem {
   std::string whyNot_;
 };
 
-class ServiceChecksTest : public MigrationTest {
+class ServiceChecksTest : public DatabaseMigrationTest {
  protected:
-  void SetUp() override {
-    MigrationTest::SetUp();
-    if (IsSkipped() || HasFailure()) return;
-    CreateDatabase(Database(), kClientes);
-  }
-
-  std::string Run(void (ServiceOperations::*operation)(TMigracao&)) {
-    try {
-      (operations_.get()->*operation)(*migra_);
-      return {};
-    } catch (const std::exception& error) {
-      return error.what();
-    }
-  }
-
-  bool Logged(const std::string& line) const {
-    return std::find(console_.lines.begin(), console_.lines.end(), line) != console_.lines.end();
-  }
-  bool LoggedStartingWith(const std::string& start) const {
-    return std::any_of(console_.lines.begin(), console_.lines.end(),
-                       [&](const std::string& line) { return line.rfind(start, 0) == 0; });
-  }
-
   // After an operation the operator stopped: the database online and whole, nothing backed up.
   void ExpectBackupStoppedNothingChanged() const {
     EXPECT_EQ(console_.lines.back(), kStopped);
     EXPECT_FALSE(Exists(BackupFile()));
     EXPECT_FALSE(Exists(DatabaseCopy()));
     EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
-    const auto answer = Isql(Database(),
-                             "set list on;\nselect mon$shutdown_mode as modo, (select count(*) from "
-                             "clientes) as linhas from mon$database;");
-    EXPECT_NE(answer.find("MODO                            0"), std::string::npos) << answer;
-    EXPECT_NE(answer.find("LINHAS                          2"), std::string::npos) << answer;
+    ExpectDatabaseOnline();
   }
 
   static std::string SkipUnlessRoot() {
@@ -127,7 +96,7 @@ TEST_F(ServiceChecksTest, reservedNamesOperatorSaysNao_eachLoggedAndAskedNothing
   Isql(Database(), kReservedNames);
   WriteUsualSettings();
 
-  EXPECT_EQ(Run(&ServiceOperations::RunBackup), "");
+  EXPECT_EQ(RunOperation(&ServiceOperations::RunBackup), "");
 
   ASSERT_EQ(console_.questions.size(), 1u);
   for (const auto& name : kReported) {
@@ -146,7 +115,7 @@ TEST_F(ServiceChecksTest, reservedNamesOperatorSaysSim_backupGoesOnAndCompletes)
   console_.answer = true;
 
   // The attachment that read the names is closed: nothing else holds the database at the shutdown.
-  ASSERT_EQ(Run(&ServiceOperations::RunBackup), "");
+  ASSERT_EQ(RunOperation(&ServiceOperations::RunBackup), "");
 
   EXPECT_EQ(console_.questions.size(), 1u);
   EXPECT_TRUE(Logged("............O operador decidiu continuar.................."));
@@ -160,7 +129,7 @@ TEST_F(ServiceChecksTest, cleanDatabase_noNameReportedNoQuestion) {
   Isql(Database(), "create table \"Row\" (\"offset\" integer, \"ROWS\" integer);\n");
   WriteUsualSettings();
 
-  ASSERT_EQ(Run(&ServiceOperations::RunBackup), "");
+  ASSERT_EQ(RunOperation(&ServiceOperations::RunBackup), "");
 
   EXPECT_TRUE(console_.questions.empty());
   EXPECT_FALSE(LoggedStartingWith("Nome reservado"));
@@ -190,7 +159,7 @@ TEST_F(ServiceChecksTest, backupFolderOnASmallFileSystem_asksOnlyWhenTwiceTheDat
     console_ = RecordingConsole();
     console_.answer = c.answer;
 
-    const std::string message = Run(&ServiceOperations::RunBackup);
+    const std::string message = RunOperation(&ServiceOperations::RunBackup);
 
     EXPECT_EQ(message, "");
     ASSERT_EQ(console_.questions.size(), c.asks ? 1u : 0u);
@@ -222,16 +191,14 @@ class RestoreChecksTest : public ServiceChecksTest {
     ServiceChecksTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
     Isql(Database(), kItens);
-    WriteUsualSettings();
-    ASSERT_EQ(Run(&ServiceOperations::RunBackup), "");
-    console_ = RecordingConsole();
+    BackUpForRestore();
   }
 
   bool ServiceStarted() const { return LoggedStartingWith("gbak:"); }
 };
 
 TEST_F(RestoreChecksTest, againstTheThreeZeroServer_versionLoggedAndRestoreCompletes) {
-  ASSERT_EQ(Run(&ServiceOperations::RunRestore), "");
+  ASSERT_EQ(RunOperation(&ServiceOperations::RunRestore), "");
   ASSERT_GT(console_.lines.size(), 1u);
   EXPECT_EQ(console_.lines[0].rfind("............Servidor Firebird: ", 0), 0u) << console_.lines[0];
   EXPECT_NE(console_.lines[0].find("Firebird 3."), std::string::npos) << console_.lines[0];
@@ -242,7 +209,7 @@ TEST_F(RestoreChecksTest, againstTheThreeZeroServer_versionLoggedAndRestoreCompl
 TEST_F(RestoreChecksTest, databaseAlreadyAtTheTarget_refusedNamingItBeforeTheService) {
   CreateDatabase(Database(), "create table outra (id integer);\ninsert into outra values (42);\n");
 
-  const std::string message = Run(&ServiceOperations::RunRestore);
+  const std::string message = RunOperation(&ServiceOperations::RunRestore);
 
   EXPECT_NE(message.find("Já existe um banco de dados em " + Database()), std::string::npos) << message;
   EXPECT_FALSE(ServiceStarted());
@@ -253,7 +220,7 @@ TEST_F(RestoreChecksTest, databaseAlreadyAtTheTarget_refusedNamingItBeforeTheSer
 TEST_F(RestoreChecksTest, backupFileMissing_refusedNamingItBeforeTheService) {
   std::filesystem::rename(BackupFile(), BackupFile() + ".outro");
 
-  const std::string message = Run(&ServiceOperations::RunRestore);
+  const std::string message = RunOperation(&ServiceOperations::RunRestore);
 
   EXPECT_NE(message.find("O arquivo de backup " + BackupFile() + " não foi encontrado"), std::string::npos)
       << message;
@@ -272,7 +239,7 @@ TEST_F(RestoreChecksTest, targetOnASmallFileSystemOperatorSaysNao_stoppedBeforeT
   WriteSettings("localhost", std::to_string(server_.port), folder + "/ZARNEK.FDB", BackupFolder(),
                 "ZARNEK.FBK");
 
-  EXPECT_EQ(Run(&ServiceOperations::RunRestore), "");
+  EXPECT_EQ(RunOperation(&ServiceOperations::RunRestore), "");
 
   ASSERT_EQ(console_.questions.size(), 1u);
   EXPECT_NE(console_.questions[0].find("Pode faltar espaço em " + folder), std::string::npos)

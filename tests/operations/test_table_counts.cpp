@@ -6,6 +6,7 @@
 
 #include "operations/TableCounts.h"
 #include "platform/Platform.h"
+#include "support/RaisedError.h"
 #include "support/TempFolder.h"
 
 using namespace zelvano;
@@ -66,12 +67,8 @@ TEST(TableCountsFileTest, lineNotOfTheForm_raisesNamingIt) {
   test::TempFolder folder;
   for (const std::string line : {"CLIENTES 2", "CLIENTES\t", "CLIENTES\t-2", "\t2", "CLIENTES\t2x"}) {
     const std::string path = folder.write("B.FBK.tabelas", "# data: hoje\r\n" + line + "\r\n");
-    try {
-      ReadTableCountsFile(path);
-      ADD_FAILURE() << "accepted: " << line;
-    } catch (const std::runtime_error& error) {
-      EXPECT_NE(std::string(error.what()).find(line), std::string::npos) << error.what();
-    }
+    const auto error = test::RaisedError<std::runtime_error>([&] { ReadTableCountsFile(path); });
+    EXPECT_NE(error.find(line), std::string::npos) << "accepted or not named: " << line << ": " << error;
   }
 }
 

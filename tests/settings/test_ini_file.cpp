@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "settings/IniFile.h"
 #include "settings/TextEncoding.h"
+#include "support/RaisedError.h"
 #include "support/TempFolder.h"
 
 namespace zelvano {
@@ -155,12 +156,8 @@ TEST(IniWriteTest, refusedWriteRaisesUnableToWriteWithTheFullPath) {
   test::TempFolder folder;
   std::filesystem::create_directory(folder.path() / "migracao.ini");
   const auto path = folder.withSeparator() + "migracao.ini";
-  try {
-    ini::WriteString(path, "MIGRACAO", "HOST", "A");
-    FAIL() << "no exception";
-  } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
-  }
+  EXPECT_EQ(test::RaisedError<std::runtime_error>([&] { ini::WriteString(path, "MIGRACAO", "HOST", "A"); }),
+            "Unable to write to " + path);
   EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "migracao.ini"));
 }
 
@@ -217,12 +214,8 @@ TEST(IniWriteTest, fileTheSystemRefusesToWriteIsLeftUnchanged) {
   const auto path = folder.write("migracao.ini", before);
   if (std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0)
     GTEST_SKIP() << "this file system cannot make a file immutable";
-  try {
-    ini::WriteString(path, "MIGRACAO", "HOST", "B");
-    ADD_FAILURE() << "no exception";
-  } catch (const std::runtime_error& error) {
-    EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
-  }
+  EXPECT_EQ(test::RaisedError<std::runtime_error>([&] { ini::WriteString(path, "MIGRACAO", "HOST", "B"); }),
+            "Unable to write to " + path);
   EXPECT_EQ(std::system(("chattr -i '" + path + "'").c_str()), 0);
   EXPECT_EQ(folder.read("migracao.ini"), before);
 }

@@ -42,6 +42,31 @@ CurrentDirectory::CurrentDirectory(const QString& folder) : previous_(QDir::curr
 
 CurrentDirectory::~CurrentDirectory() { QDir::setCurrent(previous_); }
 
+void WindowTest::PrepareFolders() {
+  programa = std::make_unique<TempFolder>();
+  atual = std::make_unique<TempFolder>();
+  diretorio = std::make_unique<CurrentDirectory>(QString::fromStdString(atual->withSeparator()));
+  boxes = std::make_unique<BoxRecorder>();
+}
+
+void WindowTest::CreateWindows() {
+  window = std::make_unique<TfrZelvano>(programa->withSeparator());
+  frZelvano = window.get();
+  config = std::make_unique<TfrConfig>(programa->withSeparator(), window.get());
+  frConfig = config.get();
+}
+
+void WindowTest::CloseAll() {
+  frConfig = nullptr;
+  config.reset();
+  frZelvano = nullptr;
+  window.reset();
+  boxes.reset();
+  diretorio.reset();
+  atual.reset();
+  programa.reset();
+}
+
 QStringList TabVisits(QWidget* window, QWidget* start, int presses) {
   QApplication::setActiveWindow(window);
   if (!QTest::qWaitForWindowActive(window)) return {"(window not active)"};

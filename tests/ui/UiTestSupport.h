@@ -3,10 +3,16 @@
 // person, a modal window driven from a timer, and a current directory changed for one test.
 
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
+
+#include "support/TempFolder.h"
+#include "ui/TfrConfig.h"
+#include "ui/TfrZelvano.h"
 
 namespace zelvano::test {
 
@@ -46,6 +52,32 @@ class CurrentDirectory {
 
  private:
   QString previous_;
+};
+
+// The folders, current directory, box recorder and windows of one test of the main window.
+class WindowTest : public QObject {
+ protected:
+  // A program folder, a current directory of the test's own, and boxes recorded: each init().
+  void PrepareFolders();
+  // The main window and its configuration dialog on the program folder, as the program makes them.
+  void CreateWindows();
+  // Windows first, then the rest: each cleanup().
+  void CloseAll();
+
+  template <typename T = QWidget>
+  T* child(const char* name) {
+    T* found = window->findChild<T*>(name);
+    if (!found) qFatal("no widget %s", name);
+    return found;
+  }
+  QString log() { return child<QPlainTextEdit>("mmOperacao")->toPlainText(); }
+
+  std::unique_ptr<TempFolder> programa;
+  std::unique_ptr<TempFolder> atual;
+  std::unique_ptr<CurrentDirectory> diretorio;
+  std::unique_ptr<BoxRecorder> boxes;
+  std::unique_ptr<TfrZelvano> window;
+  std::unique_ptr<TfrConfig> config;
 };
 
 }  // namespace zelvano::test

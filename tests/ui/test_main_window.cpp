@@ -25,24 +25,10 @@ const char* const kBotoes[] = {"btnConfiguracao", "btnBackup",    "btnInstalar",
                                "btnRestore",      "btnVerificar", "btnAtualizar"};
 }  // namespace
 
-class TestMainWindow : public QObject {
+class TestMainWindow : public test::WindowTest {
   Q_OBJECT
 
-  std::unique_ptr<test::TempFolder> programa;
-  std::unique_ptr<test::TempFolder> atual;
-  std::unique_ptr<test::CurrentDirectory> diretorio;
-  std::unique_ptr<test::BoxRecorder> boxes;
-  std::unique_ptr<TfrZelvano> window;
-  std::unique_ptr<TfrConfig> config;
-
-  template <typename T = QWidget>
-  T* child(const char* name) {
-    T* found = window->findChild<T*>(name);
-    if (!found) qFatal("no widget %s", name);
-    return found;
-  }
   QString view() { return child<QPlainTextEdit>("mmConfig")->toPlainText(); }
-  QString log() { return child<QPlainTextEdit>("mmOperacao")->toPlainText(); }
   QColor caption(const char* button) {
     return child<QPushButton>(button)->palette().color(QPalette::ButtonText);
   }
@@ -63,25 +49,10 @@ class TestMainWindow : public QObject {
 
  private slots:
   void init() {
-    programa = std::make_unique<test::TempFolder>();
-    atual = std::make_unique<test::TempFolder>();
-    diretorio = std::make_unique<test::CurrentDirectory>(QString::fromStdString(atual->withSeparator()));
-    boxes = std::make_unique<test::BoxRecorder>();
-    window = std::make_unique<TfrZelvano>(programa->withSeparator());
-    frZelvano = window.get();
-    config = std::make_unique<TfrConfig>(programa->withSeparator(), window.get());
-    frConfig = config.get();
+    PrepareFolders();
+    CreateWindows();
   }
-  void cleanup() {
-    frConfig = nullptr;
-    config.reset();
-    frZelvano = nullptr;
-    window.reset();
-    boxes.reset();
-    diretorio.reset();
-    atual.reset();
-    programa.reset();
-  }
+  void cleanup() { CloseAll(); }
 
   void startWithoutSettingsFile_emptyViewEmptyLogPlainCaptionsNoBox() {
     showWindow();

@@ -76,31 +76,14 @@ QStringList LogFileLines(const test::TempFolder& programa) {
 
 }  // namespace
 
-class TestWindowAlive : public QObject {
+class TestWindowAlive : public test::WindowTest {
   Q_OBJECT
 
-  std::unique_ptr<test::TempFolder> programa;
-  std::unique_ptr<test::TempFolder> atual;
-  std::unique_ptr<test::CurrentDirectory> diretorio;
-  std::unique_ptr<test::BoxRecorder> boxes;
-  std::unique_ptr<TfrZelvano> window;
-  std::unique_ptr<TfrConfig> config;
-
-  template <typename T = QWidget>
-  T* child(const char* name) {
-    T* found = window->findChild<T*>(name);
-    if (!found) qFatal("no widget %s", name);
-    return found;
-  }
-  QString log() { return child<QPlainTextEdit>("mmOperacao")->toPlainText(); }
   bool isGreen(const char* button) {
     return child<QPushButton>(button)->palette().color(QPalette::ButtonText) == QColor(0, 128, 0);
   }
   void openWindow() {
-    window = std::make_unique<TfrZelvano>(programa->withSeparator());
-    frZelvano = window.get();
-    config = std::make_unique<TfrConfig>(programa->withSeparator(), window.get());
-    frConfig = config.get();
+    CreateWindows();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
   }
@@ -137,22 +120,8 @@ class TestWindowAlive : public QObject {
   }
 
  private slots:
-  void init() {
-    programa = std::make_unique<test::TempFolder>();
-    atual = std::make_unique<test::TempFolder>();
-    diretorio = std::make_unique<test::CurrentDirectory>(QString::fromStdString(atual->withSeparator()));
-    boxes = std::make_unique<test::BoxRecorder>();
-  }
-  void cleanup() {
-    frConfig = nullptr;
-    config.reset();
-    frZelvano = nullptr;
-    window.reset();
-    boxes.reset();
-    diretorio.reset();
-    atual.reset();
-    programa.reset();
-  }
+  void init() { PrepareFolders(); }
+  void cleanup() { CloseAll(); }
 
   void download_serverWaitsBeforeAnswering_windowKeepsHandlingEvents() {
     test::TempFolder fabrica;
