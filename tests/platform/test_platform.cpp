@@ -12,8 +12,8 @@ TEST(ExePathTest, isTheTestsOwnFolderWithTrailingSeparator) {
   const auto path = platform::ExePath();
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(path.back(), platform::PathSeparator()[0]);
-  EXPECT_TRUE(std::filesystem::exists(platform::ToPath(path + "platform_tests")) ||
-              std::filesystem::exists(platform::ToPath(path + "platform_tests.exe")));
+  EXPECT_TRUE(std::filesystem::exists(platform::ToPath(path + "test_platform")) ||
+              std::filesystem::exists(platform::ToPath(path + "test_platform.exe")));
 }
 
 class IsFileTest : public testing::Test {
