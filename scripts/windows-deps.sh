@@ -89,9 +89,13 @@ build_sodium() {
 
 build_curl() {
   enter_source curl "$(windows_source_version libcurl4-openssl-dev)"
+  # The last two Debian patches rename the library for the GnuTLS and NSS flavours; the plain
+  # libcurl is wanted here.
+  local flavour
+  for flavour in 99_nss 90_gnutls; do patch -s -R -p1 < "debian/patches/$flavour.patch"; done
   autotools_build "$1" --with-schannel --without-openssl --without-gnutls --without-libpsl --without-brotli \
     --without-zstd --without-libidn2 --without-nghttp2 --without-librtmp --without-libssh2 --without-zlib \
-    --disable-ldap --disable-ldaps --disable-manual --disable-docs
+    --disable-ldap --disable-ldaps --disable-manual
 }
 
 build_gtest() {
