@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "settings/MigracaoSettings.h"
+#include "ui/EnterClicksButton.h"
 #include "ui/HandlerGuard.h"
 #include "ui/MessageBoxes.h"
 
@@ -51,9 +52,10 @@ TfrConfig::TfrConfig(const std::string& pastaPrograma, QWidget* pai)
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
   BitBtn2->setGeometry(144, 8, 185, 23);
   for (QPushButton* botao : {BitBtn1, BitBtn2}) {
-    // Neither is the Enter button.
+    // Neither is the Enter button: Enter clicks only the one that has the focus.
     botao->setAutoDefault(false);
     botao->setDefault(false);
+    EnterClicksButton(botao);
   }
 
   edtPorta = CriaEdit("edtPorta", QStringLiteral("PORTA"), QRect(16, 86, 313, 25), "PORTA");

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "ui/EnterClicksButton.h"
 #include "ui/TfrZelvano.h"
 
 namespace zelvano {
@@ -169,6 +170,7 @@ QPushButton* TfrZelvano::CriaBotao(const char* nome, const QString& legenda, con
   auto* botao = new QPushButton(glyph, legenda, Panel1);
   botao->setObjectName(QString::fromLatin1(nome));
   botao->setIconSize(QSize(24, 24));
+  EnterClicksButton(botao);
   connect(botao, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
   return botao;
 }

@@ -235,6 +235,30 @@ class TestConfigDialog : public QObject {
     QVERIFY(Migra->Host().empty());
   }
 
+  void keyOnAFocusedButton_clicksIt_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+  }
+  void keyOnAFocusedButton_clicksIt() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    showDialog();
+    QApplication::setActiveWindow(dialog.get());
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    button("BitBtn2")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(edit("edtHost")->text(), QStringLiteral("LOCALHOST"));
+    QVERIFY(!std::filesystem::exists(programa->path() / "migracao.ini"));
+
+    button("BitBtn1")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(programa->read("migracao.ini").starts_with("[MIGRACAO]\r\nHOST=LOCALHOST\r\n"));
+  }
+
   void unreadableSettingsFile_warnsOncePerKeyAndLeavesEditsEmpty() {
     // A folder where the file should be: every read of it fails.
     std::filesystem::create_directory(programa->path() / "migracao.ini");

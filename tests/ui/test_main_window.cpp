@@ -176,6 +176,26 @@ class TestMainWindow : public test::WindowTest {
     QCOMPARE(caption("btnConfiguracao"), kVerde);
   }
 
+  void keyOnAFocusedButton_clicksIt_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+  }
+  void keyOnAFocusedButton_clicksIt() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    showWindow();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    child("btnBackup")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    // No settings file: BACKUP fails at once with its box.
+    QCOMPARE(boxes->boxes.size(), std::size_t{1});
+    QCOMPARE(boxes->boxes.front().text, QStringLiteral("'' is not a valid integer value."));
+  }
+
   void failingHandler_keepsWhatItDidAndAnEarlierGreenCaption() {
     showWindow();
     window->MarkComplete(Botao::Restore);

@@ -1,0 +1,11 @@
+#pragma once
+// Enter and keypad Enter click the button that has the focus, as Space does, in any window
+// (Qt does so only for a dialog's default buttons, which would also take Enter from the edits).
+
+#include <QAbstractButton>
+
+namespace zelvano {
+
+void EnterClicksButton(QAbstractButton* botao);
+
+}  // namespace zelvano
