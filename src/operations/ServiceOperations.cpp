@@ -25,16 +25,26 @@ namespace {
 
 const char* const kDots = ".........................................................";
 
-// The platform's integer conversion: a decimal 32-bit integer with an optional sign.
+// The platform's integer conversion: a 32-bit integer with an optional sign, decimal or, after
+// "$", "0x" or "0X", hexadecimal.
 int StrToInt(const std::string& text) {
   const auto invalid = [&] { return std::runtime_error("'" + text + "' is not a valid integer value"); };
-  const std::size_t digitsFrom = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
-  if (text.size() == digitsFrom) throw invalid();
-  for (std::size_t i = digitsFrom; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') throw invalid();
+  const bool negative = !text.empty() && text[0] == '-';
+  std::size_t digitsFrom = (!text.empty() && (text[0] == '+' || negative)) ? 1 : 0;
+  int base = 10;
+  if (text.compare(digitsFrom, 1, "$") == 0) {
+    base = 16;
+    digitsFrom += 1;
+  } else if (text.compare(digitsFrom, 2, "0x") == 0 || text.compare(digitsFrom, 2, "0X") == 0) {
+    base = 16;
+    digitsFrom += 2;
   }
+  const std::string digits = text.substr(digitsFrom);
+  const char* const allowed = base == 16 ? "0123456789abcdefABCDEF" : "0123456789";
+  if (digits.empty() || digits.find_first_not_of(allowed) != std::string::npos) throw invalid();
   errno = 0;
-  const long long value = std::strtoll(text.c_str(), nullptr, 10);
+  const long long magnitude = std::strtoll(digits.c_str(), nullptr, base);
+  const long long value = negative ? -magnitude : magnitude;
   if (errno == ERANGE || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
     throw invalid();
   }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "firebird/MigrationFixture.h"
 #include "support/RaisedError.h"
@@ -120,15 +122,68 @@ TEST_F(BackupTest, serverOverTcpWithPort_backsUp) {
   EXPECT_EQ(console_.completed.count(Botao::Backup), 1u);
 }
 
-TEST_F(BackupTest, portNotAWholeNumber_conversionErrorAndNothingDone) {
-  for (const std::string porta :
-       {"", "abc", "30 50", "3050x", "0x10", "2147483648", "99999999999999999999"}) {
-    WriteSettings("localhost", porta, Database(), BackupFolder(), "ZARNEK.FBK");
-    EXPECT_EQ(Backup(), "'" + porta + "' is not a valid integer value");
-    EXPECT_FALSE(Exists(BackupFile())) << porta;
+TEST_F(BackupTest, portConversion_decimalOrHexadecimalIn32BitsElseConversionErrorAndNothingDone) {
+  // A refused backup name stops BACKUP after the conversion, before anything is touched.
+  const char* const refusedName = "BDZARNEK.FDB";
+  const struct {
+    const char* porta;
+    std::optional<int> value;  // none: not a valid integer value
+  } cases[] = {
+      {"3050", 3050},
+      {"+3050", 3050},
+      {"-1", -1},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"$BEA", 0xBEA},
+      {"$bea", 0xBEA},
+      {"0xBEA", 0xBEA},
+      {"0XBEA", 0xBEA},
+      {"+0xbea", 0xBEA},
+      {"-$BEA", -0xBEA},
+      {"$7FFFFFFF", 2147483647},
+      {"-0x80000000", -2147483647 - 1},
+      {"", std::nullopt},
+      {"abc", std::nullopt},
+      {"30 50", std::nullopt},
+      {"3050x", std::nullopt},
+      {"+", std::nullopt},
+      {"$", std::nullopt},
+      {"0x", std::nullopt},
+      {"$G1", std::nullopt},
+      {"$+1", std::nullopt},
+      {"0x-1", std::nullopt},
+      {"$$1", std::nullopt},
+      {"00x1", std::nullopt},
+      {"BEA", std::nullopt},
+      {"2147483648", std::nullopt},
+      {"$80000000", std::nullopt},
+      {"0x100000000", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.porta);
+    WriteSettings("localhost", c.porta, Database(), BackupFolder(), refusedName);
+    Restart();
+    const std::string message = Backup();
+    if (c.value) {
+      EXPECT_NE(message.find(refusedName), std::string::npos) << message;
+      EXPECT_EQ(operations_->Backup().Port, *c.value);
+    } else {
+      EXPECT_EQ(message, "'" + std::string(c.porta) + "' is not a valid integer value");
+    }
+    EXPECT_FALSE(Exists(BackupFile()));
     ExpectDatabaseUntouched();
   }
   EXPECT_TRUE(console_.lines.empty());
+}
+
+TEST_F(BackupTest, serverPortWrittenInHexadecimal_backsUp) {
+  char porta[16];
+  std::snprintf(porta, sizeof porta, "$%X", static_cast<unsigned>(server_.port));
+  WriteSettings("localhost", porta, Database(), BackupFolder(), "ZARNEK.FBK");
+  ASSERT_EQ(Backup(), "");
+  EXPECT_EQ(operations_->Backup().LastCall().serviceName,
+            "localhost/" + std::to_string(server_.port) + ":service_mgr");
 }
 
 TEST_F(BackupTest, settingsFileThatIsAFolder_oneWarningThenConversionError) {
