@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs one Windows program under Wine for CTest (its CMAKE_CROSSCOMPILING_EMULATOR). Wine's output
+# goes to a file, never to CTest's pipe: the Wine server and its desktop process would inherit the
+# pipe and keep it open long after the program ends. Windows' CR LF becomes LF, so that the test
+# names CTest reads from --gtest_list_tests carry no CR. Expects WINEPREFIX with a running server
+# (scripts/windows-test.sh).
+set -u
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=windows-env.sh
+. "$root/scripts/windows-env.sh"
+output=$(mktemp)
+"$windows_wine" "$@" >"$output" 2>&1 </dev/null
+status=$?
+tr -d '\r' <"$output"
+rm -f "$output"
+exit "$status"
