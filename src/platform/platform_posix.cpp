@@ -1,15 +1,13 @@
 // The platform layer on Linux and other POSIX systems.
-#include "platform/Platform.h"
-
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
-#include <sys/xattr.h>
 #include <link.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+
+#include "platform/Platform.h"
 
 namespace zelvano::platform {
 
@@ -109,8 +109,8 @@ namespace {
 bool GrantUserThroughAcl(const std::string& path, uid_t user) {
   const std::uint32_t kAnyone = 0xFFFFFFFF;
   // Version 2 of the kernel's ACL layout: user-obj, named user, group-obj, mask, other.
-  const std::uint32_t entries[][3] = {{0x01, 7, kAnyone}, {0x02, 7, user}, {0x04, 5, kAnyone}, {0x10, 7, kAnyone},
-                                      {0x20, 5, kAnyone}};
+  const std::uint32_t entries[][3] = {
+      {0x01, 7, kAnyone}, {0x02, 7, user}, {0x04, 5, kAnyone}, {0x10, 7, kAnyone}, {0x20, 5, kAnyone}};
   std::string value;
   const auto put = [&value](std::uint32_t number, int bytes) {
     for (int i = 0; i < bytes; ++i) value.push_back(static_cast<char>((number >> (8 * i)) & 0xFF));

@@ -6,15 +6,13 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#include <shellapi.h>
-
+// shellapi.h needs windows.h before it.
 #include <fcntl.h>
 #include <io.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdio>
-#include <cstring>
-#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -149,12 +147,12 @@ bool Utf8ToAnsi(std::string_view utf8, std::string& ansi) {
   ansi.clear();
   if (wide.empty()) return true;
   BOOL lossy = FALSE;
-  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, &lossy);
+  const int size = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                       static_cast<int>(wide.size()), nullptr, 0, nullptr, &lossy);
   if (size <= 0 || lossy) return false;
   ansi.assign(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), ansi.data(), size,
-                      nullptr, nullptr);
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()), ansi.data(),
+                      size, nullptr, nullptr);
   return true;
 }
 
@@ -165,8 +163,8 @@ bool IsWindows64() {
   HMODULE kernel = LoadLibraryW(L"kernel32.dll");
   if (!kernel) return false;
   using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
-  auto isWow64Process = reinterpret_cast<IsWow64ProcessFn>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
+  auto isWow64Process =
+      reinterpret_cast<IsWow64ProcessFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
   if (isWow64Process) {
     BOOL flag = FALSE;
     if (isWow64Process(GetCurrentProcess(), &flag)) result = flag != FALSE;
