@@ -122,6 +122,7 @@ class TestConfigDialog : public QObject {
     // PORTA left empty: stored empty, without complaint.
     const std::string database = platform::FileNamesIgnoreCase() ? "/DADOS/ZARNEK.FDB" : "/dados/Zarnek.fdb";
     const std::string nome = platform::FileNamesIgnoreCase() ? "BD.BKP" : "bd.bkp";
+    const std::string pastaBackup = platform::FileNamesIgnoreCase() ? "/BK" : "/bk";
 
     QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
 
@@ -130,11 +131,11 @@ class TestConfigDialog : public QObject {
     QVERIFY(boxes->boxes.empty());
     QCOMPARE(programa->read("migracao.ini"),
              "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=\r\nDATABASE=" + database +
-                 "\r\nLOCALBACKUP=/bk\r\nNOMEBACKUP=" + nome + "\r\n");
+                 "\r\nLOCALBACKUP=" + pastaBackup + "\r\nNOMEBACKUP=" + nome + "\r\n");
     QCOMPARE(Migra->Host(), std::string("LOCALHOST"));
     QCOMPARE(Migra->Porta(), std::string());
     QCOMPARE(Migra->DataBase(), database);
-    QCOMPARE(Migra->Localbackup(), std::string("/bk"));
+    QCOMPARE(Migra->Localbackup(), pastaBackup);
     QCOMPARE(Migra->NomeBackup(), nome);
   }
 
