@@ -28,6 +28,12 @@ std::string File(const std::string& host, const std::string& porta, const std::s
          "\r\nLOCALBACKUP=" + localbackup + "\r\nNOMEBACKUP=" + nomebackup + "\r\n";
 }
 
+// A file the program creates: in the system's 8-bit code page where there is one (Windows).
+std::string NewFile(const std::string& utf8) {
+  std::string ansi;
+  return platform::Utf8ToAnsi(utf8, ansi) ? ansi : utf8;
+}
+
 std::string Shown(const std::string& host, const std::string& porta, const std::string& database,
                   const std::string& localbackup, const std::string& nomebackup) {
   return "HOST=" + host + "\nPORTA=" + porta + "\nDATABASE=" + database + "\nLOCALBACKUP=" + localbackup +
@@ -128,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt,
                    false,
                    0,
-                   File("SÃO-PAULO.LOCAL", "3050", "", "", ""),
+                   NewFile(File("SÃO-PAULO.LOCAL", "3050", "", "", "")),
                    Shown("SÃO-PAULO.LOCAL", "3050", "", "", ""),
                    "CONFIGURAÇÃO: concluído."},
         ConfigCase{
