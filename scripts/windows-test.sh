@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Builds the Windows program and tests (scripts/windows-build.sh), runs the core and window tests
+# under Wine on an Xvfb display, then starts zelvano3.exe from dist/zelvano3-win64.zip and saves
+# a picture of its main window in docs/screenshot-windows.png.
+# Wine runs in a prefix of its own, made anew each time (about 15 s), under a server started
+# first and detached, with output to files: a Wine process handed a pipe keeps it open.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=windows-env.sh
+. "$root/scripts/windows-env.sh"
+build_dir=${BUILD_DIR:-$root/build-windows}
+BUILD_DIR=$build_dir "$root/scripts/windows-build.sh"
+windows_prefixes
+
+work=$(mktemp -d /tmp/zelvano3-wine.XXXXXX)
+xvfb_pid=
+stop() {
+  [ -d "${WINEPREFIX:-}" ] && "$windows_wineserver" -k >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap stop EXIT
+
+# Wine and Qt's tests need an X display, even on the offscreen platform.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+export DISPLAY=:$(cat "$work/display")
+
+export WINEPREFIX=$work/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+setsid "$windows_wineserver" -f -p >"$work/wineserver.log" 2>&1 </dev/null &
+timeout 120 "$windows_wine" wineboot --init >"$work/wineboot.log" 2>&1 </dev/null ||
+  { echo "Wine prefix could not be made: $(tail -n 5 "$work/wineboot.log")" >&2; exit 1; }
+
+# Tests find the DLLs through Wine's PATH.
+winepath=
+while read -r folder; do winepath+="Z:${folder//\//\\};"; done < <(windows_dll_folders)
+export WINEPATH=$winepath
+
+echo "Not run under Wine: the tests of BACKUP and RESTORE against the Firebird server (there is no"
+echo "Windows Firebird server here); the Linux run covers them."
+tests=0
+ctest --test-dir "$build_dir" --output-on-failure -j1 --timeout 300 || tests=$?
+
+# The packaged program, as an operator starts it, in a Wine desktop that draws Windows' frames.
+unzip -q "$root/dist/zelvano3-win64.zip" -d "$work/app"
+(cd "$work/app/zelvano3-win64" &&
+  exec "$windows_wine" explorer /desktop=zelvano3,800x640 zelvano3.exe >"$work/zelvano3.log" 2>&1 </dev/null) &
+desktop=
+for _ in $(seq 60); do
+  desktop=$(xwininfo -root -tree 2>/dev/null | awk '/"zelvano3 - Wine desktop"/ {print $1; exit}')
+  [ -n "$desktop" ] && break
+  sleep 1
+done
+[ -n "$desktop" ] || { echo "Wine's desktop did not open: $(tail -n 20 "$work/zelvano3.log")" >&2; exit 1; }
+# The window is up once the desktop shows more than its plain background.
+shot=$work/screenshot.png
+for _ in $(seq 60); do
+  sleep 1
+  import -display "$DISPLAY" -window "$desktop" "$shot" 2>/dev/null || continue
+  [ "$(identify -format %k "$shot")" -gt 64 ] && break
+done
+if [ "$(identify -format %k "$shot" 2>/dev/null || echo 0)" -le 64 ]; then
+  echo "zelvano3.exe showed no window within 60 s: $(tail -n 20 "$work/zelvano3.log")" >&2
+  exit 1
+fi
+sleep 2  # the last paint
+import -display "$DISPLAY" -window "$desktop" "$root/docs/screenshot-windows.png"
+echo "Screenshot: docs/screenshot-windows.png"
+exit "$tests"
