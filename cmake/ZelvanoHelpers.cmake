@@ -5,6 +5,12 @@ function(zelvano_add_core_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE zelvano_core zelvano_test_support GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS core)
+  zelvano_core_test_needs(${name})
+endfunction()
+
+# What the tests labelled core run, built together by the target zelvano_core_tests.
+function(zelvano_core_test_needs)
+  set_property(GLOBAL APPEND PROPERTY ZELVANO_CORE_TEST_TARGETS ${ARGN})
 endfunction()
 
 # Window test: Qt Test on the offscreen platform.

@@ -11,3 +11,16 @@ build_dir=${BUILD_DIR:-$root/build}
 "$root/scripts/firebird-test-server.sh" "$build_dir"
 export ZELVANO_FB_REQUIRED=1
 ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"
+# With ZELVANO_SANITIZE_TESTS=1, the core tests again, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in a folder of their own (about 7 minutes more from a clean folder).
+if [ "${ZELVANO_SANITIZE_TESTS:-0}" = 1 ]; then
+  sanitized_dir=$build_dir-asan
+  # The client libraries the tests load and replace leave dynamic TLS that LeakSanitizer's
+  # tracer crashes on; it does not follow that TLS, and still reports leaks.
+  export ASAN_OPTIONS=halt_on_error=1:intercept_tls_get_addr=0
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+  BUILD_DIR=$sanitized_dir BUILD_TARGET=zelvano_core_tests "$root/scripts/build.sh" -DZELVANO_WERROR=ON \
+    -DZELVANO_SANITIZE=ON -DZELVANO_BUILD_BENCH=OFF
+  "$root/scripts/firebird-test-server.sh" "$sanitized_dir"
+  ctest --test-dir "$sanitized_dir" -L core --output-on-failure --timeout 600 "$@"
+fi
