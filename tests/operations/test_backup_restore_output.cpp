@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 
 #include "firebird/MigrationFixture.h"
 #include "operations/ServerVersion.h"
