@@ -11,9 +11,9 @@ build_dir=${BUILD_DIR:-$root/build}
 "$root/scripts/firebird-test-server.sh" "$build_dir"
 export ZELVANO_FB_REQUIRED=1
 ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"
-# With ZELVANO_SANITIZE_TESTS=1, the core tests again, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer in a folder of their own (about 7 minutes more from a clean folder).
-if [ "${ZELVANO_SANITIZE_TESTS:-0}" = 1 ]; then
+# Then the core tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer in a
+# folder of their own (ZELVANO_SANITIZE_TESTS=0 leaves them out).
+if [ "${ZELVANO_SANITIZE_TESTS:-1}" = 1 ]; then
   sanitized_dir=$build_dir-asan
   # The client libraries the tests load and replace leave dynamic TLS that LeakSanitizer's
   # tracer crashes on; it does not follow that TLS, and still reports leaks.
