@@ -14,10 +14,14 @@ class MinisignTool {
   // Generates a key pair without password in `folder` (which must not hold one yet).
   explicit MinisignTool(const std::filesystem::path& folder);
 
-  // The base64 key line, as the setting "CHAVEPUBLICA" holds it.
-  std::string PublicKey() const;
   // The whole ".pub" file, comment line included.
   std::string PublicKeyFile() const;
+  // The base64 key line (the file's second), as the setting "CHAVEPUBLICA" holds it.
+  std::string PublicKey() const {
+    const std::string text = PublicKeyFile();
+    const auto lineStart = text.find('\n') + 1;
+    return text.substr(lineStart, text.find('\n', lineStart) - lineStart);
+  }
 
   // Signs `file` and returns the text of its signature. Without `trustedComment` the tool's
   // default comment (time stamp and file name) is used. `legacy` makes the old, not prehashed

@@ -68,12 +68,6 @@ MinisignTool::MinisignTool(const std::filesystem::path& folder) : folder_(folder
 
 std::string MinisignTool::PublicKeyFile() const { return ReadAll(folder_ / "chave.pub"); }
 
-std::string MinisignTool::PublicKey() const {
-  const std::string text = PublicKeyFile();
-  const auto lineStart = text.find('\n') + 1;
-  return text.substr(lineStart, text.find('\n', lineStart) - lineStart);
-}
-
 std::string MinisignTool::Sign(const std::filesystem::path& file,
                                const std::optional<std::string>& trustedComment, bool legacy) const {
   const std::string key = ReadAll(folder_ / "chave.sec");

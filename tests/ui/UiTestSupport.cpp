@@ -42,6 +42,14 @@ CurrentDirectory::CurrentDirectory(const QString& folder) : previous_(QDir::curr
 
 CurrentDirectory::~CurrentDirectory() { QDir::setCurrent(previous_); }
 
+void AddKeysThatClickAButton() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+  QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+  QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+}
+
 void WindowTest::PrepareFolders() {
   programa = std::make_unique<TempFolder>();
   atual = std::make_unique<TempFolder>();

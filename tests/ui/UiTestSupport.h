@@ -38,6 +38,10 @@ class BoxRecorder {
 // Runs `action` on the modal window (dialog) once it is open; the caller then starts it.
 void WhenModalOpens(std::function<void(QWidget*)> action);
 
+// The data of a test that presses a key on a focused button: columns "key" and "modifiers", a row
+// for each key that clicks a button (Enter, keypad Enter, Space).
+void AddKeysThatClickAButton();
+
 // Activates `window`, puts the focus on `start` and presses Tab `presses` times: the names of the
 // widgets visited, in order.
 QStringList TabVisits(QWidget* window, QWidget* start, int presses);

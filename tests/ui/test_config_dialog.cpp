@@ -236,13 +236,7 @@ class TestConfigDialog : public QObject {
     QVERIFY(Migra->Host().empty());
   }
 
-  void keyOnAFocusedButton_clicksIt_data() {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
-    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
-    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
-  }
+  void keyOnAFocusedButton_clicksIt_data() { test::AddKeysThatClickAButton(); }
   void keyOnAFocusedButton_clicksIt() {
     QFETCH(int, key);
     QFETCH(int, modifiers);

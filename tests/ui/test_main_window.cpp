@@ -176,13 +176,7 @@ class TestMainWindow : public test::WindowTest {
     QCOMPARE(caption("btnConfiguracao"), kVerde);
   }
 
-  void keyOnAFocusedButton_clicksIt_data() {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
-    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
-    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
-  }
+  void keyOnAFocusedButton_clicksIt_data() { test::AddKeysThatClickAButton(); }
   void keyOnAFocusedButton_clicksIt() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
