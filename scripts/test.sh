@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the Firebird server the tests need, runs every test.
+# Installs what is missing, builds, starts the Firebird server the tests need, runs every test:
+# Linux, then the core tests sanitized, then the Windows build under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" test
@@ -23,4 +24,10 @@ if [ "${ZELVANO_SANITIZE_TESTS:-1}" = 1 ]; then
     -DZELVANO_SANITIZE=ON -DZELVANO_BUILD_BENCH=OFF
   "$root/scripts/firebird-test-server.sh" "$sanitized_dir"
   ctest --test-dir "$sanitized_dir" -L core --output-on-failure --timeout 600 "$@"
+fi
+# Then the Windows build and its tests under Wine (ZELVANO_WINDOWS_TESTS=0 leaves them out). The
+# first run on a machine builds the mingw dependencies into their cache (see README, Windows).
+if [ "${ZELVANO_WINDOWS_TESTS:-1}" = 1 ]; then
+  "$root/scripts/windows-deps.sh"
+  BUILD_DIR=$build_dir-windows "$root/scripts/windows-test.sh"
 fi
