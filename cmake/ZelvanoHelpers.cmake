@@ -16,7 +16,7 @@ endfunction()
 # Window test: Qt Test on the offscreen platform.
 function(zelvano_add_gui_test name)
   add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE zelvano_gui zelvano_test_support Qt6::Test)
+  target_link_libraries(${name} PRIVATE zelvano_gui_test_support)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "download/CurlEasy.h"
-#include "download/DownloadFixture.h"
 #include "platform/Platform.h"
+#include "support/DownloadFixture.h"
 #include "support/RaisedError.h"
 #include "support/TempFolder.h"
 

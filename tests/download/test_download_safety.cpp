@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "download/DownloadFixture.h"
 #include "platform/Platform.h"
+#include "support/DownloadFixture.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>

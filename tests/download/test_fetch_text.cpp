@@ -2,8 +2,8 @@
 // error status apart from a failure.
 #include <gtest/gtest.h>
 
-#include "download/DownloadFixture.h"
 #include "download/FetchText.h"
+#include "support/DownloadFixture.h"
 
 namespace zelvano {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "download/MinisignTool.h"
+#include "support/MinisignTool.h"
 #include "support/TempFolder.h"
 
 namespace zelvano {

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "download/MinisignTool.h"
 #include "download/MinisignVerifier.h"
+#include "support/MinisignTool.h"
 #include "support/TempFolder.h"
 
 namespace zelvano {

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "firebird/ClientLibraryLoader.h"
-#include "firebird/FirebirdTestServer.h"
 #include "firebird/ReadOnlyQuery.h"
+#include "support/FirebirdTestServer.h"
 #include "support/RaisedError.h"
 
 using namespace zelvano;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "firebird/MigrationFixture.h"
+#include "support/MigrationFixture.h"
 #include "support/RaisedError.h"
 
 using namespace zelvano;

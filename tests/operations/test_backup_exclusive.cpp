@@ -17,7 +17,7 @@
 
 #include "firebird/ClientLibraryLoader.h"
 #include "firebird/DatabaseAttachment.h"
-#include "firebird/MigrationFixture.h"
+#include "support/MigrationFixture.h"
 
 using namespace zelvano;
 using namespace zelvano::test;

@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
-#include "firebird/FirebirdTestServer.h"
 #include "platform/Platform.h"
+#include "support/FirebirdTestServer.h"
 #include "support/TempFolder.h"
 
 using namespace zelvano;

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "firebird/MigrationFixture.h"
 #include "operations/ServerVersion.h"
+#include "support/MigrationFixture.h"
 
 using namespace zelvano;
 using namespace zelvano::test;

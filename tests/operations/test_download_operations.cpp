@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "download/LoopbackServer.h"
-#include "download/MinisignTool.h"
 #include "operations/DownloadOperations.h"
 #include "platform/Platform.h"
+#include "support/LoopbackServer.h"
+#include "support/MinisignTool.h"
 #include "support/RaisedError.h"
 #include "support/RecordingConsole.h"
 #include "support/TempFolder.h"

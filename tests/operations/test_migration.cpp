@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "firebird/MigrationFixture.h"
+#include "support/MigrationFixture.h"
 
 using namespace zelvano;
 using namespace zelvano::test;

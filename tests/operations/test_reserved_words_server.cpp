@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "firebird/FirebirdTestServer.h"
 #include "operations/ReservedWords.h"
 #include "platform/Platform.h"
+#include "support/FirebirdTestServer.h"
 #include "support/RaisedError.h"
 
 namespace zelvano::test {

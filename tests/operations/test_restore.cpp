@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "firebird/MigrationFixture.h"
+#include "support/MigrationFixture.h"
 
 using namespace zelvano;
 using namespace zelvano::test;

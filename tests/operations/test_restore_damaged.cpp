@@ -10,7 +10,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "firebird/MigrationFixture.h"
+#include "support/MigrationFixture.h"
 
 using namespace zelvano;
 using namespace zelvano::test;

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "firebird/MigrationFixture.h"
+#include "support/MigrationFixture.h"
 
 using namespace zelvano;
 using namespace zelvano::test;

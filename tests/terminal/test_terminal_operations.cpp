@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "TerminalRun.h"
-#include "firebird/MigrationFixture.h"
+#include "support/MigrationFixture.h"
 
 using namespace zelvano;
 using namespace zelvano::test;

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "ProgramRun.h"
-#include "firebird/MigrationFixture.h"
+#include "support/MigrationFixture.h"
 
 using namespace zelvano;
 using namespace zelvano::test;

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "UiTestSupport.h"
 #include "platform/Platform.h"
 #include "support/TempFolder.h"
+#include "support/UiTestSupport.h"
 #include "ui/TfrConfig.h"
 
 using namespace zelvano;

@@ -12,8 +12,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "UiTestSupport.h"
 #include "support/TempFolder.h"
+#include "support/UiTestSupport.h"
 #include "ui/TfrConfig.h"
 #include "ui/TfrZelvano.h"
 

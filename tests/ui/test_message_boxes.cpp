@@ -5,7 +5,7 @@
 #include <QtTest>
 #include <stdexcept>
 
-#include "UiTestSupport.h"
+#include "support/UiTestSupport.h"
 #include "ui/HandlerGuard.h"
 #include "ui/MessageBoxes.h"
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "UiTestSupport.h"
-#include "firebird/FirebirdTestServer.h"
 #include "platform/Platform.h"
+#include "support/FirebirdTestServer.h"
 #include "support/TempFolder.h"
+#include "support/UiTestSupport.h"
 #include "ui/TfrConfig.h"
 #include "ui/TfrZelvano.h"
 

@@ -16,12 +16,12 @@
 #include <optional>
 #include <thread>
 
-#include "UiTestSupport.h"
-#include "download/LoopbackServer.h"
-#include "download/MinisignTool.h"
-#include "firebird/FirebirdTestServer.h"
 #include "platform/Platform.h"
+#include "support/FirebirdTestServer.h"
+#include "support/LoopbackServer.h"
+#include "support/MinisignTool.h"
 #include "support/TempFolder.h"
+#include "support/UiTestSupport.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TfrConfig.h"
 #include "ui/TfrZelvano.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "download/Download.h"
-#include "download/LoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "support/TempFolder.h"
 
 namespace zelvano::test {

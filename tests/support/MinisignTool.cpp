@@ -1,4 +1,4 @@
-#include "download/MinisignTool.h"
+#include "support/MinisignTool.h"
 
 #include <cstdlib>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "firebird/FirebirdTestServer.h"
+#include "support/FirebirdTestServer.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -1,4 +1,4 @@
-#include "firebird/MigrationFixture.h"
+#include "support/MigrationFixture.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "download/MinisignTool.h"
+#include "support/MinisignTool.h"
 
 namespace zelvano::test {
 

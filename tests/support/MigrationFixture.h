@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "firebird/FirebirdTestServer.h"
 #include "operations/ServiceOperations.h"
 #include "platform/Platform.h"
+#include "support/FirebirdTestServer.h"
 #include "support/RecordingConsole.h"
 
 namespace zelvano::test {

@@ -1,4 +1,4 @@
-#include "download/LoopbackServer.h"
+#include "support/LoopbackServer.h"
 
 #include <algorithm>
 #include <memory>
