@@ -35,7 +35,7 @@ class TimingConsole : public Console {
   ProgressBarState ProgressState() const override { return {}; }
   // Unattended: the benchmark goes on past every question.
   bool Ask(const std::string&) override { return true; }
-  void MarkComplete(Botao) override { completed = true; }
+  void MarkComplete(Operation) override { completed = true; }
   // The pause is the window's; the restore's service phase starts when it ends.
   void Pause(int) override { pauseEnd = Clock::now(); }
 

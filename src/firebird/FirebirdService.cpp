@@ -7,14 +7,16 @@
 
 namespace zelvano::firebird {
 
-ActionSettings FirebirdService::Action() const { return {Database, BackupFiles, Verbose, Options}; }
+ActionSettings FirebirdService::Action(std::uint32_t optionWord) const {
+  return {Database, BackupFiles, Verbose, optionWord};
+}
 
 ClientKind FirebirdService::KindOf(const ClientLibrary& library) const {
   return {library.MajorVersion(), library.IsEmbedded(), platform::HasLocalServerTransport()};
 }
 
 const ClientLibrary& FirebirdService::Library() {
-  const ClientLibrary& library = driverLink_.Current();
+  const ClientLibrary& library = clientLibraryLoader_.Current();
   lastCall_ = {library.Path(), ServiceName(Protocol, Host, Port, KindOf(library))};
   return library;
 }
@@ -30,10 +32,11 @@ void FirebirdService::Run(const ParameterBlock& action, ServiceOutputCheck check
   if (check.Failed()) throw std::runtime_error(check.Report());
 }
 
-void FirebirdService::ShutDown(std::uint8_t mode) {
+void FirebirdService::ShutDown(ShutdownMode mode) {
   const ClientLibrary& library = Library();
   ServiceSession session(library, lastCall_.serviceName, AttachBlock(UserName, Password));
-  session.Start(ShutdownBlock(Database, mode));
+  session.Start(
+      ShutdownBlock(Database, mode == ShutdownMode::Full ? isc_spb_prp_sm_full : isc_spb_prp_sm_single));
   session.ReadLines([](const std::string&) {});
 }
 
@@ -56,8 +59,20 @@ std::unique_ptr<DatabaseAttachment> FirebirdService::AttachDatabase() {
       library, DatabaseName(Protocol, Host, Port, Database, KindOf(library)), UserName, Password);
 }
 
-void BackupService::Backup() { Run(BackupStartBlock(Action()), ServiceOutputCheck::ForBackup()); }
+void BackupService::Backup() {
+  std::uint32_t optionWord = 0;
+  for (BackupOption option : Options) {
+    switch (option) {
+      case BackupOption::boNoGarbageCollect:
+        optionWord |= isc_spb_bkp_no_garbage_collect;
+        break;
+    }
+  }
+  Run(BackupStartBlock(Action(optionWord)), ServiceOutputCheck::ForBackup());
+}
 
-void RestoreService::Restore() { Run(RestoreStartBlock(Action()), ServiceOutputCheck::ForRestore()); }
+void RestoreService::Restore() {
+  Run(RestoreStartBlock(Action(isc_spb_res_create)), ServiceOutputCheck::ForRestore());
+}
 
 }  // namespace zelvano::firebird

@@ -16,11 +16,19 @@
 
 namespace zelvano::firebird {
 
+// How far ShutDown closes the database: SingleUser leaves the administrator one attachment (the
+// backup's), Full leaves none.
+enum class ShutdownMode { SingleUser, Full };
+
+// The backup's options, named as the backup component names them.
+enum class BackupOption { boNoGarbageCollect };
+
 class FirebirdService {
  public:
   using ProgressHandler = std::function<void(const std::string& line)>;
 
-  explicit FirebirdService(ClientLibraryLoader& driverLink) : driverLink_(driverLink) {}
+  explicit FirebirdService(ClientLibraryLoader& clientLibraryLoader)
+      : clientLibraryLoader_(clientLibraryLoader) {}
 
   TIBProtocol Protocol = TIBProtocol::ipTCPIP;
   std::string Host;
@@ -30,7 +38,6 @@ class FirebirdService {
   std::string Database;
   std::vector<std::string> BackupFiles;
   bool Verbose = true;
-  std::uint32_t Options = 0;  // the option word of the action
   ProgressHandler OnProgress;
 
   // What the last call went through: the client library (its full path, or the plain name the
@@ -41,10 +48,8 @@ class FirebirdService {
   };
   const Call& LastCall() const { return lastCall_; }
 
-  // Shuts `Database` down to isc_spb_prp_sm_single (the administrator may still hold one
-  // attachment, the backup's) or isc_spb_prp_sm_full (no attachment at all). Fails at once when
-  // anyone is attached; nobody's work is ended.
-  void ShutDown(std::uint8_t mode);
+  // Shuts `Database` down. Fails at once when anyone is attached; nobody's work is ended.
+  void ShutDown(ShutdownMode mode);
   void BringOnline();
   // The server's version text ("LI-V3.0.11.33637 Firebird 3.0").
   std::string ServerVersion();
@@ -55,20 +60,21 @@ class FirebirdService {
   // Attaches, starts `action`, reads every line to the end, detaches. Throws the library's
   // error text, or the output's failure lines when the output says the action failed.
   void Run(const ParameterBlock& action, ServiceOutputCheck check);
-  ActionSettings Action() const;
+  ActionSettings Action(std::uint32_t optionWord) const;
 
  private:
   // The library the loader finds now and the service manager's name for it, kept as LastCall.
   const ClientLibrary& Library();
   ClientKind KindOf(const ClientLibrary& library) const;
 
-  ClientLibraryLoader& driverLink_;
+  ClientLibraryLoader& clientLibraryLoader_;
   Call lastCall_;
 };
 
 class BackupService : public FirebirdService {
  public:
   using FirebirdService::FirebirdService;
+  std::vector<BackupOption> Options;
   // Returns when the server's backup service has finished.
   void Backup();
 };
@@ -76,7 +82,8 @@ class BackupService : public FirebirdService {
 class RestoreService : public FirebirdService {
  public:
   using FirebirdService::FirebirdService;
-  // Returns when the server's restore service has finished.
+  // Returns when the server's restore service has finished. It only creates: an existing
+  // database is never replaced.
   void Restore();
 };
 

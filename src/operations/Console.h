@@ -8,7 +8,9 @@
 
 namespace zelvano {
 
-enum class Botao { Configuracao, Backup, Instalar, Restore, Verificar, Atualizar };
+// The operations the operator starts, named by their captions; each front end maps them to what
+// starts them (the window to its buttons).
+enum class Operation { Configuracao, Backup, Instalar, Restore, Verificar, Atualizar };
 
 // The progress bar as last set: what a step that borrows the bar puts back afterwards.
 struct ProgressBarState {
@@ -26,8 +28,8 @@ class Console {
   virtual void SetProgressMaximum(std::int64_t maximo) = 0;
   virtual void SetProgressPosition(std::int64_t posicao) = 0;
   virtual ProgressBarState ProgressState() const = 0;
-  // Turns the button's caption green: the operation ran to its end.
-  virtual void MarkComplete(Botao botao) = 0;
+  // `operation` ran to its end: the window turns its button's caption green.
+  virtual void MarkComplete(Operation operation) = 0;
   // The fixed pauses of the operations; the window takes no input meanwhile.
   virtual void Pause(int milissegundos) = 0;
   // Asks the operator a yes/no question (UTF-8, may hold line breaks); "no" is the default

@@ -68,14 +68,14 @@ void DownloadOperations::Instalar(TMigracao& migra) {
   }
   const std::string& iniciado = migra.VersaoFb() == 64 ? kFirebird64 : kFirebird32;
   BaixaEExecuta("Aguarde enquanto baixamos o arquivo de instalação do Firebird 3.0", iniciado, iniciado,
-                Botao::Instalar);
+                Operation::Instalar);
 }
 
 void DownloadOperations::Verificar() {
   console_.ClearLog();
   Prepara(kTekmora, kTekmora);
   BaixaEExecuta("Aguarde enquanto baixamos o arquivo de Atualização do BD", kTekmora, kTekmora,
-                Botao::Verificar);
+                Operation::Verificar);
 }
 
 void DownloadOperations::Atualizar() {
@@ -83,7 +83,7 @@ void DownloadOperations::Atualizar() {
   // Saved as "update.exe": start that very file, also where names differ by case.
   const std::string& iniciado = platform::FileNamesIgnoreCase() ? kUpdateNoServidor : kUpdateSalvo;
   BaixaEExecuta("Aguarde enquanto baixamos o arquivo de Atualização do sistema", kUpdateNoServidor, iniciado,
-                Botao::Atualizar);
+                Operation::Atualizar);
 }
 
 void DownloadOperations::Prepara(const std::string& nomeArq, const std::string& nomeNoServidor) {
@@ -93,7 +93,7 @@ void DownloadOperations::Prepara(const std::string& nomeArq, const std::string& 
 }
 
 void DownloadOperations::BaixaEExecuta(const std::string& linhaAguarde, const std::string& nomeNoServidor,
-                                       const std::string& nomeIniciado, Botao botao) {
+                                       const std::string& nomeIniciado, Operation operation) {
   console_.AppendLine(linhaAguarde);
   console_.Pause(kPausaAntesDoDownload);
   if (programa_.ChavePublica.empty()) Falha(nomeIniciado, "chave pública do fabricante não configurada");
@@ -116,7 +116,7 @@ void DownloadOperations::BaixaEExecuta(const std::string& linhaAguarde, const st
     console_.AppendLine(Pontilhada("Executando a cópia anterior de " + nomeIniciado +
                                    ", conferida com a assinatura guardada"));
   launcher_(caminho);
-  console_.MarkComplete(botao);
+  console_.MarkComplete(operation);
 }
 
 TransferResult DownloadOperations::Baixa(const std::string& nomeNoServidor) {

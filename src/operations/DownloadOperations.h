@@ -51,7 +51,7 @@ class DownloadOperations {
  private:
   void Prepara(const std::string& nomeArq, const std::string& nomeNoServidor);
   void BaixaEExecuta(const std::string& linhaAguarde, const std::string& nomeNoServidor,
-                     const std::string& nomeIniciado, Botao botao);
+                     const std::string& nomeIniciado, Operation operation);
   // Fetches the signature, then the program verified against it; keeps the signature of a
   // program put in place.
   TransferResult Baixa(const std::string& nomeNoServidor);

@@ -41,8 +41,8 @@ void LoggingConsole::AppendLine(const std::string& linha) {
   Registra(linha);
 }
 
-void LoggingConsole::MarkComplete(Botao botao) {
-  frente_.MarkComplete(botao);
+void LoggingConsole::MarkComplete(Operation operation) {
+  frente_.MarkComplete(operation);
   concluida_ = true;
 }
 

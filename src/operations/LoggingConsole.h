@@ -29,7 +29,7 @@ class LoggingConsole : public Console {
   void SetProgressMaximum(std::int64_t maximo) override { frente_.SetProgressMaximum(maximo); }
   void SetProgressPosition(std::int64_t posicao) override { frente_.SetProgressPosition(posicao); }
   ProgressBarState ProgressState() const override { return frente_.ProgressState(); }
-  void MarkComplete(Botao botao) override;
+  void MarkComplete(Operation operation) override;
   void Pause(int milissegundos) override { frente_.Pause(milissegundos); }
   bool Ask(const std::string& pergunta) override { return frente_.Ask(pergunta); }
 

@@ -1,10 +1,7 @@
 #include "operations/ServiceOperations.h"
 
-#include <ibase.h>
-
 #include <cerrno>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -113,11 +110,10 @@ ServiceOperations::ServiceOperations(Console& console, ProgramSettings programa,
       backup_(driverLink_),
       restore_(driverLink_) {
   // The settings the two components keep for the whole run; each service line goes to the log.
-  const auto configura = [this](firebird::FirebirdService& service, std::uint32_t options) {
+  const auto configura = [this](firebird::FirebirdService& service) {
     service.UserName = programa_.Usuario;
     service.Password = programa_.Senha;
     service.Verbose = true;
-    service.Options = options;
     service.OnProgress = [this](const std::string& linha) {
       console_.AppendLine(linha);
       output_.counts.Note(linha);
@@ -125,8 +121,9 @@ ServiceOperations::ServiceOperations(Console& console, ProgramSettings programa,
           output_.databaseCreated || linha.find("created database") != std::string::npos;
     };
   };
-  configura(backup_, isc_spb_bkp_no_garbage_collect);
-  configura(restore_, isc_spb_res_create);
+  configura(backup_);
+  configura(restore_);
+  backup_.Options = {firebird::BackupOption::boNoGarbageCollect};
 }
 
 void ServiceOperations::CarregaVariaveis(TMigracao& migra) {
@@ -159,7 +156,7 @@ void ServiceOperations::RunBackup(TMigracao& migra) {
   const std::string versao = LogServerVersion(console_, backup_);
   if (!BackupMayStart(console_, backup_, migra.Localbackup())) return;
   RefuseWhileOthersConnected();
-  backup_.ShutDown(isc_spb_prp_sm_single);
+  backup_.ShutDown(firebird::ShutdownMode::SingleUser);
   try {
     BackupWhileShutDown(alvo, copia, versao);
   } catch (const std::exception& falha) {
@@ -169,7 +166,7 @@ void ServiceOperations::RunBackup(TMigracao& migra) {
     }
     throw;
   }
-  console_.MarkComplete(Botao::Backup);
+  console_.MarkComplete(Operation::Backup);
 }
 
 std::string ServiceOperations::BringBackOnline() {
@@ -211,7 +208,7 @@ void ServiceOperations::BackupWhileShutDown(const std::string& alvo, const std::
   }
   // Not even the administrator can attach from here on: nothing is written into the database
   // between its copy and its deletion.
-  backup_.ShutDown(isc_spb_prp_sm_full);
+  backup_.ShutDown(firebird::ShutdownMode::Full);
   CopyDatabase(copia);
   console_.AppendLine(Stage("Arquivo copiado com sucesso"));
   console_.AppendLine(kDots);
@@ -279,7 +276,7 @@ void ServiceOperations::RunRestore(TMigracao& migra) {
   console_.AppendLine(kDots);
   for (int i = 0; i < 3; ++i) console_.AppendLine("");
   console_.AppendLine(Stage("Restore Concluido"));
-  console_.MarkComplete(Botao::Restore);
+  console_.MarkComplete(Operation::Restore);
 }
 
 void ServiceOperations::CompareCounts(const std::string& alvo) {

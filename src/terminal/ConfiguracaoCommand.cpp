@@ -103,12 +103,12 @@ int RunConfiguracao(const std::vector<std::string>& arguments, const std::string
     if (HeldInUpperCase(key)) *settings.Find(key) = UpperCase(*settings.Find(key));
   }
   TerminalConsole console(io, false);
-  return RunLogged(Botao::Configuracao, console, programFolder, io,
+  return RunLogged(Operation::Configuracao, console, programFolder, io,
                    [&](Console& logging, const ProgramSettings&) {
                      StoreSettings(migra, settings);
                      if (avisos.Shown() > 0) return;
                      Print(Stored(migra), io.out);
-                     if (avisos.Shown() == 0) logging.MarkComplete(Botao::Configuracao);
+                     if (avisos.Shown() == 0) logging.MarkComplete(Operation::Configuracao);
                    });
 }
 

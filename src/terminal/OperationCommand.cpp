@@ -14,60 +14,60 @@
 namespace zelvano::terminal {
 namespace {
 
-void Run(Botao botao, Console& console, const ProgramSettings& programa, const std::string& programFolder,
+void Run(Operation operation, Console& console, const ProgramSettings& programa, const std::string& programFolder,
          TMigracao& migra) {
-  switch (botao) {
-    case Botao::Backup:
+  switch (operation) {
+    case Operation::Backup:
       ServiceOperations(console, programa, programFolder).RunBackup(migra);
       break;
-    case Botao::Restore:
+    case Operation::Restore:
       ServiceOperations(console, programa, programFolder).RunRestore(migra);
       break;
-    case Botao::Instalar:
+    case Operation::Instalar:
       DownloadOperations(console, programa, programFolder).Instalar(migra);
       break;
-    case Botao::Verificar:
+    case Operation::Verificar:
       DownloadOperations(console, programa, programFolder).Verificar();
       break;
-    case Botao::Atualizar:
+    case Operation::Atualizar:
       DownloadOperations(console, programa, programFolder).Atualizar();
       break;
-    case Botao::Configuracao:
+    case Operation::Configuracao:
       break;
   }
 }
 
 }  // namespace
 
-std::optional<Botao> OperationNamed(const std::string& name) {
-  for (const Botao botao :
-       {Botao::Backup, Botao::Restore, Botao::Instalar, Botao::Verificar, Botao::Atualizar}) {
-    std::string command = Caption(botao);
+std::optional<Operation> OperationNamed(const std::string& name) {
+  for (const Operation operation :
+       {Operation::Backup, Operation::Restore, Operation::Instalar, Operation::Verificar, Operation::Atualizar}) {
+    std::string command = Caption(operation);
     for (char& c : command) c = static_cast<char>(c - 'A' + 'a');
-    if (name == command) return botao;
+    if (name == command) return operation;
   }
   return std::nullopt;
 }
 
-int RunOperation(Botao botao, const std::vector<std::string>& options, const std::string& programFolder,
+int RunOperation(Operation operation, const std::vector<std::string>& options, const std::string& programFolder,
                  TerminalStreams io) {
   bool answerYes = false;
   for (const std::string& option : options) {
     if (option != "--sim") {
-      io.err << "zelvano3: opção desconhecida para " << Caption(botao) << ": " << option << " (só --sim)\n";
+      io.err << "zelvano3: opção desconhecida para " << Caption(operation) << ": " << option << " (só --sim)\n";
       return 1;
     }
     answerYes = true;
   }
   if (platform::InterruptRequested()) {
-    io.err << "zelvano3: interrompido; " << Caption(botao) << " não foi iniciado.\n";
+    io.err << "zelvano3: interrompido; " << Caption(operation) << " não foi iniciado.\n";
     return 1;
   }
 
   TerminalConsole console(io, answerYes);
   TMigracao migra(std::make_unique<AvisoTerminal>(io.err), programFolder);
-  return RunLogged(botao, console, programFolder, io, [&](Console& logging, const ProgramSettings& programa) {
-    Run(botao, logging, programa, programFolder, migra);
+  return RunLogged(operation, console, programFolder, io, [&](Console& logging, const ProgramSettings& programa) {
+    Run(operation, logging, programa, programFolder, migra);
   });
 }
 

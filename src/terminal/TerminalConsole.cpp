@@ -21,19 +21,19 @@ bool IsYes(std::string answer) {
 
 }  // namespace
 
-const char* Caption(Botao botao) {
-  switch (botao) {
-    case Botao::Configuracao:
+const char* Caption(Operation operation) {
+  switch (operation) {
+    case Operation::Configuracao:
       return "CONFIGURAÇÃO";
-    case Botao::Backup:
+    case Operation::Backup:
       return "BACKUP";
-    case Botao::Instalar:
+    case Operation::Instalar:
       return "INSTALAR";
-    case Botao::Restore:
+    case Operation::Restore:
       return "RESTORE";
-    case Botao::Verificar:
+    case Operation::Verificar:
       return "VERIFICAR";
-    case Botao::Atualizar:
+    case Operation::Atualizar:
       return "ATUALIZAR";
   }
   return "";
@@ -58,10 +58,10 @@ void TerminalConsole::SetProgressPosition(std::int64_t posicao) {
   progress_.Show(state_);
 }
 
-void TerminalConsole::MarkComplete(Botao botao) {
-  completed_.insert(botao);
+void TerminalConsole::MarkComplete(Operation operation) {
+  completed_.insert(operation);
   progress_.Clear();
-  io_.err << Caption(botao) << ": concluído.\n" << std::flush;
+  io_.err << Caption(operation) << ": concluído.\n" << std::flush;
 }
 
 void TerminalConsole::Pause(int milissegundos) {

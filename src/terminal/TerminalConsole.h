@@ -23,11 +23,11 @@ class TerminalConsole : public Console {
   void SetProgressMaximum(std::int64_t maximo) override;
   void SetProgressPosition(std::int64_t posicao) override;
   ProgressBarState ProgressState() const override { return state_; }
-  void MarkComplete(Botao botao) override;
+  void MarkComplete(Operation operation) override;
   void Pause(int milissegundos) override;
   bool Ask(const std::string& pergunta) override;
 
-  bool Completed(Botao botao) const { return completed_.contains(botao); }
+  bool Completed(Operation operation) const { return completed_.contains(operation); }
   // Erases the progress line before the program writes its last words.
   void Finish() { progress_.Clear(); }
 
@@ -36,10 +36,10 @@ class TerminalConsole : public Console {
   bool answerYes_;
   ProgressLine progress_;
   ProgressBarState state_;
-  std::set<Botao> completed_;
+  std::set<Operation> completed_;
 };
 
-// The caption of the button that starts `botao`, such as "BACKUP".
-const char* Caption(Botao botao);
+// The caption of the button that starts `operation`, such as "BACKUP".
+const char* Caption(Operation operation);
 
 }  // namespace zelvano::terminal

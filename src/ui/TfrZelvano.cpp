@@ -120,7 +120,7 @@ void TfrZelvano::btnConfiguracaoClick() {
       if (!frConfig) throw std::logic_error("a janela de configuração não foi criada");
       frConfig->exec();
       if (platform::IsFile(kArquivoMigracao.toStdString())) MostrarMigracao();
-      FConsole.MarkComplete(Botao::Configuracao);
+      FConsole.MarkComplete(Operation::Configuracao);
     });
   });
 }

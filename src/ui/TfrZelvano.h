@@ -54,7 +54,7 @@ class TfrZelvano : public QWidget, public Console {
   void SetProgressMaximum(std::int64_t maximo) override;
   void SetProgressPosition(std::int64_t posicao) override;
   ProgressBarState ProgressState() const override;
-  void MarkComplete(Botao botao) override;
+  void MarkComplete(Operation operation) override;
   void Pause(int milissegundos) override;
   bool Ask(const std::string& pergunta) override;
 
@@ -66,7 +66,7 @@ class TfrZelvano : public QWidget, public Console {
   void CriaComponentes();
   QPushButton* CriaBotao(const char* nome, const QString& legenda, const QIcon& glyph,
                          void (TfrZelvano::*handler)());
-  QPushButton* BotaoDe(Botao botao) const;
+  QPushButton* ButtonOf(Operation operation) const;
   // Carries `chamada` out on the window's thread: at once there, otherwise in order after the
   // calls before it (`substitui`: see WindowCallQueue::Post).
   void NaJanela(std::function<void()> chamada, int substitui = 0);

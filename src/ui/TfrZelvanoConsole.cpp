@@ -78,9 +78,9 @@ bool TfrZelvano::Ask(const std::string& pergunta) {
   return sim;
 }
 
-void TfrZelvano::MarkComplete(Botao botao) {
-  NaJanela([this, botao] {
-    QPushButton* alvo = BotaoDe(botao);
+void TfrZelvano::MarkComplete(Operation operation) {
+  NaJanela([this, operation] {
+    QPushButton* alvo = ButtonOf(operation);
     QPalette paleta = alvo->palette();
     paleta.setColor(QPalette::ButtonText, QColor(0, 128, 0));
     alvo->setPalette(paleta);
@@ -101,19 +101,19 @@ void TfrZelvano::Pause(int milissegundos) {
   }
 }
 
-QPushButton* TfrZelvano::BotaoDe(Botao botao) const {
-  switch (botao) {
-    case Botao::Configuracao:
+QPushButton* TfrZelvano::ButtonOf(Operation operation) const {
+  switch (operation) {
+    case Operation::Configuracao:
       return btnConfiguracao;
-    case Botao::Backup:
+    case Operation::Backup:
       return btnBackup;
-    case Botao::Instalar:
+    case Operation::Instalar:
       return btnInstalar;
-    case Botao::Restore:
+    case Operation::Restore:
       return btnRestore;
-    case Botao::Verificar:
+    case Operation::Verificar:
       return btnVerificar;
-    case Botao::Atualizar:
+    case Operation::Atualizar:
       return btnAtualizar;
   }
   return btnConfiguracao;

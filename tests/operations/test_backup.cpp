@@ -7,6 +7,7 @@
 
 #include "support/MigrationFixture.h"
 #include "support/RaisedError.h"
+#include "support/ScopedImmutable.h"
 
 using namespace zelvano;
 using namespace zelvano::test;
@@ -47,7 +48,7 @@ class BackupTest : public DatabaseMigrationTest {
   void ExpectDatabaseUntouched() const {
     ExpectDatabaseOnline();
     EXPECT_FALSE(Exists(DatabaseCopy()));
-    EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
+    EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
   }
 };
 
@@ -77,7 +78,7 @@ TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
   EXPECT_TRUE(!console.atCopy.empty() && FileBytes(DatabaseCopy()) == console.atCopy)
       << "the copy differs from the database";
   EXPECT_FALSE(Exists(Database()));
-  EXPECT_EQ(console.completed.count(Botao::Backup), 1u);
+  EXPECT_EQ(console.completed.count(Operation::Backup), 1u);
   EXPECT_EQ(console.clears, 0);
   // No local transport to a running server here: the 3.0 client reaches it over loopback.
   EXPECT_EQ(operations.Backup().LastCall().serviceName, "localhost:service_mgr");
@@ -119,7 +120,7 @@ TEST_F(BackupTest, serverOverTcpWithPort_backsUp) {
   EXPECT_EQ(operations_->Backup().LastCall().serviceName,
             "localhost/" + std::to_string(server_.port) + ":service_mgr");
   EXPECT_TRUE(Exists(BackupFile()));
-  EXPECT_EQ(console_.completed.count(Botao::Backup), 1u);
+  EXPECT_EQ(console_.completed.count(Operation::Backup), 1u);
 }
 
 TEST_F(BackupTest, portConversion_decimalOrHexadecimalIn32BitsElseConversionErrorAndNothingDone) {
@@ -230,7 +231,7 @@ TEST_F(BackupTest, databaseThatDoesNotExist_libraryMessageAllLines) {
   EXPECT_NE(message.find(missing), std::string::npos) << message;
   EXPECT_NE(message.find("\n"), std::string::npos) << message;
   EXPECT_FALSE(Exists(DatabaseCopy()));
-  EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
+  EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
 }
 
 TEST_F(BackupTest, backupFolderTheServerCannotWrite_failsBeforeTouchingDatabase) {
@@ -254,27 +255,25 @@ TEST_F(BackupTest, copyFails_errorLineThenErrorBoxDatabaseKeptOnline) {
   EXPECT_FALSE(Exists(DatabaseCopy() + ".parcial"));
   EXPECT_TRUE(Exists(BackupFile()));
   ExpectDatabaseOnline();
-  EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
+  EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
 }
 
 TEST_F(BackupTest, deletionFails_errorLineThenErrorBoxDatabaseOnline) {
   std::filesystem::create_directory(BackupFolder());  // cannot be made inside an immutable folder
   LetServerUse(BackupFolder());
-  if (geteuid() != 0 ||
-      system(("chattr +i " + platform::FromPath(serverFolder_.path()) + " 2>/dev/null").c_str()) != 0) {
-    GTEST_SKIP() << "Needs root and chattr to keep a file from being deleted.";
-  }
   WriteUsualSettings();
   std::string message;
   {
+    const ScopedImmutable immutable(platform::FromPath(serverFolder_.path()));
+    if (geteuid() != 0 || !immutable.made())
+      GTEST_SKIP() << "Needs root and chattr to keep a file from being deleted.";
     message = Backup();
-    system(("chattr -i " + platform::FromPath(serverFolder_.path())).c_str());
   }
   EXPECT_NE(message.find(Database()), std::string::npos) << message;
   EXPECT_EQ(console_.lines.back(), "............Erro ao deletar banco de dados..................");
   EXPECT_TRUE(Exists(DatabaseCopy()));
   ExpectDatabaseOnline();
-  EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
+  EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
 }
 
 TEST_F(BackupTest, secondBackupInTheSameRun_handsTheServiceOneFile) {

@@ -68,7 +68,7 @@ TEST_F(ExclusiveBackupTest, anotherConnectionHoldsTheDatabase_refusedNamingItNot
   EXPECT_EQ(console_.lines.front().rfind("............Servidor Firebird: ", 0), 0u) << console_.lines.front();
   EXPECT_FALSE(Exists(BackupFile()));
   EXPECT_FALSE(Exists(DatabaseCopy()));
-  EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
+  EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
   ExpectDatabaseOnline();
 }
 
@@ -121,7 +121,7 @@ TEST_F(ExclusiveBackupTest, writerCommittingDuringBackup_noAcknowledgedCommitIsL
     kept = platform::FromPath(serverFolder_.path() / "RESTORED.FDB");
     GbakRestore(BackupFile(), kept);
   } else {
-    EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
+    EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
     ExpectDatabaseOnline();
     kept = Database();
   }
@@ -183,11 +183,11 @@ TEST_F(ExclusiveBackupTest, copyBarShowsTheBytesThenIsPutBack) {
   const std::vector<Change> changes(console_.progress.begin() + static_cast<long>(before),
                                     console_.progress.end());
   ASSERT_GE(changes.size(), 5u);
-  EXPECT_EQ(changes[0], (Change{'M', size}));
-  EXPECT_EQ(changes[1], (Change{'P', 0}));
-  EXPECT_EQ(changes[changes.size() - 3], (Change{'P', size}));
-  EXPECT_EQ(changes[changes.size() - 2], (Change{'M', 100}));
-  EXPECT_EQ(changes.back(), (Change{'P', 40}));
+  EXPECT_EQ(changes[0], (Change{BarChange::MaximumSet, size}));
+  EXPECT_EQ(changes[1], (Change{BarChange::PositionSet, 0}));
+  EXPECT_EQ(changes[changes.size() - 3], (Change{BarChange::PositionSet, size}));
+  EXPECT_EQ(changes[changes.size() - 2], (Change{BarChange::MaximumSet, 100}));
+  EXPECT_EQ(changes.back(), (Change{BarChange::PositionSet, 40}));
 }
 
 TEST_F(ExclusiveBackupTest, copyToAFullFileSystem_earlierCopyKeptByteForByteAndErrorBox) {
@@ -218,6 +218,6 @@ TEST_F(ExclusiveBackupTest, copyToAFullFileSystem_earlierCopyKeptByteForByteAndE
   EXPECT_EQ(console_.lines.back(), "............Erro ao copiar arquivo..................");
   EXPECT_TRUE(FileBytes(DatabaseCopy()) == earlier) << "the earlier copy changed";
   EXPECT_FALSE(Exists(DatabaseCopy() + ".parcial"));
-  EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
+  EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
   ExpectDatabaseOnline();
 }

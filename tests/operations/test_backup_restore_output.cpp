@@ -90,7 +90,7 @@ TEST_F(ServiceOutputTest, scriptedBackupThatCompletes_linesReachTheLogInOrderThe
   EXPECT_EQ(operations_->Backup().LastCall().serviceName, "localhost/3050:service_mgr");
   EXPECT_EQ(data_.read("BACKUP/BDZARNEK.FDB"), kDatabaseBytes);
   EXPECT_FALSE(std::filesystem::exists(Database()));
-  EXPECT_EQ(console_.completed.count(Botao::Backup), 1u);
+  EXPECT_EQ(console_.completed.count(Operation::Backup), 1u);
 }
 
 TEST_F(ServiceOutputTest, backupOutputSaysNotCompleted_raisesWithItsLinesNothingCopiedOrDeleted) {

@@ -18,6 +18,7 @@ namespace zelvano {
 namespace {
 
 using Change = test::RecordingConsole::ProgressChange;
+using test::BarChange;
 
 class SilentAviso : public Aviso {
  public:
@@ -114,14 +115,15 @@ TEST_F(DownloadOperationsTest, verificar_downloadsVerifiesKeepsTheSignatureAndSt
   EXPECT_EQ(pasta.read("Tekmora.exe"), tekmora);
   EXPECT_EQ(pasta.read("Tekmora.exe.minisig"), signature);
   EXPECT_EQ(started, std::vector<std::string>{pasta.withSeparator() + "Tekmora.exe"});
-  EXPECT_TRUE(console.completed.count(Botao::Verificar));
+  EXPECT_TRUE(console.completed.count(Operation::Verificar));
 
   ASSERT_GE(console.progress.size(), 4u);
-  EXPECT_EQ(console.progress[0], (Change{'P', 0}));
-  EXPECT_EQ(console.progress[1], (Change{'M', 65432}));
-  EXPECT_EQ(console.progress[2], (Change{'P', 0}));
-  EXPECT_EQ(console.progress.back(), (Change{'P', 65432}));
-  for (std::size_t i = 3; i < console.progress.size(); ++i) EXPECT_EQ(console.progress[i].what, 'P');
+  EXPECT_EQ(console.progress[0], (Change{BarChange::PositionSet, 0}));
+  EXPECT_EQ(console.progress[1], (Change{BarChange::MaximumSet, 65432}));
+  EXPECT_EQ(console.progress[2], (Change{BarChange::PositionSet, 0}));
+  EXPECT_EQ(console.progress.back(), (Change{BarChange::PositionSet, 65432}));
+  for (std::size_t i = 3; i < console.progress.size(); ++i)
+    EXPECT_EQ(console.progress[i].what, BarChange::PositionSet);
 }
 
 TEST_F(DownloadOperationsTest, instalar_takesTheRowOfTheSystemsBitness) {
@@ -159,7 +161,7 @@ TEST_F(DownloadOperationsTest, instalar_takesTheRowOfTheSystemsBitness) {
     EXPECT_TRUE(platform::IsFile(pasta.withSeparator() + row.file));
     EXPECT_FALSE(std::filesystem::exists(pasta.path() / row.other));
     EXPECT_EQ(started, std::vector<std::string>{pasta.withSeparator() + row.file});
-    EXPECT_TRUE(console.completed.count(Botao::Instalar));
+    EXPECT_TRUE(console.completed.count(Operation::Instalar));
   }
   EXPECT_EQ(console.clears, 2);
 }
@@ -183,7 +185,7 @@ TEST_F(DownloadOperationsTest, atualizar_keepsTheLogAndStartsTheFileItSaved) {
   ASSERT_EQ(started.size(), 1u);
   EXPECT_TRUE(platform::IsFile(started[0])) << started[0];
   EXPECT_EQ(pasta.read(platform::FromPath(platform::ToPath(started[0]).filename())), update);
-  EXPECT_TRUE(console.completed.count(Botao::Atualizar));
+  EXPECT_TRUE(console.completed.count(Operation::Atualizar));
 }
 
 TEST_F(DownloadOperationsTest, partLeftByAnEarlierClick_barStartsAtTheBytesAlreadyThere) {
@@ -194,10 +196,10 @@ TEST_F(DownloadOperationsTest, partLeftByAnEarlierClick_barStartsAtTheBytesAlrea
 
   EXPECT_EQ(server.RangesAsked("/programas/Tekmora.exe"), std::vector<std::string>{"bytes=40000-"});
   ASSERT_GE(console.progress.size(), 3u);
-  EXPECT_EQ(console.progress[0], (Change{'P', 0}));
-  EXPECT_EQ(console.progress[1], (Change{'M', 65432}));
-  EXPECT_EQ(console.progress[2], (Change{'P', 40000}));
-  EXPECT_EQ(console.progress.back(), (Change{'P', 65432}));
+  EXPECT_EQ(console.progress[0], (Change{BarChange::PositionSet, 0}));
+  EXPECT_EQ(console.progress[1], (Change{BarChange::MaximumSet, 65432}));
+  EXPECT_EQ(console.progress[2], (Change{BarChange::PositionSet, 40000}));
+  EXPECT_EQ(console.progress.back(), (Change{BarChange::PositionSet, 65432}));
   EXPECT_EQ(started, std::vector<std::string>{pasta.withSeparator() + "Tekmora.exe"});
 }
 
@@ -207,7 +209,9 @@ TEST_F(DownloadOperationsTest, sizeNotAnnounced_leavesTheBarEmpty) {
   server.Start();
   Operations()->Verificar();
 
-  EXPECT_EQ(console.progress, (std::vector<Change>{{'P', 0}, {'M', 100}, {'P', 0}}));
+  EXPECT_EQ(console.progress,
+            (std::vector<Change>{
+                {BarChange::PositionSet, 0}, {BarChange::MaximumSet, 100}, {BarChange::PositionSet, 0}}));
   EXPECT_EQ(started, std::vector<std::string>{pasta.withSeparator() + "Tekmora.exe"});
 }
 
@@ -280,7 +284,7 @@ TEST_F(DownloadOperationsTest, noNewFile_startsOnlyAnEarlierCopyThatVerifiesAgai
       EXPECT_NO_THROW(Operations(programa)->Verificar());
       EXPECT_EQ(started, std::vector<std::string>{pasta.withSeparator() + "Tekmora.exe"});
       EXPECT_EQ(console.lines.back(), kCopiaAnterior);
-      EXPECT_TRUE(console.completed.count(Botao::Verificar));
+      EXPECT_TRUE(console.completed.count(Operation::Verificar));
     } else {
       EXPECT_EQ(VerificarError(programa), kNaoExecutado + test.refusal);
       EXPECT_EQ(console.lines.back(), "............" + kNaoExecutado + test.refusal + "..................");
@@ -289,7 +293,7 @@ TEST_F(DownloadOperationsTest, noNewFile_startsOnlyAnEarlierCopyThatVerifiesAgai
     }
     ASSERT_GE(console.lines.size(), 2u);
     EXPECT_EQ(console.lines[1].rfind(naoBaixou + test.reasonStart, 0), 0u) << console.lines[1];
-    EXPECT_EQ(console.progress.front(), (Change{'P', 0}));
+    EXPECT_EQ(console.progress.front(), (Change{BarChange::PositionSet, 0}));
   }
   EXPECT_FALSE(std::filesystem::exists(pasta.path() / "Tekmora.exe.part"));
 }

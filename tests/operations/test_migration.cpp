@@ -55,5 +55,5 @@ TEST_F(MigrationTest, backupThenRestore_databaseHoldsTheSameMetadataAndData) {
   operations_->RunRestore(*migra_);
 
   EXPECT_EQ(Isql(Database(), kContents), before);
-  EXPECT_EQ(console_.completed, (std::set<Botao>{Botao::Backup, Botao::Restore}));
+  EXPECT_EQ(console_.completed, (std::set<Operation>{Operation::Backup, Operation::Restore}));
 }

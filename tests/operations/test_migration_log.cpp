@@ -47,13 +47,14 @@ TEST_F(MigrationLogTest, completedOperation_startLineEveryLineEndLine_frontEndGe
     console.AppendLine("gbak: começando");
     console.AppendLine("");
     console.SetProgressMaximum(10);
-    console.MarkComplete(Botao::Backup);
+    console.MarkComplete(Operation::Backup);
   });
   EXPECT_EQ(Linhas(), (std::vector<std::string>{"Início da operação BACKUP", "gbak: começando", "",
                                                 "Fim da operação BACKUP: concluída"}));
   EXPECT_EQ(janela.lines, (std::vector<std::string>{"gbak: começando", ""}));
-  EXPECT_EQ(janela.completed, std::set<Botao>{Botao::Backup});
-  EXPECT_EQ(janela.progress, (std::vector<test::RecordingConsole::ProgressChange>{{'M', 10}}));
+  EXPECT_EQ(janela.completed, std::set<Operation>{Operation::Backup});
+  EXPECT_EQ(janela.progress,
+            (std::vector<test::RecordingConsole::ProgressChange>{{test::BarChange::MaximumSet, 10}}));
 }
 
 TEST_F(MigrationLogTest, operationEndingWithoutMarkingComplete_saysSo) {
@@ -77,7 +78,7 @@ TEST_F(MigrationLogTest, failingOperation_logsTheErrorBoxTextAndRethrows) {
 
 TEST_F(MigrationLogTest, runsAppendToTheFileAndEveryLineOfAMultiLineTextIsStamped) {
   pasta.write("migracao.log", "linha de ontem\r\n");
-  console.Run("CONFIGURAÇÃO", [&] { console.MarkComplete(Botao::Configuracao); });
+  console.Run("CONFIGURAÇÃO", [&] { console.MarkComplete(Operation::Configuracao); });
   EXPECT_THROW(console.Run("INSTALAR",
                            [] { throw std::runtime_error("Unable to complete network request\n-Failed"); }),
                std::runtime_error);
@@ -108,7 +109,7 @@ TEST_F(MigrationLogTest, unwritableFile_operationsRunToTheirEndAndTheLogSaysSoOn
     bool rodou = false;
     console.Run("BACKUP", [&] {
       console.AppendLine("linha");
-      console.MarkComplete(Botao::Backup);
+      console.MarkComplete(Operation::Backup);
       rodou = true;
     });
     EXPECT_TRUE(rodou);
@@ -120,7 +121,7 @@ TEST_F(MigrationLogTest, unwritableFile_operationsRunToTheirEndAndTheLogSaysSoOn
       avisos.push_back(linha);
   EXPECT_EQ(avisos.size(), 1u);
   EXPECT_EQ(janela.lines, (std::vector<std::string>{"linha", avisos.front(), "linha"}));
-  EXPECT_EQ(janela.completed, std::set<Botao>{Botao::Backup});
+  EXPECT_EQ(janela.completed, std::set<Operation>{Operation::Backup});
 
   // Once the file can be written again, a later failure is told again.
   std::filesystem::remove(pasta.path() / "migracao.log");

@@ -51,7 +51,7 @@ TEST_F(RestoreTest, clearsLogPausesRestoresAndCloses) {
   EXPECT_EQ(console_.lines[0].rfind(kVersionLine, 0), 0u) << console_.lines[0];
   EXPECT_EQ(console_.lines[1].rfind("gbak:", 0), 0u) << console_.lines[1];
   EXPECT_EQ(LastLines(kClosingLines.size()), kClosingLines);
-  EXPECT_EQ(console_.completed.count(Botao::Restore), 1u);
+  EXPECT_EQ(console_.completed.count(Operation::Restore), 1u);
   EXPECT_TRUE(RestoredRows());
 }
 
@@ -63,7 +63,7 @@ TEST_F(RestoreTest, clientLibraryMissing_copyErrorLineFirstAndRestoreStillRuns) 
   EXPECT_EQ(console_.lines.front(), kCopyError);
   EXPECT_EQ(console_.lines[1].rfind(kVersionLine, 0), 0u) << console_.lines[1];
   EXPECT_EQ(console_.lines[2].rfind("gbak:", 0), 0u) << console_.lines[2];
-  EXPECT_EQ(console_.completed.count(Botao::Restore), 1u);
+  EXPECT_EQ(console_.completed.count(Operation::Restore), 1u);
   EXPECT_TRUE(RestoredRows());
 }
 
@@ -87,7 +87,7 @@ TEST_F(RestoreTest, secondRestore_meetsTheDatabaseAndLeavesItAlone) {
   const std::string message = Restore();
 
   EXPECT_NE(message.find(Database()), std::string::npos) << message;
-  EXPECT_EQ(console_.completed.count(Botao::Restore), 0u);
+  EXPECT_EQ(console_.completed.count(Operation::Restore), 0u);
   EXPECT_NE(LastLines(1), std::vector<std::string>{kClosingLines.back()});
   EXPECT_NE(Isql(Database(), "select nome from clientes where id = 8;").find("DEPOIS"), std::string::npos);
   EXPECT_EQ(operations_->Restore().BackupFiles, std::vector<std::string>{BackupFile()});
@@ -99,5 +99,5 @@ TEST_F(RestoreTest, portNotAWholeNumber_conversionErrorNoRestore) {
   EXPECT_TRUE(console_.lines.empty());
   EXPECT_EQ(console_.clears, 1);
   EXPECT_FALSE(Exists(Database()));
-  EXPECT_EQ(console_.completed.count(Botao::Restore), 0u);
+  EXPECT_EQ(console_.completed.count(Operation::Restore), 0u);
 }

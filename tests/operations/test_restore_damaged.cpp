@@ -61,7 +61,7 @@ class DamagedRestoreTest : public DatabaseMigrationTest {
     EXPECT_TRUE(
         Logged("............Contagem de registros conferida: 2 tabelas, 3000 registros.................."));
     EXPECT_NE(Isql(Database(), "select count(*) from itens;").find("3000"), std::string::npos);
-    EXPECT_EQ(console_.completed.count(Botao::Restore), 1u);
+    EXPECT_EQ(console_.completed.count(Operation::Restore), 1u);
   }
 
   std::string good_;
@@ -92,7 +92,7 @@ TEST_F(DamagedRestoreTest, cutOrDamagedBackup_failsNotGreenNoDatabaseLeftThenGoo
 
     EXPECT_FALSE(message.empty());
     EXPECT_FALSE(Logged(kClosing));
-    EXPECT_EQ(console_.completed.count(Botao::Restore), 0u);
+    EXPECT_EQ(console_.completed.count(Operation::Restore), 0u);
     EXPECT_FALSE(Exists(Database()));
     if (c.createsDatabase) {
       EXPECT_EQ(console_.lines.back(), kRemoved);
@@ -113,7 +113,7 @@ TEST_F(DamagedRestoreTest, countsThatDifferFromTheBackups_listedTableByTableAndN
   EXPECT_TRUE(Logged("Tabela SUMIDA: 5 registros no backup, nenhum restaurado"));
   EXPECT_EQ(console_.lines.back(), kRemoved);
   EXPECT_FALSE(Exists(Database()));
-  EXPECT_EQ(console_.completed.count(Botao::Restore), 0u);
+  EXPECT_EQ(console_.completed.count(Operation::Restore), 0u);
 }
 
 TEST_F(DamagedRestoreTest, backupMadeElsewhereWithoutCounts_oneLineSaysSoAndRestoreCompletes) {
@@ -122,7 +122,7 @@ TEST_F(DamagedRestoreTest, backupMadeElsewhereWithoutCounts_oneLineSaysSoAndRest
   EXPECT_TRUE(Logged("............Contagem de registros não conferida: " + BackupFile() +
                      ".tabelas não encontrado.................."));
   EXPECT_EQ(console_.lines.back(), kClosing);
-  EXPECT_EQ(console_.completed.count(Botao::Restore), 1u);
+  EXPECT_EQ(console_.completed.count(Operation::Restore), 1u);
 }
 
 TEST_F(DamagedRestoreTest, databaseThatExistedBefore_isNeverRemoved) {

@@ -81,7 +81,7 @@ class ServiceChecksTest : public DatabaseMigrationTest {
     EXPECT_EQ(console_.lines.back(), kStopped);
     EXPECT_FALSE(Exists(BackupFile()));
     EXPECT_FALSE(Exists(DatabaseCopy()));
-    EXPECT_EQ(console_.completed.count(Botao::Backup), 0u);
+    EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
     ExpectDatabaseOnline();
   }
 
@@ -121,7 +121,7 @@ TEST_F(ServiceChecksTest, reservedNamesOperatorSaysSim_backupGoesOnAndCompletes)
   EXPECT_TRUE(Logged("............O operador decidiu continuar.................."));
   EXPECT_TRUE(Exists(BackupFile()));
   EXPECT_FALSE(Exists(Database()));
-  EXPECT_EQ(console_.completed.count(Botao::Backup), 1u);
+  EXPECT_EQ(console_.completed.count(Operation::Backup), 1u);
 }
 
 TEST_F(ServiceChecksTest, cleanDatabase_noNameReportedNoQuestion) {
@@ -133,7 +133,7 @@ TEST_F(ServiceChecksTest, cleanDatabase_noNameReportedNoQuestion) {
 
   EXPECT_TRUE(console_.questions.empty());
   EXPECT_FALSE(LoggedStartingWith("Nome reservado"));
-  EXPECT_EQ(console_.completed.count(Botao::Backup), 1u);
+  EXPECT_EQ(console_.completed.count(Operation::Backup), 1u);
 }
 
 TEST_F(ServiceChecksTest, backupFolderOnASmallFileSystem_asksOnlyWhenTwiceTheDatabaseDoesNotFit) {
@@ -169,7 +169,7 @@ TEST_F(ServiceChecksTest, backupFolderOnASmallFileSystem_asksOnlyWhenTwiceTheDat
       EXPECT_TRUE(LoggedStartingWith("............Pouco espaço em " + BackupFolder()));
     }
     if (c.completes) {
-      EXPECT_EQ(console_.completed.count(Botao::Backup), 1u);
+      EXPECT_EQ(console_.completed.count(Operation::Backup), 1u);
       EXPECT_FALSE(Exists(Database()));
     } else {
       ExpectBackupStoppedNothingChanged();
@@ -203,7 +203,7 @@ TEST_F(RestoreChecksTest, againstTheThreeZeroServer_versionLoggedAndRestoreCompl
   EXPECT_EQ(console_.lines[0].rfind("............Servidor Firebird: ", 0), 0u) << console_.lines[0];
   EXPECT_NE(console_.lines[0].find("Firebird 3."), std::string::npos) << console_.lines[0];
   EXPECT_TRUE(console_.questions.empty());
-  EXPECT_EQ(console_.completed.count(Botao::Restore), 1u);
+  EXPECT_EQ(console_.completed.count(Operation::Restore), 1u);
 }
 
 TEST_F(RestoreChecksTest, databaseAlreadyAtTheTarget_refusedNamingItBeforeTheService) {
@@ -214,7 +214,7 @@ TEST_F(RestoreChecksTest, databaseAlreadyAtTheTarget_refusedNamingItBeforeTheSer
   EXPECT_NE(message.find("Já existe um banco de dados em " + Database()), std::string::npos) << message;
   EXPECT_FALSE(ServiceStarted());
   EXPECT_NE(Isql(Database(), "select id from outra;").find("42"), std::string::npos);
-  EXPECT_EQ(console_.completed.count(Botao::Restore), 0u);
+  EXPECT_EQ(console_.completed.count(Operation::Restore), 0u);
 }
 
 TEST_F(RestoreChecksTest, backupFileMissing_refusedNamingItBeforeTheService) {
@@ -226,7 +226,7 @@ TEST_F(RestoreChecksTest, backupFileMissing_refusedNamingItBeforeTheService) {
       << message;
   EXPECT_FALSE(ServiceStarted());
   EXPECT_FALSE(Exists(Database()));
-  EXPECT_EQ(console_.completed.count(Botao::Restore), 0u);
+  EXPECT_EQ(console_.completed.count(Operation::Restore), 0u);
 }
 
 TEST_F(RestoreChecksTest, targetOnASmallFileSystemOperatorSaysNao_stoppedBeforeTheService) {
@@ -247,5 +247,5 @@ TEST_F(RestoreChecksTest, targetOnASmallFileSystemOperatorSaysNao_stoppedBeforeT
   EXPECT_EQ(console_.lines.back(), kStopped);
   EXPECT_FALSE(ServiceStarted());
   EXPECT_FALSE(Exists(folder + "/ZARNEK.FDB"));
-  EXPECT_EQ(console_.completed.count(Botao::Restore), 0u);
+  EXPECT_EQ(console_.completed.count(Operation::Restore), 0u);
 }

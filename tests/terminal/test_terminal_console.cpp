@@ -59,10 +59,10 @@ TEST(TerminalConsole, onATerminalTheBarStepsAsideForEachLineAndGoesAtTheEnd) {
   console.AppendLine("linha");
   EXPECT_EQ(io.err.str(), "\r" + kHalf + kErase + "\r" + kHalf);
   EXPECT_EQ(io.out.str(), "linha\n");
-  console.MarkComplete(Botao::Verificar);
+  console.MarkComplete(Operation::Verificar);
   EXPECT_EQ(io.err.str(), "\r" + kHalf + kErase + "\r" + kHalf + kErase + "VERIFICAR: concluído.\n");
-  EXPECT_TRUE(console.Completed(Botao::Verificar));
-  EXPECT_FALSE(console.Completed(Botao::Backup));
+  EXPECT_TRUE(console.Completed(Operation::Verificar));
+  EXPECT_FALSE(console.Completed(Operation::Backup));
 }
 
 TEST(ProgressLine, textFollowsTheShareOfTheMaximum) {

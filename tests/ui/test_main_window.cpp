@@ -192,7 +192,7 @@ class TestMainWindow : public test::WindowTest {
 
   void failingHandler_keepsWhatItDidAndAnEarlierGreenCaption() {
     showWindow();
-    window->MarkComplete(Botao::Restore);
+    window->MarkComplete(Operation::Restore);
     window->RunHandler([this] {
       window->AppendLine("antes da falha");
       throw std::runtime_error("Falhou no meio");
@@ -250,20 +250,20 @@ class TestMainWindow : public test::WindowTest {
   }
 
   void markComplete_turnsOnlyThatButtonGreenForGood_data() {
-    QTest::addColumn<int>("botao");
+    QTest::addColumn<int>("operation");
     QTest::addColumn<QString>("button");
-    QTest::newRow("CONFIGURAÇÃO") << int(Botao::Configuracao) << "btnConfiguracao";
-    QTest::newRow("BACKUP") << int(Botao::Backup) << "btnBackup";
-    QTest::newRow("INSTALAR") << int(Botao::Instalar) << "btnInstalar";
-    QTest::newRow("RESTORE") << int(Botao::Restore) << "btnRestore";
-    QTest::newRow("VERIFICAR") << int(Botao::Verificar) << "btnVerificar";
-    QTest::newRow("ATUALIZAR") << int(Botao::Atualizar) << "btnAtualizar";
+    QTest::newRow("CONFIGURAÇÃO") << int(Operation::Configuracao) << "btnConfiguracao";
+    QTest::newRow("BACKUP") << int(Operation::Backup) << "btnBackup";
+    QTest::newRow("INSTALAR") << int(Operation::Instalar) << "btnInstalar";
+    QTest::newRow("RESTORE") << int(Operation::Restore) << "btnRestore";
+    QTest::newRow("VERIFICAR") << int(Operation::Verificar) << "btnVerificar";
+    QTest::newRow("ATUALIZAR") << int(Operation::Atualizar) << "btnAtualizar";
   }
   void markComplete_turnsOnlyThatButtonGreenForGood() {
-    QFETCH(int, botao);
+    QFETCH(int, operation);
     QFETCH(QString, button);
-    window->MarkComplete(static_cast<Botao>(botao));
-    window->MarkComplete(static_cast<Botao>(botao));
+    window->MarkComplete(static_cast<Operation>(operation));
+    window->MarkComplete(static_cast<Operation>(operation));
     for (const char* other : kBotoes) {
       const QColor expected = button == other ? kVerde : qApp->palette().color(QPalette::ButtonText);
       QCOMPARE(caption(other), expected);
