@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/Platform.h"
 
@@ -32,35 +33,31 @@ void KeepProgramSignals(const ClientApi& api) {
 
 }  // namespace
 
-std::unique_ptr<ClientLibrary> ClientLibrary::Load(const std::string& nameOrPath, const std::string& path,
-                                                   std::string& error) {
-  void* handle = platform::dynlib::Open(nameOrPath, error);
-  if (!handle) return nullptr;
-  ClientApi api;
-  Resolve(handle, path, "isc_service_attach", api.service_attach);
-  Resolve(handle, path, "isc_service_start", api.service_start);
-  Resolve(handle, path, "isc_service_query", api.service_query);
-  Resolve(handle, path, "isc_service_detach", api.service_detach);
-  Resolve(handle, path, "fb_interpret", api.interpret);
-  Resolve(handle, path, "isc_get_client_version", api.client_version);
-  Resolve(handle, path, "isc_attach_database", api.attach_database);
-  Resolve(handle, path, "isc_detach_database", api.detach_database);
-  Resolve(handle, path, "isc_drop_database", api.drop_database);
-  Resolve(handle, path, "isc_start_multiple", api.start_multiple);
-  Resolve(handle, path, "isc_commit_transaction", api.commit_transaction);
-  Resolve(handle, path, "isc_rollback_transaction", api.rollback_transaction);
-  Resolve(handle, path, "isc_dsql_allocate_statement", api.dsql_allocate_statement);
-  Resolve(handle, path, "isc_dsql_prepare", api.dsql_prepare);
-  Resolve(handle, path, "isc_dsql_describe", api.dsql_describe);
-  Resolve(handle, path, "isc_dsql_execute", api.dsql_execute);
-  Resolve(handle, path, "isc_dsql_fetch", api.dsql_fetch);
-  Resolve(handle, path, "isc_dsql_free_statement", api.dsql_free_statement);
-  KeepProgramSignals(api);
-  return std::unique_ptr<ClientLibrary>(new ClientLibrary(api, path));
+ClientLibrary::ClientLibrary(const std::string& nameOrPath, std::string path) : path_(std::move(path)) {
+  std::string reason;
+  void* handle = platform::dynlib::Open(nameOrPath, reason);
+  if (!handle) throw LibraryNotLoaded(reason);
+  Resolve(handle, path_, "isc_service_attach", api_.service_attach);
+  Resolve(handle, path_, "isc_service_start", api_.service_start);
+  Resolve(handle, path_, "isc_service_query", api_.service_query);
+  Resolve(handle, path_, "isc_service_detach", api_.service_detach);
+  Resolve(handle, path_, "fb_interpret", api_.interpret);
+  Resolve(handle, path_, "isc_get_client_version", api_.client_version);
+  Resolve(handle, path_, "isc_attach_database", api_.attach_database);
+  Resolve(handle, path_, "isc_detach_database", api_.detach_database);
+  Resolve(handle, path_, "isc_drop_database", api_.drop_database);
+  Resolve(handle, path_, "isc_start_multiple", api_.start_multiple);
+  Resolve(handle, path_, "isc_commit_transaction", api_.commit_transaction);
+  Resolve(handle, path_, "isc_rollback_transaction", api_.rollback_transaction);
+  Resolve(handle, path_, "isc_dsql_allocate_statement", api_.dsql_allocate_statement);
+  Resolve(handle, path_, "isc_dsql_prepare", api_.dsql_prepare);
+  Resolve(handle, path_, "isc_dsql_describe", api_.dsql_describe);
+  Resolve(handle, path_, "isc_dsql_execute", api_.dsql_execute);
+  Resolve(handle, path_, "isc_dsql_fetch", api_.dsql_fetch);
+  Resolve(handle, path_, "isc_dsql_free_statement", api_.dsql_free_statement);
+  KeepProgramSignals(api_);
+  majorVersion_ = MajorVersionOf(VersionText(api_));
 }
-
-ClientLibrary::ClientLibrary(ClientApi api, std::string path)
-    : api_(api), path_(std::move(path)), majorVersion_(MajorVersionOf(VersionText(api_))) {}
 
 std::string ClientLibrary::VersionText(const ClientApi& api) {
   char text[256] = {};

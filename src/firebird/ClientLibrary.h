@@ -4,7 +4,7 @@
 
 #include <ibase.h>
 
-#include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace zelvano::firebird {
@@ -30,13 +30,19 @@ struct ClientApi {
   decltype(&isc_dsql_free_statement) dsql_free_statement = nullptr;
 };
 
+// The system could not load a library file (not found, not a library, built for another
+// architecture); what() is the system's own reason.
+class LibraryNotLoaded : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class ClientLibrary {
  public:
   // Loads `nameOrPath` (the spelling handed to the system's loader) as the library found at
-  // `path`. Returns nullptr with the reason in `error` when the system cannot load it; throws
-  // naming the function when the library lacks one the services need.
-  static std::unique_ptr<ClientLibrary> Load(const std::string& nameOrPath, const std::string& path,
-                                             std::string& error);
+  // `path`. Throws LibraryNotLoaded when the system cannot load it, and a runtime_error naming
+  // the function when the library lacks one the services need.
+  ClientLibrary(const std::string& nameOrPath, std::string path);
 
   // The library stays loaded until the process ends: the client starts threads and exit
   // handlers of its own, which unloading would pull from under them.
@@ -57,8 +63,6 @@ class ClientLibrary {
   static int MajorVersionOf(const std::string& versionText);
 
  private:
-  ClientLibrary(ClientApi api, std::string path);
-
   ClientApi api_;
   std::string path_;
   int majorVersion_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/Platform.h"
@@ -33,20 +34,21 @@ ClientLibraryLoader::ClientLibraryLoader(std::string programFolder, std::vector<
 
 const ClientLibrary& ClientLibraryLoader::Current() {
   std::string failures;
-  const auto failed = [&](const std::string& tried, const std::string& error) {
-    failures += "\n" + tried + ": " + error;
-  };
   for (const auto& name : names_) {
     const std::string besideProgram = programFolder_ + name;
     if (!platform::IsFile(besideProgram)) continue;
-    std::string error;
-    if (const auto* library = LoadFromFolder(besideProgram, error)) return *library;
-    failed(besideProgram, error);
+    try {
+      return LoadFromFolder(besideProgram);
+    } catch (const LibraryNotLoaded& reason) {
+      failures += "\n" + besideProgram + ": " + reason.what();
+    }
   }
   for (const auto& name : names_) {
-    std::string error;
-    if (const auto* library = LoadBySystemSearch(name, error)) return *library;
-    failed(name, error);
+    try {
+      return LoadBySystemSearch(name);
+    } catch (const LibraryNotLoaded& reason) {
+      failures += "\n" + name + ": " + reason.what();
+    }
   }
   throw std::runtime_error("Não foi possível carregar a biblioteca cliente do Firebird." + failures);
 }
@@ -58,9 +60,9 @@ const ClientLibrary* ClientLibraryLoader::Find(const std::string& path, const st
   return nullptr;
 }
 
-const ClientLibrary* ClientLibraryLoader::LoadFromFolder(const std::string& path, std::string& error) {
+const ClientLibrary& ClientLibraryLoader::LoadFromFolder(const std::string& path) {
   const std::string content = ContentIdentity(path);
-  if (const auto* known = Find(path, content)) return known;
+  if (const auto* known = Find(path, content)) return *known;
   // The system's loader hands back the library already loaded under the same name even when
   // the file has been replaced since; a spelling of the path that no earlier load used makes
   // it read the file as it is now.
@@ -70,18 +72,14 @@ const ClientLibrary* ClientLibraryLoader::LoadFromFolder(const std::string& path
   for (const auto& entry : loaded_) {
     if (entry.path == path) spelling += std::string(".") + platform::PathSeparator();
   }
-  auto library = ClientLibrary::Load(spelling + fileName, path, error);
-  if (!library) return nullptr;
-  loaded_.push_back({path, content, std::move(library)});
-  return loaded_.back().library.get();
+  loaded_.push_back({path, content, std::make_unique<ClientLibrary>(spelling + fileName, path)});
+  return *loaded_.back().library;
 }
 
-const ClientLibrary* ClientLibraryLoader::LoadBySystemSearch(const std::string& name, std::string& error) {
-  if (const auto* known = Find(name, {})) return known;
-  auto library = ClientLibrary::Load(name, name, error);
-  if (!library) return nullptr;
-  loaded_.push_back({name, {}, std::move(library)});
-  return loaded_.back().library.get();
+const ClientLibrary& ClientLibraryLoader::LoadBySystemSearch(const std::string& name) {
+  if (const auto* known = Find(name, {})) return *known;
+  loaded_.push_back({name, {}, std::make_unique<ClientLibrary>(name, name)});
+  return *loaded_.back().library;
 }
 
 }  // namespace zelvano::firebird

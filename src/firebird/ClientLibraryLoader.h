@@ -23,7 +23,8 @@ class ClientLibraryLoader {
                                std::vector<std::string> names = platform::ClientLibraryNames());
 
   // The library the search finds now, loaded when it is not one already in use. Libraries
-  // loaded by earlier calls stay loaded. Throws naming every library tried and why it failed.
+  // loaded by earlier calls stay loaded. Throws naming every library tried and why it failed;
+  // a library that loads but lacks a function the services need ends the search with its error.
   const ClientLibrary& Current();
 
  private:
@@ -34,8 +35,9 @@ class ClientLibraryLoader {
   };
 
   const ClientLibrary* Find(const std::string& path, const std::string& content) const;
-  const ClientLibrary* LoadFromFolder(const std::string& path, std::string& error);
-  const ClientLibrary* LoadBySystemSearch(const std::string& name, std::string& error);
+  // Each throws LibraryNotLoaded with the system's reason when the system cannot load it.
+  const ClientLibrary& LoadFromFolder(const std::string& path);
+  const ClientLibrary& LoadBySystemSearch(const std::string& name);
 
   std::string programFolder_;
   std::vector<std::string> names_;

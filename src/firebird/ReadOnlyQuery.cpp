@@ -174,7 +174,12 @@ std::int64_t CellInteger(const Cell& cell) {
   const std::string text = CellText(cell);
   if (text.empty()) return 0;
   std::size_t used = 0;
-  const std::int64_t value = std::stoll(text, &used);
+  std::int64_t value = 0;
+  try {
+    value = std::stoll(text, &used);
+  } catch (const std::logic_error&) {
+    used = 0;  // stoll's own text ("stoll") says nothing to the operator
+  }
   if (used != text.size()) throw std::runtime_error("'" + text + "' não é um número.");
   return value;
 }

@@ -80,10 +80,13 @@ TEST_F(ClientLibraryTest, replacedClientBesideProgram_isLoadedAfresh) {
   EXPECT_NE(firebird::ClientLibrary::VersionText(first.Api()).find("Firebird 3"), std::string::npos);
 }
 
-TEST_F(ClientLibraryTest, brokenFileBesideProgram_systemLibraryOfTheSameNameLoads) {
+TEST_F(ClientLibraryTest, brokenFileBesideProgram_systemLibraryLoadsUntilAWorkingCopyReplacesIt) {
   program_.write("libfbclient.so", "not a library");  // as a client built for another architecture
   ClientLibraryLoader loader(program_.withSeparator());
   EXPECT_EQ(loader.Current().Path(), "libfbclient.so");
+  // The failed load is not remembered: the working copy put under the same name is used.
+  PutClient("libfbclient.so");
+  EXPECT_EQ(loader.Current().Path(), Beside("libfbclient.so"));
 }
 
 TEST_F(ClientLibraryTest, clientUnderSecondNameBesideProgram_isPreferredToTheSystemSearch) {

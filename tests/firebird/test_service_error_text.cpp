@@ -5,6 +5,7 @@
 
 #include "firebird/ClientLibrary.h"
 #include "firebird/ParameterBlock.h"
+#include "firebird/ReadOnlyQuery.h"
 #include "firebird/ServiceSession.h"
 #include "platform/Platform.h"
 #include "support/RaisedError.h"
@@ -33,15 +34,22 @@ TEST(ServiceErrorText, clientLibraryTextInTheSystemCodePageIsShownAsWritten) {
   test::TempFolder folder;
   SetVariable("ZELVANO_FAKE_FBCLIENT_ERROR", folder.write("erro.txt", written));
 
-  std::string loadError;
-  const auto library =
-      firebird::ClientLibrary::Load(SCRIPTED_FBCLIENT_PATH, SCRIPTED_FBCLIENT_PATH, loadError);
-  ASSERT_TRUE(library) << loadError;
+  const firebird::ClientLibrary library(SCRIPTED_FBCLIENT_PATH, SCRIPTED_FBCLIENT_PATH);
   EXPECT_EQ(test::RaisedError<std::runtime_error>([&] {
-              firebird::ServiceSession session(*library, "service_mgr", firebird::ParameterBlock(1));
+              firebird::ServiceSession session(library, "service_mgr", firebird::ParameterBlock(1));
             }),
             shown);
   SetVariable("ZELVANO_FAKE_FBCLIENT_ERROR", "");
+}
+
+// A cell read as a number says which text is no number, whatever way the text fails to be one.
+TEST(CellErrorText, textThatIsNoWholeNumber_raisesNamingTheText) {
+  for (const char* text : {"abc", "12abc", " ", "99999999999999999999"}) {
+    EXPECT_EQ(test::RaisedError<std::runtime_error>([&] { firebird::CellInteger(std::string(text)); }),
+              "'" + std::string(text) + "' não é um número.")
+        << text;
+  }
+  EXPECT_EQ(firebird::CellInteger(std::string("-7")), -7);
 }
 
 }  // namespace
