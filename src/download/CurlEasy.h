@@ -24,10 +24,10 @@ class CurlEasy {
 
   // Runs the transfer; the result is libcurl's code, never an exception.
   CURLcode Perform();
-  // The status of the last answer received (0 when none arrived).
+  // The status of the last response received (0 when none arrived).
   long ResponseCode() const;
   // Why a transfer that ended with `result` brought no file: the server could not be reached,
-  // answered with an error status, stayed silent, or libcurl's own reason. `timedOut` tells what
+  // responded with an error status, stayed silent, or libcurl's own reason. `timedOut` tells what
   // a CURLE_OPERATION_TIMEDOUT after connecting meant for the caller's limits.
   TransferResult Judge(CURLcode result, bool connected, const std::string& timedOut) const;
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "download/CurlEasy.h"
-#include "download/HttpAnswer.h"
+#include "download/HttpTransfer.h"
 #include "download/PartFile.h"
 #include "platform/Platform.h"
 
@@ -57,9 +57,9 @@ TransferResult Download::StartDownload() {
   CurlEasy curl(DownloadUrl, ReadTimeout);
   curl.Set(CURLOPT_LOW_SPEED_LIMIT, MinimumSpeed);
   curl.Set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(SlowWindow.count()));
-  HttpAnswer answer(curl, part, SizeLimit(part.Size()), OnHookStatus, OnHookMonitor);
-  TransferResult result = answer.Receive("transferência abaixo de " + std::to_string(MinimumSpeed) +
-                                         " bytes/s por " + std::to_string(SlowWindow.count()) + " s");
+  HttpTransfer transfer(curl, part, SizeLimit(part.Size()), OnHookStatus, OnHookMonitor);
+  TransferResult result = transfer.Receive("transferência abaixo de " + std::to_string(MinimumSpeed) +
+                                           " bytes/s por " + std::to_string(SlowWindow.count()) + " s");
   part.Close();
   if (result.end == TransferEnd::Complete) {
     const std::string refusal = OnVerify ? OnVerify(platform::FromPath(partPath)) : std::string();
@@ -71,8 +71,8 @@ TransferResult Download::StartDownload() {
       result = {TransferEnd::Refused, refusal};
     }
   }
-  if (answer.Connected() && OnHookStatus)
-    OnHookStatus(THookSocketReason::HR_SocketClose, answer.BytesToDownload(), answer.BytesDownloaded());
+  if (transfer.Connected() && OnHookStatus)
+    OnHookStatus(THookSocketReason::HR_SocketClose, transfer.BytesToDownload(), transfer.BytesDownloaded());
   return result;
 }
 

@@ -2,7 +2,7 @@
 // The download component: fetches one file over HTTP(S) into a folder, reporting progress.
 //
 // The file is written under its final path plus ".part" and takes the final name only when the
-// answer (200, 206 or 226) arrived whole (a 206 only when its range ran to the end of the file)
+// response (200, 206 or 226) arrived whole (a 206 only when its range ran to the end of the file)
 // and, when a verifier is set, the file passed it; a file that fails is removed, and the file
 // already under the final name stays as it was. A ".part" left by an earlier attempt is
 // continued with a range request, conditional (If-Range) on the file being the version it began
@@ -15,17 +15,13 @@
 #include <functional>
 #include <string>
 
+#include "download/DownloadEvents.h"
 #include "download/TransferResult.h"
 
 namespace zelvano {
 
-enum class THookSocketReason { HR_Connect, HR_ReadCount, HR_SocketClose };
-
 class Download {
  public:
-  using HookStatus = std::function<void(THookSocketReason reason, std::int64_t bytesToDownload,
-                                        std::int64_t bytesDownloaded)>;
-  using HookMonitor = std::function<void(std::int64_t bytesToDownload, std::int64_t bytesDownloaded)>;
   // Checks the whole downloaded file (its path) before it takes the final name: empty when it
   // may, otherwise why not.
   using Verifier = std::function<std::string(const std::string& path)>;
@@ -37,13 +33,8 @@ class Download {
   // Folder the file is saved in (a separator is put before the name when it lacks one).
   std::string DownloadDest;
 
-  // HR_Connect when a connection attempt ends (also a failed one). HR_ReadCount once, at the
-  // first bytes of the body: the size of the whole file (the bytes already in ".part" plus the
-  // size the server announced; -1 when the server announced none) and the bytes already in
-  // ".part". HR_SocketClose after the transfer, once the file is in place.
+  // The reports of download/DownloadEvents.h; either may be left empty.
   HookStatus OnHookStatus;
-  // After every read of at most 10000 bytes: the size of the whole file as above and the bytes
-  // received so far, counted from those already in ".part".
   HookMonitor OnHookMonitor;
   // No verifier: a file that arrived whole takes the final name as it is.
   Verifier OnVerify;

@@ -12,10 +12,10 @@ namespace zelvano {
 
 struct FetchedText {
   TransferResult result;
-  std::string text;  // the body of a 200 answer, when the result is complete
+  std::string text;  // the body of a 200 response, when the result is complete
 };
 
-// Anything but a whole 200 answer of at most `maxBytes`, received within `timeLimit`, is not
+// Anything but a whole 200 response of at most `maxBytes`, received within `timeLimit`, is not
 // complete.
 FetchedText FetchText(const std::string& url, std::size_t maxBytes, std::chrono::seconds silenceLimit,
                       std::chrono::seconds timeLimit);

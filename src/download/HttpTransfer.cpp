@@ -1,4 +1,4 @@
-#include "download/HttpAnswer.h"
+#include "download/HttpTransfer.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -13,25 +13,25 @@ constexpr std::size_t kReadSize = 10000;
 
 }  // namespace
 
-HttpAnswer::HttpAnswer(CurlEasy& curl, PartFile& part, std::int64_t sizeLimit,
-                       const Download::HookStatus& status, const Download::HookMonitor& monitor)
+HttpTransfer::HttpTransfer(CurlEasy& curl, PartFile& part, std::int64_t sizeLimit, const HookStatus& status,
+                           const HookMonitor& monitor)
     : curl_(curl), part_(part), sizeLimit_(sizeLimit), status_(status), monitor_(monitor) {}
 
-TransferResult HttpAnswer::Receive(const std::string& slow) {
+TransferResult HttpTransfer::Receive(const std::string& slow) {
   if (part_.Size() > 0) AskForTheRest();
-  curl_.Set(CURLOPT_PREREQFUNCTION, &HttpAnswer::OnConnected);
+  curl_.Set(CURLOPT_PREREQFUNCTION, &HttpTransfer::OnConnected);
   curl_.Set(CURLOPT_PREREQDATA, this);
-  curl_.Set(CURLOPT_HEADERFUNCTION, &HttpAnswer::OnHeader);
+  curl_.Set(CURLOPT_HEADERFUNCTION, &HttpTransfer::OnHeader);
   curl_.Set(CURLOPT_HEADERDATA, this);
-  curl_.Set(CURLOPT_WRITEFUNCTION, &HttpAnswer::OnBody);
+  curl_.Set(CURLOPT_WRITEFUNCTION, &HttpTransfer::OnBody);
   curl_.Set(CURLOPT_WRITEDATA, this);
 
   const CURLcode result = curl_.Perform();
   if (failure_) std::rethrow_exception(failure_);
   // A failed connection ends its attempt too.
   if (!connected_) ReportConnect();
-  // An answer without body (or one refused while following it) is judged here.
-  if (!begun_ && curl_.ResponseCode() != 0) BeginAnswer();
+  // A response without a body (or one refused while following it) is judged here.
+  if (!begun_ && curl_.ResponseCode() != 0) BeginResponse();
   if (!refusal_.empty()) return {TransferEnd::Failed, refusal_};
   if (!kept_) return curl_.Judge(result, connected_, slow);
   if (result == CURLE_OK && ArrivedWhole()) return {};
@@ -41,13 +41,13 @@ TransferResult HttpAnswer::Receive(const std::string& slow) {
   return curl_.Judge(result, connected_, slow);
 }
 
-// A plain range header, not libcurl's resume: a server that answers with the whole file (200)
+// A plain range header, not libcurl's resume: a server that responds with the whole file (200)
 // must not make the transfer fail. With If-Range, a server whose file changed since the ".part"
 // began sends the new file whole instead of its tail.
-void HttpAnswer::AskForTheRest() {
+void HttpTransfer::AskForTheRest() {
   range_ = std::to_string(part_.Size()) + "-";
   curl_.Set(CURLOPT_RANGE, range_.c_str());
-  if (!AnswerHeaders::IsSendable(part_.Validator())) return;
+  if (!ResponseHeaders::IsSendable(part_.Validator())) return;
   const std::string ifRange = "If-Range: " + part_.Validator();
   requestHeaders_.reset(curl_slist_append(nullptr, ifRange.c_str()));
   if (!requestHeaders_) throw std::runtime_error("Não foi possível preparar o pedido de download (libcurl)");
@@ -56,21 +56,21 @@ void HttpAnswer::AskForTheRest() {
 
 // A 200 or 226 arrived whole when it brought the announced size; a 206 only when, besides, its
 // range ran to the end of the file, so that the ".part" now holds the whole file.
-bool HttpAnswer::ArrivedWhole() const {
+bool HttpTransfer::ArrivedWhole() const {
   if (announced_ >= 0 && part_.Size() - startSize_ != announced_) return false;
   return !keptRange_ || (keptRange_->ReachesTheEnd() && part_.Size() == keptRange_->total);
 }
 
-void HttpAnswer::ReportConnect() {
+void HttpTransfer::ReportConnect() {
   if (status_) status_(THookSocketReason::HR_Connect, 0, 0);
 }
 
-// Only a good answer reaches the ".part": 200 and 226 from its start, 206 from exactly where
-// the file ends and only when a range was asked for. Any other answer empties it, so the next
+// Only a good response reaches the ".part": 200 and 226 from its start, 206 from exactly where
+// the file ends and only when a range was asked for. Any other response empties it, so the next
 // attempt starts afresh and never continues bytes that are not the file's. A 206 that stops
 // short of the end is kept too: its bytes are the file's, and the next attempt continues after
 // them.
-void HttpAnswer::BeginAnswer() {
+void HttpTransfer::BeginResponse() {
   begun_ = true;
   const long code = curl_.ResponseCode();
   const bool whole = code == 200 || code == 226;
@@ -99,20 +99,20 @@ void HttpAnswer::BeginAnswer() {
 }
 
 // Its bytes are not the file's, or not all of them fit: nothing of it is kept.
-void HttpAnswer::Refuse(std::string reason) {
+void HttpTransfer::Refuse(std::string reason) {
   refusal_ = std::move(reason);
   kept_ = false;
   part_.Restart("");
 }
 
-std::string HttpAnswer::TooLarge() const {
+std::string HttpTransfer::TooLarge() const {
   return "o arquivo passa do limite de " + std::to_string(sizeLimit_) +
          " bytes (espaço livre ou tamanho máximo)";
 }
 
 // One write per block libcurl hands over; the reports then follow it in reads of 10000 bytes.
 // False when the block would take the file past its limit or past the size announced.
-bool HttpAnswer::Store(const char* data, std::size_t length) {
+bool HttpTransfer::Store(const char* data, std::size_t length) {
   std::int64_t position = part_.Size();
   const std::int64_t after = position + static_cast<std::int64_t>(length);
   if (after > sizeLimit_) {
@@ -133,33 +133,33 @@ bool HttpAnswer::Store(const char* data, std::size_t length) {
   return true;
 }
 
-int HttpAnswer::OnConnected(void* self, char*, char*, int, int) {
-  auto& answer = *static_cast<HttpAnswer*>(self);
+int HttpTransfer::OnConnected(void* self, char*, char*, int, int) {
+  auto& transfer = *static_cast<HttpTransfer*>(self);
   try {
-    answer.connected_ = true;
-    answer.ReportConnect();
+    transfer.connected_ = true;
+    transfer.ReportConnect();
     return CURL_PREREQFUNC_OK;
   } catch (...) {
-    answer.failure_ = std::current_exception();
+    transfer.failure_ = std::current_exception();
     return CURL_PREREQFUNC_ABORT;
   }
 }
 
-std::size_t HttpAnswer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
-  static_cast<HttpAnswer*>(self)->headers_.Read(std::string_view(data, size * count));
+std::size_t HttpTransfer::OnHeader(char* data, std::size_t size, std::size_t count, void* self) {
+  static_cast<HttpTransfer*>(self)->headers_.Read(std::string_view(data, size * count));
   return size * count;
 }
 
-// Returning less than was given stops the transfer: used for an answer that is not kept and
+// Returning less than was given stops the transfer: used for a response that is not kept and
 // for a failure of the file or of a hook.
-std::size_t HttpAnswer::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
-  auto& answer = *static_cast<HttpAnswer*>(self);
+std::size_t HttpTransfer::OnBody(char* data, std::size_t size, std::size_t count, void* self) {
+  auto& transfer = *static_cast<HttpTransfer*>(self);
   try {
-    if (!answer.begun_) answer.BeginAnswer();
-    if (!answer.kept_ || !answer.Store(data, size * count)) return 0;
+    if (!transfer.begun_) transfer.BeginResponse();
+    if (!transfer.kept_ || !transfer.Store(data, size * count)) return 0;
     return size * count;
   } catch (...) {
-    answer.failure_ = std::current_exception();
+    transfer.failure_ = std::current_exception();
     return 0;
   }
 }

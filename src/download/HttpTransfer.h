@@ -1,7 +1,8 @@
 #pragma once
-// One transfer of the download component into its ".part" file: continues what the file holds
-// with a range request, decides at the first bytes of the body whether the answer may be kept,
-// holds it to the size limit, and reports the progress.
+// One resumable HTTP transfer of the download component into its ".part" file: builds the request
+// (a range request, conditional on the version, when the file already holds bytes), decides at
+// the first bytes of the body whether the response may be kept, holds it to the size limit, and
+// reports the status and the progress (download/DownloadEvents.h).
 
 #include <cstdint>
 #include <exception>
@@ -10,21 +11,21 @@
 #include <string>
 #include <string_view>
 
-#include "download/AnswerHeaders.h"
 #include "download/CurlEasy.h"
-#include "download/Download.h"
+#include "download/DownloadEvents.h"
 #include "download/PartFile.h"
+#include "download/ResponseHeaders.h"
 #include "download/TransferResult.h"
 
 namespace zelvano {
 
-class HttpAnswer {
+class HttpTransfer {
  public:
   // `sizeLimit`: the most bytes the whole file may have, announced or not.
-  HttpAnswer(CurlEasy& curl, PartFile& part, std::int64_t sizeLimit, const Download::HookStatus& status,
-             const Download::HookMonitor& monitor);
+  HttpTransfer(CurlEasy& curl, PartFile& part, std::int64_t sizeLimit, const HookStatus& status,
+               const HookMonitor& monitor);
 
-  // Runs the transfer. Complete when a good answer (200, 206 or 226) arrived whole; otherwise
+  // Runs the transfer. Complete when a good response (200, 206 or 226) arrived whole; otherwise
   // why not, `slow` being the reason when libcurl ended it for its low speed. Raises only what
   // the ".part" file or a hook raised.
   TransferResult Receive(const std::string& slow);
@@ -40,7 +41,7 @@ class HttpAnswer {
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
 
   void ReportConnect();
-  void BeginAnswer();
+  void BeginResponse();
   void Refuse(std::string reason);
   bool Store(const char* data, std::size_t length);
   void AskForTheRest();
@@ -50,24 +51,24 @@ class HttpAnswer {
   CurlEasy& curl_;
   PartFile& part_;
   const std::int64_t sizeLimit_;
-  const Download::HookStatus& status_;
-  const Download::HookMonitor& monitor_;
+  const HookStatus& status_;
+  const HookMonitor& monitor_;
 
   struct FreeList {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
   };
   std::unique_ptr<curl_slist, FreeList> requestHeaders_;
-  std::string range_;      // the range asked for, empty when the whole file was
-  AnswerHeaders headers_;  // of the answer being received
+  std::string range_;        // the range asked for, empty when the whole file was
+  ResponseHeaders headers_;  // of the response being received
 
   std::exception_ptr failure_;
-  std::string refusal_;  // why the answer was refused or cut off, when it was
+  std::string refusal_;  // why the response was refused or cut off, when it was
   bool connected_ = false;
   bool begun_ = false;
   bool kept_ = false;
-  std::optional<ContentRange> keptRange_;  // of the kept answer, when it was a 206
-  std::int64_t announced_ = -1;            // Content-Length of the kept answer, -1 when not announced
-  std::int64_t startSize_ = 0;             // bytes the ".part" held when the kept answer began
+  std::optional<ContentRange> keptRange_;  // of the kept response, when it was a 206
+  std::int64_t announced_ = -1;            // Content-Length of the kept response, -1 when not announced
+  std::int64_t startSize_ = 0;             // bytes the ".part" held when the kept response began
   std::int64_t total_ = -1;
 };
 

@@ -2,9 +2,7 @@
 
 #include <sodium.h>
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "text/Text.h"
 
 namespace zelvano {
 
@@ -52,27 +51,21 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-std::string Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-}
-
-std::optional<Bytes> DecodeBase64(const std::string& text, std::size_t expectedSize) {
+std::optional<Bytes> DecodeBase64(std::string_view base64, std::size_t expectedSize) {
   Bytes bytes(expectedSize);
   std::size_t length = 0;
   const char* end = nullptr;
-  if (sodium_base642bin(bytes.data(), bytes.size(), text.c_str(), text.size(), nullptr, &length, &end,
+  if (sodium_base642bin(bytes.data(), bytes.size(), base64.data(), base64.size(), nullptr, &length, &end,
                         sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.c_str() + text.size() || length != expectedSize)
+      end != base64.data() + base64.size() || length != expectedSize)
     return std::nullopt;
   return bytes;
 }
 
-std::optional<PublicKey> ParseKey(const std::string& text) {
+std::optional<PublicKey> ParseKey(const std::string& keyText) {
   std::string keyLine;
-  for (const auto& line : Lines(text)) {
-    const auto trimmed = Trim(line);
+  for (const auto& line : Lines(keyText)) {
+    const auto trimmed = text::TrimBlanks(line);
     if (!trimmed.empty() && !trimmed.starts_with(kUntrusted)) keyLine = trimmed;
   }
   const auto bytes = DecodeBase64(keyLine, kAlgSize + kKeyIdSize + crypto_sign_PUBLICKEYBYTES);
@@ -81,23 +74,17 @@ std::optional<PublicKey> ParseKey(const std::string& text) {
                    Bytes(bytes->begin() + kAlgSize + kKeyIdSize, bytes->end())};
 }
 
-std::optional<Signature> ParseSignature(const std::string& text) {
-  const auto lines = Lines(text);
+std::optional<Signature> ParseSignature(const std::string& signatureText) {
+  const auto lines = Lines(signatureText);
   if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted))
     return std::nullopt;
-  const auto signature = DecodeBase64(Trim(lines[1]), kAlgSize + kKeyIdSize + crypto_sign_BYTES);
-  const auto global = DecodeBase64(Trim(lines[3]), crypto_sign_BYTES);
+  const auto signature = DecodeBase64(text::TrimBlanks(lines[1]), kAlgSize + kKeyIdSize + crypto_sign_BYTES);
+  const auto global = DecodeBase64(text::TrimBlanks(lines[3]), crypto_sign_BYTES);
   if (!signature || !global) return std::nullopt;
   return Signature{std::string(signature->begin(), signature->begin() + kAlgSize),
                    Bytes(signature->begin() + kAlgSize, signature->begin() + kAlgSize + kKeyIdSize),
                    Bytes(signature->begin() + kAlgSize + kKeyIdSize, signature->end()),
                    lines[2].substr(kTrusted.size()), *global};
-}
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 // Whether one of the comment's fields is "file:" followed by exactly `name`.
@@ -106,7 +93,8 @@ bool NamesFile(std::string_view comment, std::string_view name) {
        at = comment.find("file:", at + 1)) {
     const bool fieldStart = at == 0 || comment[at - 1] == '\t' || comment[at - 1] == ' ';
     const auto value = comment.substr(at + 5);
-    if (fieldStart && SameNoCase(value.substr(0, value.find_first_of("\t ")), name)) return true;
+    if (fieldStart && text::EqualsIgnoringAsciiCase(value.substr(0, value.find_first_of("\t ")), name))
+      return true;
   }
   return false;
 }

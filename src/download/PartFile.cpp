@@ -55,7 +55,7 @@ void PartFile::Close() {
   if (out_) out_->Close();
 }
 
-// A record left behind does no harm: the next ".part" starts empty, and its first answer
+// A record left behind does no harm: the next ".part" starts empty, and its first response
 // replaces the record.
 void PartFile::ForgetValidator() {
   std::error_code error;

@@ -1,9 +1,9 @@
 #pragma once
 // The ".part" file a download is written into before it is moved to its final path. It only
-// ever holds bytes of a good answer (200, 206, 226), so whatever it holds can be continued.
+// ever holds bytes of a good response (200, 206, 226), so whatever it holds can be continued.
 //
 // Beside it, "<name>.part.validator" keeps what identified the version of the file that the
-// answer which started it came from (its ETag or Last-Modified), so that a continuation can
+// response which started it came from (its ETag or Last-Modified), so that a continuation can
 // ask the server for the rest of that same version only. Both are opened without following
 // links.
 
@@ -25,7 +25,7 @@ class PartFile {
   std::int64_t Size() const { return size_; }
   // The version the bytes held belong to; empty when unknown or when the file is empty.
   const std::string& Validator() const { return validator_; }
-  // Empties the file and records the version of the answer that will be written from its start
+  // Empties the file and records the version of the response that will be written from its start
   // (none when `validator` is empty).
   void Restart(const std::string& validator);
   // Appends bytes; throws when they cannot be written.

@@ -1,5 +1,5 @@
 #pragma once
-// The headers of one HTTP answer that decide whether its body may continue a ".part" file:
+// The headers of one HTTP response that decide whether its body may continue a ".part" file:
 // the byte range it carries and what identifies the version of the file it comes from.
 
 #include <cstdint>
@@ -19,16 +19,16 @@ struct ContentRange {
   bool ReachesTheEnd() const { return total >= 0 && last + 1 == total; }
 };
 
-class AnswerHeaders {
+class ResponseHeaders {
  public:
-  // One header line as libcurl hands it over; a status line starts a new answer (after a
+  // One header line as libcurl hands it over; a status line starts a new response (after a
   // redirect), forgetting what the previous one said.
   void Read(std::string_view line);
 
-  // Empty when the answer had no Content-Range or a malformed one.
+  // Empty when the response had no Content-Range or a malformed one.
   const std::optional<ContentRange>& Range() const { return range_; }
   // What identifies this version of the file in an If-Range header: a strong ETag, else
-  // Last-Modified; empty when the answer gave neither.
+  // Last-Modified; empty when the response gave neither.
   std::string Validator() const;
 
   // True for a value that can be sent back as a header as it is (printable ASCII, short).

@@ -9,8 +9,8 @@ namespace zelvano {
 enum class TransferEnd {
   Complete,     // the whole file arrived (for a download: verified and in place)
   Unreachable,  // no connection to the server could be made
-  ErrorStatus,  // the server answered with an error status (4xx, 5xx): it has no file for us
-  Failed,       // the transfer ended before the whole file arrived, or the answer was unusable
+  ErrorStatus,  // the server responded with an error status (4xx, 5xx): it has no file for us
+  Failed,       // the transfer ended before the whole file arrived, or the response was unusable
   Refused,      // the whole file arrived but failed verification, and was removed
 };
 

@@ -1,11 +1,10 @@
 #include "operations/BackupTarget.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/Platform.h"
+#include "text/Text.h"
 
 namespace zelvano {
 
@@ -13,17 +12,12 @@ namespace {
 
 const char* const kCopyName = "BDZARNEK.FDB";
 
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-  return text;
-}
-
 std::string Normalised(const std::string& path) {
   std::error_code error;
   auto absolute = std::filesystem::absolute(platform::ToPath(path), error);
   if (error) absolute = platform::ToPath(path);
-  const std::string text = platform::FromPath(absolute.lexically_normal());
-  return platform::FileNamesIgnoreCase() ? Upper(text) : text;
+  const std::string normal = platform::FromPath(absolute.lexically_normal());
+  return platform::FileNamesIgnoreCase() ? text::AsciiUpper(normal) : normal;
 }
 
 }  // namespace
@@ -36,7 +30,8 @@ bool SameFile(const std::string& one, const std::string& other) {
 
 std::string BackupTargetRefusal(const std::string& target, const std::string& copy,
                                 const std::string& database) {
-  if (Upper(platform::FromPath(platform::ToPath(target).filename())) == kCopyName || SameFile(target, copy)) {
+  if (text::AsciiUpper(platform::FromPath(platform::ToPath(target).filename())) == kCopyName ||
+      SameFile(target, copy)) {
     return "O arquivo de backup não pode se chamar " + std::string(kCopyName) +
            ": é o nome da cópia do banco de dados. Escolha outro nome em CONFIGURAÇÃO.";
   }

@@ -1,13 +1,12 @@
 #include "operations/RestoredDatabase.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
 #include "firebird/ReadOnlyQuery.h"
 #include "platform/Platform.h"
+#include "text/Text.h"
 
 namespace zelvano {
 
@@ -29,9 +28,8 @@ bool Exists(const std::string& path) {
 
 bool IsLocalServer(const firebird::FirebirdService& service) {
   if (service.Protocol == firebird::TIBProtocol::ipLocal) return true;
-  std::string host = service.Host;
-  std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return std::tolower(c); });
-  return host == "localhost" || host == "127.0.0.1" || host == "::1";
+  const std::string& host = service.Host;
+  return text::EqualsIgnoringAsciiCase(host, "localhost") || host == "127.0.0.1" || host == "::1";
 }
 
 void CheckRestoredDatabase(firebird::RestoreService& restore, bool local) {

@@ -1,6 +1,5 @@
 #include "settings/IniFile.h"
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -10,6 +9,7 @@
 
 #include "platform/Platform.h"
 #include "settings/TextEncoding.h"
+#include "text/Text.h"
 
 namespace zelvano::ini {
 namespace {
@@ -19,29 +19,22 @@ struct IniText {
   TextEncoding encoding = NewFileEncoding();
 };
 
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
+// The profile functions' rules: names match without regard to the case of A-Z, and names and
+// values lose the spaces and tabs around them.
+using text::EqualsIgnoringAsciiCase;
+using text::TrimBlanks;
 
 // The section name of a "[name]" line, or nothing for any other line.
 std::optional<std::string_view> SectionName(std::string_view line) {
-  const auto text = Trim(line);
+  const auto text = TrimBlanks(line);
   if (!text.starts_with('[')) return std::nullopt;
   const auto close = text.find(']');
-  return Trim(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+  return TrimBlanks(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
 }
 
 bool IsKeyLine(std::string_view line, std::string_view key) {
   const auto equals = line.find('=');
-  return equals != std::string_view::npos && SameName(Trim(line.substr(0, equals)), key);
+  return equals != std::string_view::npos && EqualsIgnoringAsciiCase(TrimBlanks(line.substr(0, equals)), key);
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -81,7 +74,7 @@ std::optional<std::pair<size_t, size_t>> FindSection(const std::vector<std::stri
                                                      std::string_view section) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const auto name = SectionName(lines[i]);
-    if (!name || !SameName(*name, section)) continue;
+    if (!name || !EqualsIgnoringAsciiCase(*name, section)) continue;
     size_t end = i + 1;
     while (end < lines.size() && !SectionName(lines[end])) ++end;
     return std::make_pair(i + 1, end);
@@ -157,8 +150,8 @@ std::vector<std::string> ReadStrings(const std::string& path, const std::string&
     for (size_t i = range->first; i < range->second; ++i) {
       const std::string& line = ini->lines[i];
       if (!IsKeyLine(line, keys[k])) continue;
-      values[k] =
-          CutToLength(Unquote(Trim(std::string_view(line).substr(line.find('=') + 1))), kMaxValueLength);
+      values[k] = CutToLength(Unquote(TrimBlanks(std::string_view(line).substr(line.find('=') + 1))),
+                              kMaxValueLength);
       break;
     }
   }
@@ -183,11 +176,12 @@ void WriteString(const std::string& path, const std::string& section, const std:
       if (IsKeyLine(ini.lines[i], key)) {
         // The value is replaced; the key keeps its spelling in the file.
         const std::string& line = ini.lines[i];
-        ini.lines[i] = std::string(Trim(std::string_view(line).substr(0, line.find('=')))) + "=" + value;
+        ini.lines[i] =
+            std::string(TrimBlanks(std::string_view(line).substr(0, line.find('=')))) + "=" + value;
         Store(path, ini);
         return;
       }
-      if (!Trim(ini.lines[i]).empty()) insertAt = i + 1;
+      if (!TrimBlanks(ini.lines[i]).empty()) insertAt = i + 1;
     }
     ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(insertAt), entry);
   } else {

@@ -1,30 +1,21 @@
 #include "settings/MigracaoSettings.h"
 
-#include <algorithm>
-
 #include "platform/Platform.h"
+#include "text/Text.h"
 
 namespace zelvano {
-namespace {
-
-bool SameKey(std::string_view a, std::string_view b) {
-  const auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
-}
-
-}  // namespace
 
 std::string* MigracaoSettings::Find(std::string_view key) {
   std::string* const fields[] = {&Host, &Porta, &DataBase, &Localbackup, &NomeBackup};
   for (std::size_t i = 0; i < kMigracaoKeys.size(); ++i) {
-    if (SameKey(key, kMigracaoKeys[i])) return fields[i];
+    if (text::EqualsIgnoringAsciiCase(key, kMigracaoKeys[i])) return fields[i];
   }
   return nullptr;
 }
 
 bool HeldInUpperCase(std::string_view key) {
-  return SameKey(key, "HOST") || SameKey(key, "PORTA") || platform::FileNamesIgnoreCase();
+  return text::EqualsIgnoringAsciiCase(key, "HOST") || text::EqualsIgnoringAsciiCase(key, "PORTA") ||
+         platform::FileNamesIgnoreCase();
 }
 
 MigracaoSettings LocalServerSettings(TMigracao& migra) {

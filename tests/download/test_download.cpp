@@ -119,7 +119,7 @@ TEST_F(DownloadTest, rangeAnsweredWithWholeFile_rewritesPartFromItsStart) {
   EXPECT_EQ(readCount->done, 0);
 }
 
-TEST_F(DownloadTest, partialAnswerFromAnotherOffset_isNotAppended) {
+TEST_F(DownloadTest, partialResponseFromAnotherOffset_isNotAppended) {
   pasta.write("Programa.exe.part", content.substr(0, 40000));
   server.Serve("/a", [this](const httplib::Request& request, httplib::Response& response) {
     const_cast<httplib::Request&>(request).ranges.clear();
@@ -146,7 +146,7 @@ void ServePartial(LoopbackServer& server, const std::string& path, const std::st
   });
 }
 
-TEST_F(DownloadTest, partialAnswerShortOfTheEnd_keepsEarlierCopyAndTheNextAttemptContinues) {
+TEST_F(DownloadTest, partialResponseShortOfTheEnd_keepsEarlierCopyAndTheNextAttemptContinues) {
   pasta.write("Programa.exe", "copia anterior");
   pasta.write("Programa.exe.part", content.substr(0, 40000));
   ServePartial(server, "/curto", "bytes 40000-49999/" + std::to_string(content.size()),
@@ -167,12 +167,12 @@ TEST_F(DownloadTest, partialAnswerShortOfTheEnd_keepsEarlierCopyAndTheNextAttemp
   EXPECT_EQ(Final(), content);
 }
 
-TEST_F(DownloadTest, partialAnswerNotProvenToEndTheFile_neverReplacesTheFinalFile) {
+TEST_F(DownloadTest, partialResponseNotProvenToEndTheFile_neverReplacesTheFinalFile) {
   const std::string size = std::to_string(content.size());
   struct Case {
     std::string contentRange;
     std::size_t sent;
-    std::size_t partAfter;  // 0: the answer was refused and the ".part" emptied
+    std::size_t partAfter;  // 0: the response was refused and the ".part" emptied
   } const cases[] = {
       {"bytes 40000-" + std::to_string(content.size() - 1) + "/*", content.size() - 40000, content.size()},
       {"bytes 40000-" + std::to_string(content.size() - 1) + "/100000", content.size() - 40000, 0},
@@ -227,7 +227,7 @@ TEST_F(DownloadTest, partOfAFileChangedOnTheServer_isReplacedByTheNewFileWhole) 
 
 struct VersionCase {
   const char* name;
-  httplib::Headers validators;  // sent with both answers
+  httplib::Headers validators;  // sent with both responses
   std::string ifRange;          // expected on the continuation ("" none)
 };
 

@@ -1,4 +1,4 @@
-// The download component against hostile answers and a hostile folder: a file that is not the
+// The download component against hostile responses and a hostile folder: a file that is not the
 // one expected never takes the final name, every wait ends, and a planted link never redirects
 // a write.
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ TEST_F(VerifiedDownloadTest, wholeFile_isVerifiedUnderItsPartNameBeforeItTakesTh
   EXPECT_FALSE(Has("Programa.exe.part"));
 }
 
-TEST_F(VerifiedDownloadTest, hostileAnswer_neverReplacesTheEarlierCopy) {
+TEST_F(VerifiedDownloadTest, hostileResponse_neverReplacesTheEarlierCopy) {
   const std::string size = std::to_string(content.size());
   std::string tampered = content;
   tampered[70000] ^= 1;
@@ -189,7 +189,7 @@ TEST_F(VerifiedDownloadTest, plantedLinkOrFifo_neverRedirectsTheWriteNorHangs) {
       {"FIFO as the part", "Programa.exe.part",
        [&](const auto& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, "não é um arquivo comum"},
   };
-  // The answer starts the part and records its version.
+  // The response starts the part and records its version.
   server.ServeVersion("/a", content, {{"ETag", "\"novo\""}});
   server.Start();
 

@@ -10,7 +10,7 @@ namespace {
 
 using test::LoopbackServer;
 
-TEST(FetchTextTest, answer_isTakenOnlyWhenWholeSmallAndInTime) {
+TEST(FetchTextTest, response_isTakenOnlyWhenWholeSmallAndInTime) {
   const std::string signature = "untrusted comment: assinatura\nRWQ...\n";
   struct Case {
     const char* what;
@@ -37,7 +37,7 @@ TEST(FetchTextTest, answer_isTakenOnlyWhenWholeSmallAndInTime) {
        "arquivo maior que 65536 bytes"},
       {"missing", server.Url("/falta.minisig"), TransferEnd::ErrorStatus,
        "o servidor respondeu com o status 404"},
-      {"partial answer", server.Url("/parcial.minisig"), TransferEnd::Failed,
+      {"partial response", server.Url("/parcial.minisig"), TransferEnd::Failed,
        "resposta inesperada do servidor (status 206)"},
       {"one byte every three seconds", server.Url("/gotas.minisig"), TransferEnd::Failed,
        "não chegou em 2 s"},
