@@ -1,10 +1,5 @@
 // Windows only: what the platform layer adds to the system's own answers.
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <cstdint>
 #include <cstring>
@@ -15,6 +10,7 @@
 
 #include "platform/Platform.h"
 #include "support/TempFolder.h"
+#include "support/WindowsHeaders.h"
 
 namespace zelvano {
 namespace {

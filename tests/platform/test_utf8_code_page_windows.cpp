@@ -2,18 +2,14 @@
 // as Windows' "Beta: UTF-8" option does for every program). That code page refuses the flags the
 // conversion to other code pages uses; text must still convert, and files the program creates
 // are then UTF-8.
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <string>
 
 #include "platform/Platform.h"
 #include "settings/IniFile.h"
 #include "support/TempFolder.h"
+#include "support/WindowsHeaders.h"
 
 namespace zelvano {
 namespace {

@@ -4,13 +4,13 @@
 #endif
 
 #include <array>
-#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/Platform.h"
 #include "settings/IniFile.h"
 #include "settings/TextEncoding.h"
 #include "support/RaisedError.h"
+#include "support/ScopedImmutable.h"
 #include "support/TempFolder.h"
 
 namespace zelvano {
@@ -212,11 +212,10 @@ TEST(IniWriteTest, fileTheSystemRefusesToWriteIsLeftUnchanged) {
   test::TempFolder folder;
   const std::string before = "[MIGRACAO]\r\nHOST=A\r\n";
   const auto path = folder.write("migracao.ini", before);
-  if (std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0)
-    GTEST_SKIP() << "this file system cannot make a file immutable";
+  const test::ScopedImmutable immutable(path);
+  if (!immutable.made()) GTEST_SKIP() << "this file system cannot make a file immutable";
   EXPECT_EQ(test::RaisedError<std::runtime_error>([&] { ini::WriteString(path, "MIGRACAO", "HOST", "B"); }),
             "Unable to write to " + path);
-  EXPECT_EQ(std::system(("chattr -i '" + path + "'").c_str()), 0);
   EXPECT_EQ(folder.read("migracao.ini"), before);
 }
 #endif

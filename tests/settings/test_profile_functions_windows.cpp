@@ -2,18 +2,14 @@
 // case states what Windows gives; the system functions must give it too, except under Wine in the
 // cases marked with how Wine differs (there the case says what Wine gives instead, and why the
 // program follows Windows).
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <string>
 
 #include "platform/Platform.h"
 #include "settings/IniFile.h"
 #include "support/TempFolder.h"
+#include "support/WindowsHeaders.h"
 
 namespace zelvano {
 namespace {

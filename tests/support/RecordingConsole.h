@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -7,6 +8,9 @@
 #include "operations/Console.h"
 
 namespace zelvano::test {
+
+// What one report of an operation did to the progress bar.
+enum class BarChange { MaximumSet, PositionSet };
 
 // A console that keeps what an operation reported, and does not sleep.
 class RecordingConsole : public Console {
@@ -16,14 +20,19 @@ class RecordingConsole : public Console {
     lines.clear();
     ++clears;
   }
-  void SetProgressMaximum(std::int64_t maximo) override { progress.push_back({'M', maximo}); }
-  void SetProgressPosition(std::int64_t posicao) override { progress.push_back({'P', posicao}); }
+  void SetProgressMaximum(std::int64_t maximo) override {
+    progress.push_back({BarChange::MaximumSet, maximo});
+  }
+  void SetProgressPosition(std::int64_t posicao) override {
+    progress.push_back({BarChange::PositionSet, posicao});
+  }
   ProgressBarState ProgressState() const override {
     ProgressBarState state;
-    for (const auto& change : progress) (change.what == 'M' ? state.maximum : state.position) = change.value;
+    for (const auto& change : progress)
+      (change.what == BarChange::MaximumSet ? state.maximum : state.position) = change.value;
     return state;
   }
-  void MarkComplete(Botao botao) override { completed.insert(botao); }
+  void MarkComplete(Operation operation) override { completed.insert(operation); }
   void Pause(int milissegundos) override { pauses.push_back(milissegundos); }
   // Answers every question with `answer` and keeps it.
   bool Ask(const std::string& pergunta) override {
@@ -32,15 +41,18 @@ class RecordingConsole : public Console {
   }
 
   struct ProgressChange {
-    char what;  // 'M' maximum, 'P' position
+    BarChange what;
     std::int64_t value;
     bool operator==(const ProgressChange&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const ProgressChange& change) {
+      return out << (change.what == BarChange::MaximumSet ? "maximum " : "position ") << change.value;
+    }
   };
 
   std::vector<std::string> lines;
   int clears = 0;
   std::vector<ProgressChange> progress;
-  std::set<Botao> completed;
+  std::set<Operation> completed;
   std::vector<int> pauses;
   std::vector<std::string> questions;
   bool answer = false;

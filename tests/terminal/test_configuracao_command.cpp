@@ -1,12 +1,12 @@
 // "zelvano3 configuracao": shows the five settings, or stores them as "Gravar" does.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
 #include "TerminalRun.h"
 #include "platform/Platform.h"
+#include "support/ScopedImmutable.h"
 #include "support/TempFolder.h"
 
 using namespace zelvano;
@@ -209,27 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32
-// A file the system refuses to write, also to root: immutable (Linux's chattr), made writable
-// again whatever the test's outcome.
-class ImmutableFile {
- public:
-  explicit ImmutableFile(std::string path) : path_(std::move(path)) {
-    made_ = std::system(("chattr +i '" + path_ + "' 2>/dev/null").c_str()) == 0;
-  }
-  ~ImmutableFile() {
-    if (made_ && std::system(("chattr -i '" + path_ + "'").c_str()) != 0) ADD_FAILURE() << "still immutable";
-  }
-  bool made() const { return made_; }
-
- private:
-  std::string path_;
-  bool made_ = false;
-};
-
 TEST(ConfiguracaoCommandFailure, aRefusedWriteShowsTheStoresMessagesAndFails) {
   TempFolder programa;
   const std::string before = "[MIGRACAO]\r\nHOST=ANTIGO\r\n";
-  const ImmutableFile file(programa.write("migracao.ini", before));
+  // A file the system refuses to write, also to root.
+  const ScopedImmutable file(programa.write("migracao.ini", before));
   if (!file.made()) GTEST_SKIP() << "this file system cannot make a file immutable";
 
   const TerminalResult result = RunTerminal({"configuracao", "HOST=NOVO"}, programa.withSeparator());
