@@ -23,6 +23,7 @@ using test::ClosedPort;
 using test::DownloadTest;
 using test::LoopbackServer;
 using test::Report;
+using test::ReportKind;
 
 // Sets environment variables for one test and removes them after it.
 class ScopedEnvironment {
@@ -64,14 +65,14 @@ TEST_F(DownloadTest, fullDownload_savesUnderGivenNameAndReportsEveryReadInOrder)
   EXPECT_EQ(server.RangesAsked("/programas/outro.bin"), std::vector<std::string>{""});
 
   ASSERT_GE(reports.size(), 4u);
-  EXPECT_EQ(reports.front().kind, 'C');
-  EXPECT_EQ(reports[1].kind, 'R');
+  EXPECT_EQ(reports.front().kind, ReportKind::Connect);
+  EXPECT_EQ(reports[1].kind, ReportKind::ReadCount);
   EXPECT_EQ(reports[1].total, static_cast<std::int64_t>(content.size()));
   EXPECT_EQ(reports[1].done, 0);
-  EXPECT_EQ(reports.back().kind, 'S');
+  EXPECT_EQ(reports.back().kind, ReportKind::SocketClose);
   std::int64_t previous = 0;
   for (std::size_t i = 2; i + 1 < reports.size(); ++i) {
-    ASSERT_EQ(reports[i].kind, 'M');
+    ASSERT_EQ(reports[i].kind, ReportKind::Monitor);
     EXPECT_GT(reports[i].done, previous);
     EXPECT_LE(reports[i].done - previous, 10000);
     previous = reports[i].done;
@@ -95,11 +96,11 @@ TEST_F(DownloadTest, partFromEarlierAttempt_isContinuedWithRangeAndAppended) {
 
   EXPECT_EQ(server.RangesAsked("/a"), std::vector<std::string>{"bytes=40000-"});
   EXPECT_EQ(Final(), content);
-  const Report* readCount = First('R');
+  const Report* readCount = First(ReportKind::ReadCount);
   ASSERT_NE(readCount, nullptr);
   EXPECT_EQ(readCount->total, static_cast<std::int64_t>(content.size()));
   EXPECT_EQ(readCount->done, 40000);
-  const Report* firstRead = First('M');
+  const Report* firstRead = First(ReportKind::Monitor);
   ASSERT_NE(firstRead, nullptr);
   EXPECT_GT(firstRead->done, 40000);
   EXPECT_LE(firstRead->done, 50000);
@@ -113,7 +114,7 @@ TEST_F(DownloadTest, rangeAnsweredWithWholeFile_rewritesPartFromItsStart) {
 
   EXPECT_EQ(server.RangesAsked("/a"), std::vector<std::string>{"bytes=30000-"});
   EXPECT_EQ(Final(), content);
-  const Report* readCount = First('R');
+  const Report* readCount = First(ReportKind::ReadCount);
   ASSERT_NE(readCount, nullptr);
   EXPECT_EQ(readCount->total, static_cast<std::int64_t>(content.size()));
   EXPECT_EQ(readCount->done, 0);
@@ -157,7 +158,7 @@ TEST_F(DownloadTest, partialResponseShortOfTheEnd_keepsEarlierCopyAndTheNextAtte
   Fetch("/curto");
   EXPECT_EQ(Final(), "copia anterior");
   EXPECT_EQ(Part(), content.substr(0, 50000));
-  const Report* readCount = First('R');
+  const Report* readCount = First(ReportKind::ReadCount);
   ASSERT_NE(readCount, nullptr);
   EXPECT_EQ(readCount->total, static_cast<std::int64_t>(content.size()));
   EXPECT_EQ(readCount->done, 40000);
@@ -347,7 +348,7 @@ TEST_F(DownloadTest, closedPort_reportsConnectLeavesEmptyPartAndRaisesNothing) {
 
   EXPECT_EQ(result.end, TransferEnd::Unreachable);
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].kind, 'C');
+  EXPECT_EQ(reports[0].kind, ReportKind::Connect);
   EXPECT_FALSE(Has("Programa.exe"));
   EXPECT_EQ(Part(), "");
 }

@@ -20,6 +20,7 @@ namespace {
 using test::Content;
 using test::DownloadTest;
 using test::LoopbackServer;
+using test::ReportKind;
 
 const std::string kEarlier = "copia anterior verificada";
 
@@ -146,7 +147,7 @@ TEST_F(VerifiedDownloadTest, fileBeyondTheSizeLimit_isCutOffAndNothingOfItKept) 
     for (const auto& report : reports) EXPECT_LE(report.done, 100000);
   }
   // Announced beyond the limit: refused before a byte is written.
-  EXPECT_EQ(First('M'), nullptr);
+  EXPECT_EQ(First(ReportKind::Monitor), nullptr);
 }
 
 TEST_F(VerifiedDownloadTest, sizeNotAnnounced_isReportedAsUnknownAndTheFileStillArrives) {
@@ -156,11 +157,11 @@ TEST_F(VerifiedDownloadTest, sizeNotAnnounced_isReportedAsUnknownAndTheFileStill
 
   EXPECT_EQ(result.end, TransferEnd::Complete);
   EXPECT_EQ(Final(), content);
-  const test::Report* readCount = First('R');
+  const test::Report* readCount = First(ReportKind::ReadCount);
   ASSERT_NE(readCount, nullptr);
   EXPECT_EQ(readCount->total, -1);
   for (const auto& report : reports) {
-    if (report.kind == 'M') {
+    if (report.kind == ReportKind::Monitor) {
       EXPECT_EQ(report.total, -1);
     }
   }

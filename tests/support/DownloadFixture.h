@@ -14,8 +14,12 @@
 
 namespace zelvano::test {
 
+// What the component reported: a reason of its socket hook (HR_Connect, HR_ReadCount,
+// HR_SocketClose) or the bytes of its monitor.
+enum class ReportKind { Connect, ReadCount, SocketClose, Monitor };
+
 struct Report {
-  char kind;  // 'C' HR_Connect, 'R' HR_ReadCount, 'S' HR_SocketClose, 'M' monitor
+  ReportKind kind;
   std::int64_t total;
   std::int64_t done;
 };
@@ -47,13 +51,13 @@ class DownloadTest : public ::testing::Test {
     download.DownloadNomeArq = "Programa.exe";
     download.DownloadDest = pasta.withSeparator();
     download.OnHookStatus = [this](THookSocketReason reason, std::int64_t total, std::int64_t done) {
-      const char kind = reason == THookSocketReason::HR_Connect     ? 'C'
-                        : reason == THookSocketReason::HR_ReadCount ? 'R'
-                                                                    : 'S';
+      const ReportKind kind = reason == THookSocketReason::HR_Connect     ? ReportKind::Connect
+                              : reason == THookSocketReason::HR_ReadCount ? ReportKind::ReadCount
+                                                                          : ReportKind::SocketClose;
       reports.push_back({kind, total, done});
     };
     download.OnHookMonitor = [this](std::int64_t total, std::int64_t done) {
-      reports.push_back({'M', total, done});
+      reports.push_back({ReportKind::Monitor, total, done});
     };
   }
 
@@ -74,7 +78,7 @@ class DownloadTest : public ::testing::Test {
   bool Has(const std::string& name) const { return std::filesystem::exists(pasta.path() / name); }
   std::string Final() const { return pasta.read("Programa.exe"); }
   std::string Part() const { return pasta.read("Programa.exe.part"); }
-  const Report* First(char kind) const {
+  const Report* First(ReportKind kind) const {
     for (const auto& report : reports)
       if (report.kind == kind) return &report;
     return nullptr;
