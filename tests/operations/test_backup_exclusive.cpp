@@ -62,7 +62,7 @@ TEST_F(ExclusiveBackupTest, anotherConnectionHoldsTheDatabase_refusedNamingItNot
 
   EXPECT_NE(message.find("está em uso"), std::string::npos) << message;
   EXPECT_NE(message.find("usuário " + server_.user), std::string::npos) << message;
-  EXPECT_NE(message.find("test_service_operations"), std::string::npos) << message;
+  EXPECT_NE(message.find("test_operations_backup_restore"), std::string::npos) << message;
   EXPECT_NE(message.find("endereço "), std::string::npos) << message;
   ASSERT_EQ(console_.lines.size(), 1u);  // the server's version only
   EXPECT_EQ(console_.lines.front().rfind("............Servidor Firebird: ", 0), 0u) << console_.lines.front();

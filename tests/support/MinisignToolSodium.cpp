@@ -1,5 +1,5 @@
 // The maker's key pair and signatures made with libsodium exactly as the minisign tool makes them,
-// for Windows, where the tool cannot run beside the tests. test_minisign_signer checks on Linux
+// for Windows, where the tool cannot run beside the tests. test_download_minisign_signer checks on Linux
 // that the real tool accepts what this file makes.
 #include <sodium.h>
 

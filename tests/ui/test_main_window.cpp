@@ -166,7 +166,7 @@ class TestMainWindow : public test::WindowTest {
     const test::RecordedBox& box = boxes->boxes.front();
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QStringList{"OK"});
-    QCOMPARE(box.title, QStringLiteral("test_main_window"));
+    QCOMPARE(box.title, QStringLiteral("test_ui_main_window"));
     QCOMPARE(box.text, QStringLiteral("'' is not a valid integer value."));
     QCOMPARE(caption("btnBackup"), qApp->palette().color(QPalette::ButtonText));
 

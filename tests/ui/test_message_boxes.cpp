@@ -94,7 +94,7 @@ class TestMessageBoxes : public QObject {
     QCOMPARE(box.text, shown);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QStringList{"OK"});
-    QCOMPARE(box.title, QStringLiteral("test_message_boxes"));
+    QCOMPARE(box.title, QStringLiteral("test_ui_message_boxes"));
   }
 
   void guard_handlerThatSucceeds_showsNoBox() {
