@@ -20,7 +20,7 @@ constexpr long kMaxRedirects = 10;
 }  // namespace
 
 CurlEasy::CurlEasy(const std::string& url, std::chrono::seconds silenceLimit) : silenceLimit_(silenceLimit) {
-  static const CurlGlobal global;
+  static const CurlGlobal kLibcurlSetUp;
   handle_.reset(curl_easy_init());
   if (!handle_) throw std::runtime_error("Não foi possível criar a conexão de download (libcurl)");
 
@@ -74,6 +74,12 @@ long CurlEasy::ResponseCode() const {
   long code = 0;
   curl_easy_getinfo(handle_.get(), CURLINFO_RESPONSE_CODE, &code);
   return code;
+}
+
+std::int64_t CurlEasy::ContentLength() const {
+  curl_off_t length = -1;
+  curl_easy_getinfo(handle_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  return length;
 }
 
 TransferResult CurlEasy::Judge(CURLcode result, bool connected, const std::string& timedOut) const {

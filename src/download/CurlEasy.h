@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -20,12 +21,12 @@ class CurlEasy {
   CurlEasy(const CurlEasy&) = delete;
   CurlEasy& operator=(const CurlEasy&) = delete;
 
-  CURL* get() const { return handle_.get(); }
-
   // Runs the transfer; the result is libcurl's code, never an exception.
   CURLcode Perform();
   // The status of the last response received (0 when none arrived).
   long ResponseCode() const;
+  // The size the last response announced for its body; -1 when it announced none.
+  std::int64_t ContentLength() const;
   // Why a transfer that ended with `result` brought no file: the server could not be reached,
   // responded with an error status, stayed silent, or libcurl's own reason. `timedOut` tells what
   // a CURLE_OPERATION_TIMEDOUT after connecting meant for the caller's limits.

@@ -81,8 +81,7 @@ void HttpTransfer::BeginResponse() {
     part_.Restart("");
     return;
   }
-  curl_off_t length = -1;
-  curl_easy_getinfo(curl_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  const std::int64_t length = curl_.ContentLength();
   const std::int64_t startSize = whole ? 0 : part_.Size();
   const std::int64_t total = continued && range->total >= 0 ? range->total
                              : length >= 0                  ? startSize + length
