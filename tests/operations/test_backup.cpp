@@ -265,7 +265,7 @@ TEST_F(BackupTest, deletionFails_errorLineThenErrorBoxDatabaseOnline) {
   std::string message;
   {
     const ScopedImmutable immutable(platform::FromPath(serverFolder_.path()));
-    if (geteuid() != 0 || !immutable.made())
+    if (geteuid() != 0 || !immutable.Made())
       GTEST_SKIP() << "Needs root and chattr to keep a file from being deleted.";
     message = Backup();
   }

@@ -213,7 +213,7 @@ TEST(IniWriteTest, fileTheSystemRefusesToWriteIsLeftUnchanged) {
   const std::string before = "[MIGRACAO]\r\nHOST=A\r\n";
   const auto path = folder.write("migracao.ini", before);
   const test::ScopedImmutable immutable(path);
-  if (!immutable.made()) GTEST_SKIP() << "this file system cannot make a file immutable";
+  if (!immutable.Made()) GTEST_SKIP() << "this file system cannot make a file immutable";
   EXPECT_EQ(test::RaisedError<std::runtime_error>([&] { ini::WriteString(path, "MIGRACAO", "HOST", "B"); }),
             "Unable to write to " + path);
   EXPECT_EQ(folder.read("migracao.ini"), before);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace zelvano::test {
 
@@ -45,13 +46,14 @@ void LoopbackServer::Serve(const std::string& path, httplib::Server::Handler han
 }
 
 void LoopbackServer::ServeFile(const std::string& path, std::string content) {
-  Serve(path, [content](const httplib::Request&, httplib::Response& response) {
+  Serve(path, [content = std::move(content)](const httplib::Request&, httplib::Response& response) {
     response.set_content(content, kBinary);
   });
 }
 
 void LoopbackServer::ServeVersion(const std::string& path, std::string content, httplib::Headers validators) {
-  Serve(path, [content, validators](const httplib::Request& request, httplib::Response& response) {
+  Serve(path, [content = std::move(content), validators = std::move(validators)](
+                  const httplib::Request& request, httplib::Response& response) {
     const std::string ifRange = request.get_header_value("If-Range");
     bool sameVersion = ifRange.empty();
     for (const auto& [name, value] : validators) {
@@ -65,7 +67,7 @@ void LoopbackServer::ServeVersion(const std::string& path, std::string content, 
 }
 
 void LoopbackServer::ServeIgnoringRange(const std::string& path, std::string content) {
-  Serve(path, [content](const httplib::Request& request, httplib::Response& response) {
+  Serve(path, [content = std::move(content)](const httplib::Request& request, httplib::Response& response) {
     // The library would cut the body to the range on its own; this endpoint plays a server
     // without range support.
     const_cast<httplib::Request&>(request).ranges.clear();
@@ -75,7 +77,7 @@ void LoopbackServer::ServeIgnoringRange(const std::string& path, std::string con
 }
 
 void LoopbackServer::ServeStatus(const std::string& path, int status, std::string body) {
-  Serve(path, [status, body](const httplib::Request& request, httplib::Response& response) {
+  Serve(path, [status, body = std::move(body)](const httplib::Request& request, httplib::Response& response) {
     const_cast<httplib::Request&>(request).ranges.clear();
     response.status = status;
     response.set_content(body, "text/html");
@@ -100,7 +102,8 @@ void LoopbackServer::ServeStalling(const std::string& path, std::string content,
 void LoopbackServer::ServeTruncated(const std::string& path, std::string content, std::size_t sent,
                                     bool stall, httplib::Headers headers) {
   auto body = std::make_shared<std::string>(std::move(content));
-  Serve(path, [=, this](const httplib::Request& request, httplib::Response& response) {
+  Serve(path, [=, this, headers = std::move(headers)](const httplib::Request& request,
+                                                      httplib::Response& response) {
     const_cast<httplib::Request&>(request).ranges.clear();
     response.status = 200;
     for (const auto& [name, value] : headers) response.set_header(name, value);

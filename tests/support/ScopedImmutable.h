@@ -14,7 +14,7 @@ class ScopedImmutable {
   ScopedImmutable& operator=(const ScopedImmutable&) = delete;
 
   // False where the file system or the user's rights do not allow it; the test then skips.
-  bool made() const { return made_; }
+  bool Made() const { return made_; }
 
  private:
   std::string path_;

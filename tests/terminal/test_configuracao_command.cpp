@@ -214,7 +214,7 @@ TEST(ConfiguracaoCommandFailure, aRefusedWriteShowsTheStoresMessagesAndFails) {
   const std::string before = "[MIGRACAO]\r\nHOST=ANTIGO\r\n";
   // A file the system refuses to write, also to root.
   const ScopedImmutable file(programa.write("migracao.ini", before));
-  if (!file.made()) GTEST_SKIP() << "this file system cannot make a file immutable";
+  if (!file.Made()) GTEST_SKIP() << "this file system cannot make a file immutable";
 
   const TerminalResult result = RunTerminal({"configuracao", "HOST=NOVO"}, programa.withSeparator());
 
