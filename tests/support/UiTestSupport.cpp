@@ -51,28 +51,29 @@ void AddKeysThatClickAButton() {
 }
 
 void WindowTest::PrepareFolders() {
-  programa = std::make_unique<TempFolder>();
-  atual = std::make_unique<TempFolder>();
-  diretorio = std::make_unique<CurrentDirectory>(QString::fromStdString(atual->withSeparator()));
-  boxes = std::make_unique<BoxRecorder>();
+  programFolder_ = std::make_unique<TempFolder>();
+  currentFolder_ = std::make_unique<TempFolder>();
+  currentDirectory_ =
+      std::make_unique<CurrentDirectory>(QString::fromStdString(currentFolder_->withSeparator()));
+  boxes_ = std::make_unique<BoxRecorder>();
 }
 
 void WindowTest::CreateWindows() {
-  window = std::make_unique<TfrZelvano>(programa->withSeparator());
-  frZelvano = window.get();
-  config = std::make_unique<TfrConfig>(programa->withSeparator(), window.get());
-  frConfig = config.get();
+  window_ = std::make_unique<TfrZelvano>(programFolder_->withSeparator());
+  frZelvano = window_.get();
+  config_ = std::make_unique<TfrConfig>(programFolder_->withSeparator(), window_.get());
+  frConfig = config_.get();
 }
 
 void WindowTest::CloseAll() {
   frConfig = nullptr;
-  config.reset();
+  config_.reset();
   frZelvano = nullptr;
-  window.reset();
-  boxes.reset();
-  diretorio.reset();
-  atual.reset();
-  programa.reset();
+  window_.reset();
+  boxes_.reset();
+  currentDirectory_.reset();
+  currentFolder_.reset();
+  programFolder_.reset();
 }
 
 QStringList TabVisits(QWidget* window, QWidget* start, int presses) {

@@ -69,19 +69,19 @@ class WindowTest : public QObject {
   void CloseAll();
 
   template <typename T = QWidget>
-  T* child(const char* name) {
-    T* found = window->findChild<T*>(name);
+  T* Child(const char* name) {
+    T* found = window_->findChild<T*>(name);
     if (!found) qFatal("no widget %s", name);
     return found;
   }
-  QString log() { return child<QPlainTextEdit>("mmOperacao")->toPlainText(); }
+  QString Log() { return Child<QPlainTextEdit>("mmOperacao")->toPlainText(); }
 
-  std::unique_ptr<TempFolder> programa;
-  std::unique_ptr<TempFolder> atual;
-  std::unique_ptr<CurrentDirectory> diretorio;
-  std::unique_ptr<BoxRecorder> boxes;
-  std::unique_ptr<TfrZelvano> window;
-  std::unique_ptr<TfrConfig> config;
+  std::unique_ptr<TempFolder> programFolder_;
+  std::unique_ptr<TempFolder> currentFolder_;
+  std::unique_ptr<CurrentDirectory> currentDirectory_;
+  std::unique_ptr<BoxRecorder> boxes_;
+  std::unique_ptr<TfrZelvano> window_;
+  std::unique_ptr<TfrConfig> config_;
 };
 
 }  // namespace zelvano::test

@@ -28,13 +28,13 @@ const char* const kBotoes[] = {"btnConfiguracao", "btnBackup",    "btnInstalar",
 class TestMainWindow : public test::WindowTest {
   Q_OBJECT
 
-  QString view() { return child<QPlainTextEdit>("mmConfig")->toPlainText(); }
+  QString view() { return Child<QPlainTextEdit>("mmConfig")->toPlainText(); }
   QColor caption(const char* button) {
-    return child<QPushButton>(button)->palette().color(QPalette::ButtonText);
+    return Child<QPushButton>(button)->palette().color(QPalette::ButtonText);
   }
   void showWindow() {
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   }
   // Runs "CONFIGURAÇÃO", doing `inDialog` while the dialog is open.
   void runConfiguracao(std::function<void(TfrConfig*)> inDialog) {
@@ -43,8 +43,8 @@ class TestMainWindow : public test::WindowTest {
       QVERIFY(dialog);
       inDialog(dialog);
     });
-    QTest::mouseClick(child<QPushButton>("btnConfiguracao"), Qt::LeftButton);
-    QVERIFY(!config->isVisible());
+    QTest::mouseClick(Child<QPushButton>("btnConfiguracao"), Qt::LeftButton);
+    QVERIFY(!config_->isVisible());
   }
 
  private slots:
@@ -57,16 +57,16 @@ class TestMainWindow : public test::WindowTest {
   void startWithoutSettingsFile_emptyViewEmptyLogPlainCaptionsNoBox() {
     showWindow();
     QCOMPARE(view(), QString());
-    QCOMPARE(log(), QString());
+    QCOMPARE(Log(), QString());
     for (const char* button : kBotoes) QCOMPARE(caption(button), qApp->palette().color(QPalette::ButtonText));
-    QVERIFY(boxes->boxes.empty());
+    QVERIFY(boxes_->boxes.empty());
   }
 
   void settingsFileOnlyInProgramFolder_viewStaysEmpty() {
-    programa->write("migracao.ini", "[MIGRACAO]\r\nHOST=PROGRAMA\r\n");
+    programFolder_->write("migracao.ini", "[MIGRACAO]\r\nHOST=PROGRAMA\r\n");
     showWindow();
     QCOMPARE(view(), QString());
-    QVERIFY(boxes->boxes.empty());
+    QVERIFY(boxes_->boxes.empty());
   }
 
   void settingsFileInCurrentDirectory_isShownDecoded_data() {
@@ -81,55 +81,55 @@ class TestMainWindow : public test::WindowTest {
   void settingsFileInCurrentDirectory_isShownDecoded() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
-    programa->write("migracao.ini", "[MIGRACAO]\r\nHOST=PROGRAMA\r\n");
-    atual->write("migracao.ini", bytes.toStdString());
+    programFolder_->write("migracao.ini", "[MIGRACAO]\r\nHOST=PROGRAMA\r\n");
+    currentFolder_->write("migracao.ini", bytes.toStdString());
     showWindow();
     QCOMPARE(view(), shown);
   }
 
   void folderNamedLikeSettingsFile_doesNotCount() {
-    std::filesystem::create_directory(atual->path() / "migracao.ini");
+    std::filesystem::create_directory(currentFolder_->path() / "migracao.ini");
     showWindow();
     QCOMPARE(view(), QString());
-    QVERIFY(boxes->boxes.empty());
+    QVERIFY(boxes_->boxes.empty());
   }
 
   void unreadableSettingsFile_showsErrorBoxAndLeavesViewEmpty() {
-    const std::string file = atual->write("migracao.ini", "[MIGRACAO]\r\n");
+    const std::string file = currentFolder_->write("migracao.ini", "[MIGRACAO]\r\n");
     std::filesystem::permissions(file, std::filesystem::perms::none);
     if (std::ifstream(file).is_open()) QSKIP("this user reads files whatever their permissions");
     showWindow();
     QCOMPARE(view(), QString());
-    QCOMPARE(boxes->boxes.size(), std::size_t{1});
-    QVERIFY(boxes->boxes.front().text.contains(
-        QDir::toNativeSeparators(QDir(atual->path()).absoluteFilePath("migracao.ini"))));
+    QCOMPARE(boxes_->boxes.size(), std::size_t{1});
+    QVERIFY(boxes_->boxes.front().text.contains(
+        QDir::toNativeSeparators(QDir(currentFolder_->path()).absoluteFilePath("migracao.ini"))));
   }
 
   void loadingAFileThatCannotBeOpened_namesFullPathAndReasonAndEmptiesView() {
-    atual->write("migracao.ini", "[MIGRACAO]\r\nHOST=ANTIGO\r\n");
+    currentFolder_->write("migracao.ini", "[MIGRACAO]\r\nHOST=ANTIGO\r\n");
     showWindow();
     QVERIFY(view().contains("ANTIGO"));
-    std::filesystem::remove(atual->path() / "migracao.ini");
-    window->RunHandler([this] { window->MostrarMigracao(); });
+    std::filesystem::remove(currentFolder_->path() / "migracao.ini");
+    window_->RunHandler([this] { window_->MostrarMigracao(); });
     QCOMPARE(view(), QString());
-    QCOMPARE(boxes->boxes.size(), std::size_t{1});
+    QCOMPARE(boxes_->boxes.size(), std::size_t{1});
     const QString path = QDir::toNativeSeparators(
-        QDir(QString::fromStdString(atual->withSeparator())).absoluteFilePath("migracao.ini"));
+        QDir(QString::fromStdString(currentFolder_->withSeparator())).absoluteFilePath("migracao.ini"));
     // The reason is the system's own text ("No such file or directory", on Windows "File not found."
     // or its translation), as Qt gives it for the same missing file.
     QFile missing(path);
     QVERIFY(!missing.open(QIODevice::ReadOnly));
     QString reason = missing.errorString();
     if (!reason.isEmpty() && reason.back() > u'.') reason += u'.';  // the error box's full stop
-    QCOMPARE(boxes->boxes.front().text, QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
-    QCOMPARE(boxes->boxes.front().icon, QMessageBox::Critical);
+    QCOMPARE(boxes_->boxes.front().text, QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
+    QCOMPARE(boxes_->boxes.front().icon, QMessageBox::Critical);
   }
 
   void configuracaoClosedWithoutSaving_reloadsViewAndTurnsCaptionGreen() {
-    atual->write("migracao.ini", "[MIGRACAO]\r\nHOST=ANTES\r\n");
+    currentFolder_->write("migracao.ini", "[MIGRACAO]\r\nHOST=ANTES\r\n");
     showWindow();
-    child<QPlainTextEdit>("mmConfig")->setPlainText("digitado pelo operador");
-    atual->write("migracao.ini", "[MIGRACAO]\r\nHOST=DEPOIS\r\n");
+    Child<QPlainTextEdit>("mmConfig")->setPlainText("digitado pelo operador");
+    currentFolder_->write("migracao.ini", "[MIGRACAO]\r\nHOST=DEPOIS\r\n");
     runConfiguracao([](TfrConfig* dialog) { dialog->close(); });
     QCOMPARE(view(), QStringLiteral("[MIGRACAO]\nHOST=DEPOIS\n"));
     QCOMPARE(caption("btnConfiguracao"), kVerde);
@@ -137,7 +137,7 @@ class TestMainWindow : public test::WindowTest {
   }
 
   void configuracaoWithGravar_showsTheStoredFileWhenRunFromProgramFolder() {
-    test::CurrentDirectory naPasta(QString::fromStdString(programa->withSeparator()));
+    test::CurrentDirectory naPasta(QString::fromStdString(programFolder_->withSeparator()));
     showWindow();
     runConfiguracao([](TfrConfig* dialog) {
       dialog->LerHostLocal();
@@ -150,9 +150,9 @@ class TestMainWindow : public test::WindowTest {
   }
 
   void configuracaoWithoutFileInCurrentDirectory_keepsView() {
-    atual->write("migracao.ini", "[MIGRACAO]\r\nHOST=ANTES\r\n");
+    currentFolder_->write("migracao.ini", "[MIGRACAO]\r\nHOST=ANTES\r\n");
     showWindow();
-    std::filesystem::remove(atual->path() / "migracao.ini");
+    std::filesystem::remove(currentFolder_->path() / "migracao.ini");
     runConfiguracao([](TfrConfig* dialog) { dialog->close(); });
     QCOMPARE(view(), QStringLiteral("[MIGRACAO]\nHOST=ANTES\n"));
     QCOMPARE(caption("btnConfiguracao"), kVerde);
@@ -161,17 +161,17 @@ class TestMainWindow : public test::WindowTest {
   void failingOperation_showsErrorBoxLeavesCaptionAndProgramGoesOn() {
     showWindow();
     // No settings file: BACKUP fails on the port before it touches anything.
-    QTest::mouseClick(child<QPushButton>("btnBackup"), Qt::LeftButton);
-    QCOMPARE(boxes->boxes.size(), std::size_t{1});
-    const test::RecordedBox& box = boxes->boxes.front();
+    QTest::mouseClick(Child<QPushButton>("btnBackup"), Qt::LeftButton);
+    QCOMPARE(boxes_->boxes.size(), std::size_t{1});
+    const test::RecordedBox& box = boxes_->boxes.front();
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QStringList{"OK"});
     QCOMPARE(box.title, QStringLiteral("test_ui_main_window"));
     QCOMPARE(box.text, QStringLiteral("'' is not a valid integer value."));
     QCOMPARE(caption("btnBackup"), qApp->palette().color(QPalette::ButtonText));
 
-    QTest::mouseClick(child<QPushButton>("btnBackup"), Qt::LeftButton);
-    QCOMPARE(boxes->boxes.size(), std::size_t{2});
+    QTest::mouseClick(Child<QPushButton>("btnBackup"), Qt::LeftButton);
+    QCOMPARE(boxes_->boxes.size(), std::size_t{2});
     runConfiguracao([](TfrConfig* dialog) { dialog->close(); });
     QCOMPARE(caption("btnConfiguracao"), kVerde);
   }
@@ -181,25 +181,25 @@ class TestMainWindow : public test::WindowTest {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     showWindow();
-    QApplication::setActiveWindow(window.get());
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    child("btnBackup")->setFocus();
+    QApplication::setActiveWindow(window_.get());
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    Child("btnBackup")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     // No settings file: BACKUP fails at once with its box.
-    QCOMPARE(boxes->boxes.size(), std::size_t{1});
-    QCOMPARE(boxes->boxes.front().text, QStringLiteral("'' is not a valid integer value."));
+    QCOMPARE(boxes_->boxes.size(), std::size_t{1});
+    QCOMPARE(boxes_->boxes.front().text, QStringLiteral("'' is not a valid integer value."));
   }
 
   void failingHandler_keepsWhatItDidAndAnEarlierGreenCaption() {
     showWindow();
-    window->MarkComplete(Operation::Restore);
-    window->RunHandler([this] {
-      window->AppendLine("antes da falha");
+    window_->MarkComplete(Operation::Restore);
+    window_->RunHandler([this] {
+      window_->AppendLine("antes da falha");
       throw std::runtime_error("Falhou no meio");
     });
-    QCOMPARE(boxes->boxes.size(), std::size_t{1});
-    QCOMPARE(boxes->boxes.front().text, QStringLiteral("Falhou no meio."));
-    QCOMPARE(log(), QStringLiteral("antes da falha"));
+    QCOMPARE(boxes_->boxes.size(), std::size_t{1});
+    QCOMPARE(boxes_->boxes.front().text, QStringLiteral("Falhou no meio."));
+    QCOMPARE(Log(), QStringLiteral("antes da falha"));
     QCOMPARE(caption("btnRestore"), kVerde);
   }
 
@@ -220,32 +220,32 @@ class TestMainWindow : public test::WindowTest {
     QFETCH(int, lines);
     for (const QString& call : calls) {
       if (call == "<clear>")
-        window->ClearLog();
+        window_->ClearLog();
       else
-        window->AppendLine(call.toStdString());
+        window_->AppendLine(call.toStdString());
     }
-    QCOMPARE(log(), shown);
-    QCOMPARE(child<QPlainTextEdit>("mmOperacao")->document()->blockCount(), lines);
+    QCOMPARE(Log(), shown);
+    QCOMPARE(Child<QPlainTextEdit>("mmOperacao")->document()->blockCount(), lines);
   }
 
   void progress_startsAt0Of100AndScalesTotalsBeyondInt() {
-    auto* bar = child<QProgressBar>("ProgressBar1");
+    auto* bar = Child<QProgressBar>("ProgressBar1");
     QCOMPARE(bar->minimum(), 0);
     QCOMPARE(bar->maximum(), 100);
     QCOMPARE(bar->value(), 0);
-    window->SetProgressMaximum(2000);
-    window->SetProgressPosition(500);
+    window_->SetProgressMaximum(2000);
+    window_->SetProgressPosition(500);
     QCOMPARE(bar->maximum(), 2000);
     QCOMPARE(bar->value(), 500);
 
     const std::int64_t total = 10'000'000'000;  // 10 GB
-    window->SetProgressMaximum(total);
-    window->SetProgressPosition(total / 4);
+    window_->SetProgressMaximum(total);
+    window_->SetProgressPosition(total / 4);
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(double(bar->value()) / bar->maximum(), 0.25);
-    window->SetProgressPosition(total);
+    window_->SetProgressPosition(total);
     QCOMPARE(bar->value(), bar->maximum());
-    window->SetProgressPosition(total * 2);
+    window_->SetProgressPosition(total * 2);
     QCOMPARE(bar->value(), bar->maximum());
   }
 
@@ -262,8 +262,8 @@ class TestMainWindow : public test::WindowTest {
   void markComplete_turnsOnlyThatButtonGreenForGood() {
     QFETCH(int, operation);
     QFETCH(QString, button);
-    window->MarkComplete(static_cast<Operation>(operation));
-    window->MarkComplete(static_cast<Operation>(operation));
+    window_->MarkComplete(static_cast<Operation>(operation));
+    window_->MarkComplete(static_cast<Operation>(operation));
     for (const char* other : kBotoes) {
       const QColor expected = button == other ? kVerde : qApp->palette().color(QPalette::ButtonText);
       QCOMPARE(caption(other), expected);
@@ -274,48 +274,48 @@ class TestMainWindow : public test::WindowTest {
     showWindow();
     int secondRuns = 0;
     bool closedAtOnce = true;
-    QTimer::singleShot(30, this, [&] { window->RunHandler([&] { ++secondRuns; }); });
+    QTimer::singleShot(30, this, [&] { window_->RunHandler([&] { ++secondRuns; }); });
     QTimer::singleShot(60, this,
-                       [&] { QTest::mouseClick(child<QPushButton>("btnConfiguracao"), Qt::LeftButton); });
-    QTimer::singleShot(90, this, [&] { QTest::mouseClick(child<QPushButton>("btnBackup"), Qt::LeftButton); });
-    QTimer::singleShot(120, this, [&] { closedAtOnce = window->close(); });
-    window->RunHandler([&] {
-      window->AppendLine("trabalhando");
-      window->Pause(300);
+                       [&] { QTest::mouseClick(Child<QPushButton>("btnConfiguracao"), Qt::LeftButton); });
+    QTimer::singleShot(90, this, [&] { QTest::mouseClick(Child<QPushButton>("btnBackup"), Qt::LeftButton); });
+    QTimer::singleShot(120, this, [&] { closedAtOnce = window_->close(); });
+    window_->RunHandler([&] {
+      window_->AppendLine("trabalhando");
+      window_->Pause(300);
     });
     QCOMPARE(secondRuns, 0);
     QVERIFY(!closedAtOnce);
-    QVERIFY(window->isVisible());
-    QVERIFY(!config->isVisible());
-    QVERIFY(boxes->boxes.empty());  // the BACKUP click never ran
+    QVERIFY(window_->isVisible());
+    QVERIFY(!config_->isVisible());
+    QVERIFY(boxes_->boxes.empty());  // the BACKUP click never ran
     QCOMPARE(caption("btnConfiguracao"), qApp->palette().color(QPalette::ButtonText));
-    QTRY_VERIFY(!window->isVisible());  // closes once the operation has ended
+    QTRY_VERIFY(!window_->isVisible());  // closes once the operation has ended
   }
 
   void layout_standsAsDesigned() {
     showWindow();
-    QCOMPARE(window->windowTitle(), QStringLiteral("MIGRAÇÃO DE BANCO DE DADOS FIREBIRD 3.0"));
-    QCOMPARE(window->size(), QSize(765, 577));
-    QCOMPARE(window->font().family(), QStringLiteral("Tahoma"));
-    QCOMPARE(window->font().pointSize(), 8);  // 11 pixels high at 96 dpi
-    QCOMPARE(child("Panel5")->palette().color(QPalette::Window), QColor(68, 68, 68));
-    QVERIFY(child("Panel5")->autoFillBackground());
-    QCOMPARE(child("Panel4")->palette().color(QPalette::Window), QColor(192, 192, 192));
-    QCOMPARE(child("Panel1")->geometry(), QRect(8, 491, 749, 78));
-    QCOMPARE(child("Panel2")->geometry(), QRect(8, 8, 297, 483));
-    QCOMPARE(child("Panel3")->geometry(), QRect(305, 8, 452, 483));
+    QCOMPARE(window_->windowTitle(), QStringLiteral("MIGRAÇÃO DE BANCO DE DADOS FIREBIRD 3.0"));
+    QCOMPARE(window_->size(), QSize(765, 577));
+    QCOMPARE(window_->font().family(), QStringLiteral("Tahoma"));
+    QCOMPARE(window_->font().pointSize(), 8);  // 11 pixels high at 96 dpi
+    QCOMPARE(Child("Panel5")->palette().color(QPalette::Window), QColor(68, 68, 68));
+    QVERIFY(Child("Panel5")->autoFillBackground());
+    QCOMPARE(Child("Panel4")->palette().color(QPalette::Window), QColor(192, 192, 192));
+    QCOMPARE(Child("Panel1")->geometry(), QRect(8, 491, 749, 78));
+    QCOMPARE(Child("Panel2")->geometry(), QRect(8, 8, 297, 483));
+    QCOMPARE(Child("Panel3")->geometry(), QRect(305, 8, 452, 483));
     for (const char* label : {"Label1", "Label2"}) {
-      QCOMPARE(child(label)->palette().color(QPalette::WindowText), QColor(Qt::white));
-      QCOMPARE(child(label)->font().family(), QStringLiteral("Tahoma"));
-      QCOMPARE(child(label)->font().pointSize(), 14);
-      QCOMPARE(child(label)->height(), 23);
+      QCOMPARE(Child(label)->palette().color(QPalette::WindowText), QColor(Qt::white));
+      QCOMPARE(Child(label)->font().family(), QStringLiteral("Tahoma"));
+      QCOMPARE(Child(label)->font().pointSize(), 14);
+      QCOMPARE(Child(label)->height(), 23);
     }
-    QCOMPARE(child<QLabel>("Label1")->text(), QStringLiteral("CONFIGURAÇÃO"));
-    QCOMPARE(child<QLabel>("Label2")->text(), QStringLiteral("OPERAÇÃO"));
-    QCOMPARE(child("ProgressBar1")->height(), 23);
-    QCOMPARE(child("Panel4")->height(), 23);
+    QCOMPARE(Child<QLabel>("Label1")->text(), QStringLiteral("CONFIGURAÇÃO"));
+    QCOMPARE(Child<QLabel>("Label2")->text(), QStringLiteral("OPERAÇÃO"));
+    QCOMPARE(Child("ProgressBar1")->height(), 23);
+    QCOMPARE(Child("Panel4")->height(), 23);
     for (const char* memo : {"mmConfig", "mmOperacao"}) {
-      auto* edit = child<QPlainTextEdit>(memo);
+      auto* edit = Child<QPlainTextEdit>(memo);
       QCOMPARE(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
       QCOMPARE(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
       QCOMPARE(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -323,7 +323,7 @@ class TestMainWindow : public test::WindowTest {
     }
     const QStringList captions{"CONFIGURAÇÃO", "BACKUP", "INSTALAR", "RESTORE", "VERIFICAR", "ATUALIZAR"};
     for (int i = 0; i < 6; ++i) {
-      auto* button = child<QPushButton>(kBotoes[i]);
+      auto* button = Child<QPushButton>(kBotoes[i]);
       QCOMPARE(button->text(), captions[i]);
       QCOMPARE(button->geometry(), QRect(i * 125, 5, 125, 73));
       QVERIFY(button->isEnabled());
@@ -331,7 +331,7 @@ class TestMainWindow : public test::WindowTest {
   }
 
   void glyph_checkMarkOnTransparentBackgroundWithGreyDisabledImage() {
-    const QIcon icon = child<QPushButton>("btnBackup")->icon();
+    const QIcon icon = Child<QPushButton>("btnBackup")->icon();
     const QImage normal = icon.pixmap(24, 24, QIcon::Normal).toImage();
     const QImage disabled = icon.pixmap(24, 24, QIcon::Disabled).toImage();
     QCOMPARE(normal.size(), QSize(24, 24));
@@ -345,19 +345,19 @@ class TestMainWindow : public test::WindowTest {
 
   void resizing_changesOnlyRightPaneWidthAndPanesHeight() {
     showWindow();
-    window->resize(900, 700);
-    QCOMPARE(child("Panel2")->geometry(), QRect(8, 8, 297, 606));
-    QCOMPARE(child("Panel3")->geometry(), QRect(305, 8, 587, 606));
-    QCOMPARE(child("Panel1")->geometry(), QRect(8, 614, 884, 78));
-    QCOMPARE(child("btnAtualizar")->geometry(), QRect(625, 5, 125, 73));
-    window->resize(700, 500);
-    QCOMPARE(child("Panel2")->geometry(), QRect(8, 8, 297, 406));
-    QCOMPARE(child("Panel3")->geometry(), QRect(305, 8, 387, 406));
+    window_->resize(900, 700);
+    QCOMPARE(Child("Panel2")->geometry(), QRect(8, 8, 297, 606));
+    QCOMPARE(Child("Panel3")->geometry(), QRect(305, 8, 587, 606));
+    QCOMPARE(Child("Panel1")->geometry(), QRect(8, 614, 884, 78));
+    QCOMPARE(Child("btnAtualizar")->geometry(), QRect(625, 5, 125, 73));
+    window_->resize(700, 500);
+    QCOMPARE(Child("Panel2")->geometry(), QRect(8, 8, 297, 406));
+    QCOMPARE(Child("Panel3")->geometry(), QRect(305, 8, 387, 406));
   }
 
   void tab_visitsButtonsByTabPositionThenLogThenView() {
     showWindow();
-    QCOMPARE(test::TabVisits(window.get(), child("btnConfiguracao"), 8),
+    QCOMPARE(test::TabVisits(window_.get(), Child("btnConfiguracao"), 8),
              (QStringList{"btnBackup", "btnRestore", "btnVerificar", "btnAtualizar", "btnInstalar",
                           "mmOperacao", "mmConfig", "btnConfiguracao"}));
   }

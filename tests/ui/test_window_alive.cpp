@@ -80,12 +80,12 @@ class TestWindowAlive : public test::WindowTest {
   Q_OBJECT
 
   bool isGreen(const char* button) {
-    return child<QPushButton>(button)->palette().color(QPalette::ButtonText) == QColor(0, 128, 0);
+    return Child<QPushButton>(button)->palette().color(QPalette::ButtonText) == QColor(0, 128, 0);
   }
   void openWindow() {
     CreateWindows();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   }
 
   // While the operation runs: what the operator types or clicks is dropped, and a close
@@ -96,27 +96,27 @@ class TestWindowAlive : public test::WindowTest {
   };
   // Interferes as soon as the operation's first line is shown.
   void interfere(DuringTheOperation& seen) {
-    auto* poll = new QTimer(window.get());
+    auto* poll = new QTimer(window_.get());
     poll->setInterval(2);
-    connect(poll, &QTimer::timeout, window.get(), [this, poll, &seen] {
-      if (log().isEmpty()) return;
+    connect(poll, &QTimer::timeout, window_.get(), [this, poll, &seen] {
+      if (Log().isEmpty()) return;
       poll->stop();
-      QTest::keyClicks(child("mmConfig"), "digitado");
-      QTest::keyClicks(child("mmOperacao"), "digitado");
-      QTest::mouseClick(child<QPushButton>("btnConfiguracao"), Qt::LeftButton);
+      QTest::keyClicks(Child("mmConfig"), "digitado");
+      QTest::keyClicks(Child("mmOperacao"), "digitado");
+      QTest::mouseClick(Child<QPushButton>("btnConfiguracao"), Qt::LeftButton);
       seen.closed = true;
-      seen.closedAtOnce = window->close();
+      seen.closedAtOnce = window_->close();
     });
     poll->start();
   }
   void expectInterferenceIgnored(const DuringTheOperation& seen) {
     QVERIFY2(seen.closed, "the operation ended before the close request");
     QVERIFY(!seen.closedAtOnce);
-    QVERIFY(!log().contains(QStringLiteral("digitado")));
-    QCOMPARE(child<QPlainTextEdit>("mmConfig")->toPlainText(), QString());
+    QVERIFY(!Log().contains(QStringLiteral("digitado")));
+    QCOMPARE(Child<QPlainTextEdit>("mmConfig")->toPlainText(), QString());
     QVERIFY(!isGreen("btnConfiguracao"));
-    QVERIFY(window->isVisible());
-    QTRY_VERIFY(!window->isVisible());  // closes once the operation has ended
+    QVERIFY(window_->isVisible());
+    QTRY_VERIFY(!window_->isVisible());  // closes once the operation has ended
   }
 
  private slots:
@@ -137,37 +137,37 @@ class TestWindowAlive : public test::WindowTest {
       res.set_content(servido, "application/octet-stream");
     });
     server.Start();
-    programa->write("zelvano3.ini", "[PROGRAMA]\r\nURLDOWNLOAD=" + server.Url("/programas") +
-                                        "\r\nCHAVEPUBLICA=" + maker.PublicKey() + "\r\n");
+    programFolder_->write("zelvano3.ini", "[PROGRAMA]\r\nURLDOWNLOAD=" + server.Url("/programas") +
+                                              "\r\nCHAVEPUBLICA=" + maker.PublicKey() + "\r\n");
     openWindow();
     DuringTheOperation seen;
     interfere(seen);
     QString barText;  // during the pause of 2 s
-    QTimer::singleShot(1600, window.get(), [&] { barText = child<QProgressBar>("ProgressBar1")->text(); });
+    QTimer::singleShot(1600, window_.get(), [&] { barText = Child<QProgressBar>("ProgressBar1")->text(); });
 
     Heartbeat heartbeat;
-    QTest::mouseClick(child<QPushButton>("btnVerificar"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>("btnVerificar"), Qt::LeftButton);
     QVERIFY2(heartbeat.Longest() < kMaiorPausaMs, qPrintable(QString::number(heartbeat.Longest())));
     QVERIFY(heartbeat.ticks > 100);
 
     // The failure reaches the log and, from the worker, the error box.
     const QString falha = QStringLiteral(
         "O arquivo baixado Tekmora.exe não foi executado: falhou na verificação de autenticidade");
-    const QStringList shown = Lines(log());
+    const QStringList shown = Lines(Log());
     QCOMPARE(shown.first(), QStringLiteral("Aguarde enquanto baixamos o arquivo de Atualização do BD"));
-    QVERIFY2(shown.last().startsWith(QStringLiteral("............") + falha), qPrintable(log()));
-    QCOMPARE(boxes->boxes.size(), std::size_t{1});
-    QCOMPARE(boxes->boxes.front().icon, QMessageBox::Critical);
-    QVERIFY(boxes->boxes.front().text.startsWith(falha));
-    QVERIFY(boxes->boxes.front().onWindowThread);
+    QVERIFY2(shown.last().startsWith(QStringLiteral("............") + falha), qPrintable(Log()));
+    QCOMPARE(boxes_->boxes.size(), std::size_t{1});
+    QCOMPARE(boxes_->boxes.front().icon, QMessageBox::Critical);
+    QVERIFY(boxes_->boxes.front().text.startsWith(falha));
+    QVERIFY(boxes_->boxes.front().onWindowThread);
     QVERIFY(!isGreen("btnVerificar"));
-    QCOMPARE(LogFileLines(*programa).last(),
-             QStringLiteral("Fim da operação VERIFICAR: erro: ") + boxes->boxes.front().text);
+    QCOMPARE(LogFileLines(*programFolder_).last(),
+             QStringLiteral("Fim da operação VERIFICAR: erro: ") + boxes_->boxes.front().text);
 
     // The bar told the time the operation had taken so far, and is back to its own text.
     QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d+% · 0:01$)")).match(barText).hasMatch(),
              qPrintable(barText));
-    QCOMPARE(child<QProgressBar>("ProgressBar1")->format(), QStringLiteral("%p%"));
+    QCOMPARE(Child<QProgressBar>("ProgressBar1")->format(), QStringLiteral("%p%"));
     expectInterferenceIgnored(seen);
   }
 
@@ -194,12 +194,12 @@ class TestWindowAlive : public test::WindowTest {
                          "end^\n"
                          "set term ;^\n"
                          "commit;\n");
-    programa->write("zelvano3.ini",
-                    "[PROGRAMA]\r\nUSUARIO=" + server->user + "\r\nSENHA=" + server->password + "\r\n");
-    programa->write("migracao.ini", "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=" + std::to_string(server->port) +
-                                        "\r\nDATABASE=" + database +
-                                        "\r\nLOCALBACKUP=" + platform::FromPath(dados.path() / "BACKUP") +
-                                        "\r\nNOMEBACKUP=ZARNEK.FBK\r\n");
+    programFolder_->write("zelvano3.ini",
+                          "[PROGRAMA]\r\nUSUARIO=" + server->user + "\r\nSENHA=" + server->password + "\r\n");
+    programFolder_->write("migracao.ini",
+                          "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=" + std::to_string(server->port) +
+                              "\r\nDATABASE=" + database + "\r\nLOCALBACKUP=" +
+                              platform::FromPath(dados.path() / "BACKUP") + "\r\nNOMEBACKUP=ZARNEK.FBK\r\n");
     openWindow();
     DuringTheOperation seen;
     interfere(seen);
@@ -207,23 +207,23 @@ class TestWindowAlive : public test::WindowTest {
     Heartbeat heartbeat;
     QElapsedTimer took;
     took.start();
-    QTest::mouseClick(child<QPushButton>("btnBackup"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>("btnBackup"), Qt::LeftButton);
     qInfo("BACKUP took %lld ms; longest stall of the window's thread: %lld ms", took.elapsed(),
           heartbeat.Longest());
     QVERIFY2(heartbeat.Longest() < kMaiorPausaMs, qPrintable(QString::number(heartbeat.Longest())));
-    QVERIFY2(boxes->boxes.empty(), boxes->boxes.empty() ? "" : qPrintable(boxes->boxes.front().text));
+    QVERIFY2(boxes_->boxes.empty(), boxes_->boxes.empty() ? "" : qPrintable(boxes_->boxes.front().text));
     QVERIFY(isGreen("btnBackup"));
     QVERIFY(!platform::IsFile(database));
 
-    const QStringList shown = Lines(log());
+    const QStringList shown = Lines(Log());
     QCOMPARE(shown.last(), QStringLiteral("............Arquivo deletado com sucesso.................."));
     QVERIFY(shown.first().startsWith(QStringLiteral("............Servidor Firebird: ")));
     QVERIFY(shown.at(1).startsWith(QStringLiteral("gbak:")));
-    const QStringList inFile = LogFileLines(*programa);
+    const QStringList inFile = LogFileLines(*programFolder_);
     QCOMPARE(inFile.first(), QStringLiteral("Início da operação BACKUP"));
     QCOMPARE(inFile.mid(1, inFile.size() - 2), shown);
     QCOMPARE(inFile.last(), QStringLiteral("Fim da operação BACKUP: concluída"));
-    QVERIFY(!QString::fromStdString(programa->read("migracao.log"))
+    QVERIFY(!QString::fromStdString(programFolder_->read("migracao.log"))
                  .contains(QString::fromStdString(server->password)));
     expectInterferenceIgnored(seen);
   }
@@ -233,21 +233,21 @@ class TestWindowAlive : public test::WindowTest {
     constexpr int kLinhas = 5000;
     ProgressBarState seenOnWorker;
     Heartbeat heartbeat;
-    window->RunOperation("BACKUP", [&] {
-      for (int i = 0; i < kLinhas; ++i) window->AppendLine("linha " + std::to_string(i));
-      window->SetProgressMaximum(5'000'000'000);
-      for (int i = 0; i <= 1000; ++i) window->SetProgressPosition(i * 1'000'000);
-      seenOnWorker = window->ProgressState();
+    window_->RunOperation("BACKUP", [&] {
+      for (int i = 0; i < kLinhas; ++i) window_->AppendLine("linha " + std::to_string(i));
+      window_->SetProgressMaximum(5'000'000'000);
+      for (int i = 0; i <= 1000; ++i) window_->SetProgressPosition(i * 1'000'000);
+      seenOnWorker = window_->ProgressState();
     });
     qInfo("longest stall of the window's thread: %lld ms", heartbeat.Longest());
     QVERIFY2(heartbeat.Longest() < kMaiorPausaMs, qPrintable(QString::number(heartbeat.Longest())));
-    const QStringList shown = Lines(log());
+    const QStringList shown = Lines(Log());
     QCOMPARE(shown.size(), kLinhas);
     for (int i = 0; i < kLinhas; ++i) QCOMPARE(shown[i], QStringLiteral("linha %1").arg(i));
     QCOMPARE(seenOnWorker, (ProgressBarState{5'000'000'000, 1'000'000'000}));
-    auto* bar = child<QProgressBar>("ProgressBar1");
+    auto* bar = Child<QProgressBar>("ProgressBar1");
     QVERIFY(qAbs(double(bar->value()) / bar->maximum() - 0.2) < 1e-6);
-    QCOMPARE(LogFileLines(*programa),
+    QCOMPARE(LogFileLines(*programFolder_),
              (QStringList{"Início da operação BACKUP", "Fim da operação BACKUP: terminou sem concluir"}));
   }
 
@@ -255,53 +255,53 @@ class TestWindowAlive : public test::WindowTest {
     openWindow();
     QString logWhenAsked;
     SetModalAnswerer([&](QMessageBox& box) {
-      logWhenAsked = log();
+      logWhenAsked = Log();
       QVERIFY(QThread::currentThread() == qApp->thread());
       for (QAbstractButton* button : box.buttons())
         if (button->text() == QStringLiteral("&Sim")) button->click();
     });
     bool answer = false;
-    window->RunOperation("RESTORE", [&] {
-      for (int i = 0; i < 500; ++i) window->AppendLine("antes " + std::to_string(i));
-      answer = window->Ask("Continuar?");
-      window->AppendLine("depois");
+    window_->RunOperation("RESTORE", [&] {
+      for (int i = 0; i < 500; ++i) window_->AppendLine("antes " + std::to_string(i));
+      answer = window_->Ask("Continuar?");
+      window_->AppendLine("depois");
     });
     SetModalAnswerer({});
     QVERIFY(answer);
     QCOMPARE(Lines(logWhenAsked).size(), 500);
-    QCOMPARE(Lines(log()).last(), QStringLiteral("depois"));
+    QCOMPARE(Lines(Log()).last(), QStringLiteral("depois"));
   }
 
   void failuresOnTheWorker_warningAndErrorBoxesOnTheWindowThreadAndInMigracaoLog() {
     // The settings file cannot be read: the store warns, then BACKUP fails on the empty port.
-    std::filesystem::create_directory(programa->path() / "migracao.ini");
+    std::filesystem::create_directory(programFolder_->path() / "migracao.ini");
     openWindow();
     Heartbeat heartbeat;
-    QTest::mouseClick(child<QPushButton>("btnBackup"), Qt::LeftButton);
-    QVERIFY(boxes->boxes.size() >= 2);
-    for (std::size_t i = 0; i + 1 < boxes->boxes.size(); ++i) {
-      QCOMPARE(boxes->boxes[i].title, QStringLiteral("Atenção"));
-      QVERIFY(boxes->boxes[i].text.contains(QStringLiteral("Unable to read")));
+    QTest::mouseClick(Child<QPushButton>("btnBackup"), Qt::LeftButton);
+    QVERIFY(boxes_->boxes.size() >= 2);
+    for (std::size_t i = 0; i + 1 < boxes_->boxes.size(); ++i) {
+      QCOMPARE(boxes_->boxes[i].title, QStringLiteral("Atenção"));
+      QVERIFY(boxes_->boxes[i].text.contains(QStringLiteral("Unable to read")));
     }
-    const test::RecordedBox& error = boxes->boxes.back();
+    const test::RecordedBox& error = boxes_->boxes.back();
     QCOMPARE(error.icon, QMessageBox::Critical);
     QCOMPARE(error.text, QStringLiteral("'' is not a valid integer value."));
-    for (const auto& box : boxes->boxes) QVERIFY(box.onWindowThread);
+    for (const auto& box : boxes_->boxes) QVERIFY(box.onWindowThread);
     QVERIFY(!isGreen("btnBackup"));
-    QCOMPARE(LogFileLines(*programa),
+    QCOMPARE(LogFileLines(*programFolder_),
              (QStringList{"Início da operação BACKUP",
                           "Fim da operação BACKUP: erro: '' is not a valid integer value."}));
   }
 
   void configuracao_loggedOnTheWindowThreadAndAnUnwritableLogStopsNothing() {
-    std::filesystem::create_directory(programa->path() / "migracao.log");
+    std::filesystem::create_directory(programFolder_->path() / "migracao.log");
     openWindow();
     test::WhenModalOpens([](QWidget* modal) { modal->close(); });
-    QTest::mouseClick(child<QPushButton>("btnConfiguracao"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>("btnConfiguracao"), Qt::LeftButton);
     QVERIFY(isGreen("btnConfiguracao"));
-    QVERIFY2(log().startsWith(QStringLiteral("Aviso: não foi possível gravar o registro da migração em ")),
-             qPrintable(log()));
-    QCOMPARE(Lines(log()).size(), 1);
+    QVERIFY2(Log().startsWith(QStringLiteral("Aviso: não foi possível gravar o registro da migração em ")),
+             qPrintable(Log()));
+    QCOMPARE(Lines(Log()).size(), 1);
   }
 };
 
