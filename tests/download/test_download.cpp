@@ -50,55 +50,55 @@ class ScopedEnvironment {
 };
 
 TEST_F(DownloadTest, fullDownload_savesUnderGivenNameAndReportsEveryReadInOrder) {
-  server.Serve("/programas/outro.bin", [this](const httplib::Request&, httplib::Response& response) {
+  server_.Serve("/programas/outro.bin", [this](const httplib::Request&, httplib::Response& response) {
     response.set_header("Content-Disposition", "attachment; filename=\"proposto.exe\"");
-    response.set_content(content, "application/octet-stream");
+    response.set_content(content_, "application/octet-stream");
   });
-  server.Start();
+  server_.Start();
   Fetch("/programas/outro.bin");
 
-  EXPECT_EQ(result.end, TransferEnd::Complete);
-  EXPECT_EQ(Final(), content);
+  EXPECT_EQ(result_.end, TransferEnd::Complete);
+  EXPECT_EQ(Final(), content_);
   EXPECT_FALSE(Has("Programa.exe.part"));
   EXPECT_FALSE(Has("proposto.exe"));
   EXPECT_FALSE(Has("outro.bin"));
-  EXPECT_EQ(server.RangesAsked("/programas/outro.bin"), std::vector<std::string>{""});
+  EXPECT_EQ(server_.RangesAsked("/programas/outro.bin"), std::vector<std::string>{""});
 
-  ASSERT_GE(reports.size(), 4u);
-  EXPECT_EQ(reports.front().kind, ReportKind::Connect);
-  EXPECT_EQ(reports[1].kind, ReportKind::ReadCount);
-  EXPECT_EQ(reports[1].total, static_cast<std::int64_t>(content.size()));
-  EXPECT_EQ(reports[1].done, 0);
-  EXPECT_EQ(reports.back().kind, ReportKind::SocketClose);
+  ASSERT_GE(reports_.size(), 4u);
+  EXPECT_EQ(reports_.front().kind, ReportKind::Connect);
+  EXPECT_EQ(reports_[1].kind, ReportKind::ReadCount);
+  EXPECT_EQ(reports_[1].total, static_cast<std::int64_t>(content_.size()));
+  EXPECT_EQ(reports_[1].done, 0);
+  EXPECT_EQ(reports_.back().kind, ReportKind::SocketClose);
   std::int64_t previous = 0;
-  for (std::size_t i = 2; i + 1 < reports.size(); ++i) {
-    ASSERT_EQ(reports[i].kind, ReportKind::Monitor);
-    EXPECT_GT(reports[i].done, previous);
-    EXPECT_LE(reports[i].done - previous, 10000);
-    previous = reports[i].done;
+  for (std::size_t i = 2; i + 1 < reports_.size(); ++i) {
+    ASSERT_EQ(reports_[i].kind, ReportKind::Monitor);
+    EXPECT_GT(reports_[i].done, previous);
+    EXPECT_LE(reports_[i].done - previous, 10000);
+    previous = reports_[i].done;
   }
-  EXPECT_EQ(previous, static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(previous, static_cast<std::int64_t>(content_.size()));
 }
 
 TEST_F(DownloadTest, folderWithoutSeparator_getsOneBeforeTheName) {
-  download.DownloadDest = platform::FromPath(pasta.path());
-  server.ServeFile("/a", content);
-  server.Start();
+  download_.DownloadDest = platform::FromPath(folder_.path());
+  server_.ServeFile("/a", content_);
+  server_.Start();
   Fetch("/a");
-  EXPECT_EQ(Final(), content);
+  EXPECT_EQ(Final(), content_);
 }
 
 TEST_F(DownloadTest, partFromEarlierAttempt_isContinuedWithRangeAndAppended) {
-  pasta.write("Programa.exe.part", content.substr(0, 40000));
-  server.ServeFile("/a", content);
-  server.Start();
+  folder_.write("Programa.exe.part", content_.substr(0, 40000));
+  server_.ServeFile("/a", content_);
+  server_.Start();
   Fetch("/a");
 
-  EXPECT_EQ(server.RangesAsked("/a"), std::vector<std::string>{"bytes=40000-"});
-  EXPECT_EQ(Final(), content);
+  EXPECT_EQ(server_.RangesAsked("/a"), std::vector<std::string>{"bytes=40000-"});
+  EXPECT_EQ(Final(), content_);
   const Report* readCount = First(ReportKind::ReadCount);
   ASSERT_NE(readCount, nullptr);
-  EXPECT_EQ(readCount->total, static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(readCount->total, static_cast<std::int64_t>(content_.size()));
   EXPECT_EQ(readCount->done, 40000);
   const Report* firstRead = First(ReportKind::Monitor);
   ASSERT_NE(firstRead, nullptr);
@@ -107,29 +107,29 @@ TEST_F(DownloadTest, partFromEarlierAttempt_isContinuedWithRangeAndAppended) {
 }
 
 TEST_F(DownloadTest, rangeAnsweredWithWholeFile_rewritesPartFromItsStart) {
-  pasta.write("Programa.exe.part", std::string(30000, 'x'));
-  server.ServeIgnoringRange("/a", content);
-  server.Start();
+  folder_.write("Programa.exe.part", std::string(30000, 'x'));
+  server_.ServeIgnoringRange("/a", content_);
+  server_.Start();
   Fetch("/a");
 
-  EXPECT_EQ(server.RangesAsked("/a"), std::vector<std::string>{"bytes=30000-"});
-  EXPECT_EQ(Final(), content);
+  EXPECT_EQ(server_.RangesAsked("/a"), std::vector<std::string>{"bytes=30000-"});
+  EXPECT_EQ(Final(), content_);
   const Report* readCount = First(ReportKind::ReadCount);
   ASSERT_NE(readCount, nullptr);
-  EXPECT_EQ(readCount->total, static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(readCount->total, static_cast<std::int64_t>(content_.size()));
   EXPECT_EQ(readCount->done, 0);
 }
 
 TEST_F(DownloadTest, partialResponseFromAnotherOffset_isNotAppended) {
-  pasta.write("Programa.exe.part", content.substr(0, 40000));
-  server.Serve("/a", [this](const httplib::Request& request, httplib::Response& response) {
+  folder_.write("Programa.exe.part", content_.substr(0, 40000));
+  server_.Serve("/a", [this](const httplib::Request& request, httplib::Response& response) {
     const_cast<httplib::Request&>(request).ranges.clear();
     response.status = 206;
-    response.set_header("Content-Range", "bytes 0-" + std::to_string(content.size() - 1) + "/" +
-                                             std::to_string(content.size()));
-    response.set_content(content, "application/octet-stream");
+    response.set_header("Content-Range", "bytes 0-" + std::to_string(content_.size() - 1) + "/" +
+                                             std::to_string(content_.size()));
+    response.set_content(content_, "application/octet-stream");
   });
-  server.Start();
+  server_.Start();
   Fetch("/a");
 
   EXPECT_FALSE(Has("Programa.exe"));
@@ -148,79 +148,79 @@ void ServePartial(LoopbackServer& server, const std::string& path, const std::st
 }
 
 TEST_F(DownloadTest, partialResponseShortOfTheEnd_keepsEarlierCopyAndTheNextAttemptContinues) {
-  pasta.write("Programa.exe", "copia anterior");
-  pasta.write("Programa.exe.part", content.substr(0, 40000));
-  ServePartial(server, "/curto", "bytes 40000-49999/" + std::to_string(content.size()),
-               content.substr(40000, 10000));
-  server.ServeFile("/a", content);
-  server.Start();
+  folder_.write("Programa.exe", "copia anterior");
+  folder_.write("Programa.exe.part", content_.substr(0, 40000));
+  ServePartial(server_, "/curto", "bytes 40000-49999/" + std::to_string(content_.size()),
+               content_.substr(40000, 10000));
+  server_.ServeFile("/a", content_);
+  server_.Start();
 
   Fetch("/curto");
   EXPECT_EQ(Final(), "copia anterior");
-  EXPECT_EQ(Part(), content.substr(0, 50000));
+  EXPECT_EQ(Part(), content_.substr(0, 50000));
   const Report* readCount = First(ReportKind::ReadCount);
   ASSERT_NE(readCount, nullptr);
-  EXPECT_EQ(readCount->total, static_cast<std::int64_t>(content.size()));
+  EXPECT_EQ(readCount->total, static_cast<std::int64_t>(content_.size()));
   EXPECT_EQ(readCount->done, 40000);
 
   Fetch("/a");
-  EXPECT_EQ(server.RangesAsked("/a"), std::vector<std::string>{"bytes=50000-"});
-  EXPECT_EQ(Final(), content);
+  EXPECT_EQ(server_.RangesAsked("/a"), std::vector<std::string>{"bytes=50000-"});
+  EXPECT_EQ(Final(), content_);
 }
 
 TEST_F(DownloadTest, partialResponseNotProvenToEndTheFile_neverReplacesTheFinalFile) {
-  const std::string size = std::to_string(content.size());
+  const std::string size = std::to_string(content_.size());
   struct Case {
     std::string contentRange;
     std::size_t sent;
     std::size_t partAfter;  // 0: the response was refused and the ".part" emptied
   } const cases[] = {
-      {"bytes 40000-" + std::to_string(content.size() - 1) + "/*", content.size() - 40000, content.size()},
-      {"bytes 40000-" + std::to_string(content.size() - 1) + "/100000", content.size() - 40000, 0},
-      {"bytes 40000-/" + size, content.size() - 40000, 0},
-      {"bytes 40000-39999/" + size, content.size() - 40000, 0},
-      {"bytes */" + size, content.size() - 40000, 0},
+      {"bytes 40000-" + std::to_string(content_.size() - 1) + "/*", content_.size() - 40000, content_.size()},
+      {"bytes 40000-" + std::to_string(content_.size() - 1) + "/100000", content_.size() - 40000, 0},
+      {"bytes 40000-/" + size, content_.size() - 40000, 0},
+      {"bytes 40000-39999/" + size, content_.size() - 40000, 0},
+      {"bytes */" + size, content_.size() - 40000, 0},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i)
-    ServePartial(server, "/p" + std::to_string(i), cases[i].contentRange,
-                 content.substr(40000, cases[i].sent));
-  server.Start();
+    ServePartial(server_, "/p" + std::to_string(i), cases[i].contentRange,
+                 content_.substr(40000, cases[i].sent));
+  server_.Start();
 
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].contentRange);
-    pasta.write("Programa.exe", "copia anterior");
-    pasta.write("Programa.exe.part", content.substr(0, 40000));
+    folder_.write("Programa.exe", "copia anterior");
+    folder_.write("Programa.exe.part", content_.substr(0, 40000));
     EXPECT_NO_THROW(Fetch("/p" + std::to_string(i)));
     EXPECT_EQ(Final(), "copia anterior");
-    EXPECT_EQ(Part(), content.substr(0, cases[i].partAfter));
+    EXPECT_EQ(Part(), content_.substr(0, cases[i].partAfter));
   }
 }
 
 TEST_F(DownloadTest, versionRecordThatIsNoHeaderValue_isNotSent) {
-  pasta.write("Programa.exe.part", content.substr(0, 40000));
-  pasta.write("Programa.exe.part.validator", "\"v1\"\r\nX-Injetado: 1");
-  server.ServeFile("/a", content);
-  server.Start();
+  folder_.write("Programa.exe.part", content_.substr(0, 40000));
+  folder_.write("Programa.exe.part.validator", "\"v1\"\r\nX-Injetado: 1");
+  server_.ServeFile("/a", content_);
+  server_.Start();
 
   Fetch("/a");
-  EXPECT_EQ(server.HeadersAsked("/a", "If-Range"), std::vector<std::string>{""});
-  EXPECT_EQ(server.HeadersAsked("/a", "X-Injetado"), std::vector<std::string>{""});
-  EXPECT_EQ(Final(), content);
+  EXPECT_EQ(server_.HeadersAsked("/a", "If-Range"), std::vector<std::string>{""});
+  EXPECT_EQ(server_.HeadersAsked("/a", "X-Injetado"), std::vector<std::string>{""});
+  EXPECT_EQ(Final(), content_);
 }
 
 TEST_F(DownloadTest, partOfAFileChangedOnTheServer_isReplacedByTheNewFileWhole) {
-  const std::string changed(content.rbegin(), content.rend());
-  server.ServeCutShort("/v1", content, 50000, {{"ETag", "\"v1\""}});
-  server.ServeVersion("/v2", changed, {{"ETag", "\"v2\""}});
-  server.Start();
+  const std::string changed(content_.rbegin(), content_.rend());
+  server_.ServeCutShort("/v1", content_, 50000, {{"ETag", "\"v1\""}});
+  server_.ServeVersion("/v2", changed, {{"ETag", "\"v2\""}});
+  server_.Start();
 
   Fetch("/v1");
-  EXPECT_EQ(Part(), content.substr(0, 50000));
-  EXPECT_EQ(pasta.read("Programa.exe.part.validator"), "\"v1\"");
+  EXPECT_EQ(Part(), content_.substr(0, 50000));
+  EXPECT_EQ(folder_.read("Programa.exe.part.validator"), "\"v1\"");
 
   Fetch("/v2");
-  EXPECT_EQ(server.RangesAsked("/v2"), std::vector<std::string>{"bytes=50000-"});
-  EXPECT_EQ(server.HeadersAsked("/v2", "If-Range"), std::vector<std::string>{"\"v1\""});
+  EXPECT_EQ(server_.RangesAsked("/v2"), std::vector<std::string>{"bytes=50000-"});
+  EXPECT_EQ(server_.HeadersAsked("/v2", "If-Range"), std::vector<std::string>{"\"v1\""});
   EXPECT_EQ(Final(), changed);
   EXPECT_FALSE(Has("Programa.exe.part"));
   EXPECT_FALSE(Has("Programa.exe.part.validator"));
@@ -237,15 +237,15 @@ void PrintTo(const VersionCase& versionCase, std::ostream* out) { *out << versio
 class ResumeVersionTest : public DownloadTest, public ::testing::WithParamInterface<VersionCase> {};
 
 TEST_P(ResumeVersionTest, sameFileOnTheServer_isContinuedOnConditionOfItsVersion) {
-  server.ServeCutShort("/cortado", content, 50000, GetParam().validators);
-  server.ServeVersion("/a", content, GetParam().validators);
-  server.Start();
+  server_.ServeCutShort("/cortado", content_, 50000, GetParam().validators);
+  server_.ServeVersion("/a", content_, GetParam().validators);
+  server_.Start();
 
   Fetch("/cortado");
   Fetch("/a");
-  EXPECT_EQ(server.RangesAsked("/a"), std::vector<std::string>{"bytes=50000-"});
-  EXPECT_EQ(server.HeadersAsked("/a", "If-Range"), std::vector<std::string>{GetParam().ifRange});
-  EXPECT_EQ(Final(), content);
+  EXPECT_EQ(server_.RangesAsked("/a"), std::vector<std::string>{"bytes=50000-"});
+  EXPECT_EQ(server_.HeadersAsked("/a", "If-Range"), std::vector<std::string>{GetParam().ifRange});
+  EXPECT_EQ(Final(), content_);
   EXPECT_FALSE(Has("Programa.exe.part.validator"));
 }
 
@@ -263,12 +263,12 @@ INSTANTIATE_TEST_SUITE_P(
 class RedirectTest : public DownloadTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RedirectTest, redirect_isFollowedAndSavedUnderTheGivenName) {
-  server.ServeRedirect("/programas/Programa.exe", GetParam(), "/espelho/v2/arquivo.bin");
-  server.ServeFile("/espelho/v2/arquivo.bin", content);
-  server.Start();
+  server_.ServeRedirect("/programas/Programa.exe", GetParam(), "/espelho/v2/arquivo.bin");
+  server_.ServeFile("/espelho/v2/arquivo.bin", content_);
+  server_.Start();
   Fetch("/programas/Programa.exe");
 
-  EXPECT_EQ(Final(), content);
+  EXPECT_EQ(Final(), content_);
   EXPECT_FALSE(Has("arquivo.bin"));
 }
 
@@ -276,25 +276,25 @@ INSTANTIATE_TEST_SUITE_P(EveryRedirectStatus, RedirectTest, ::testing::Values(30
 
 TEST_F(DownloadTest, redirectChain_isFollowedUpToTenTimesOnly) {
   for (int hop = 0; hop < 11; ++hop)
-    server.ServeRedirect("/r" + std::to_string(hop), 302, "/r" + std::to_string(hop + 1));
-  server.ServeFile("/r11", content);
-  server.Start();
+    server_.ServeRedirect("/r" + std::to_string(hop), 302, "/r" + std::to_string(hop + 1));
+  server_.ServeFile("/r11", content_);
+  server_.Start();
 
   Fetch("/r1");  // ten redirects
-  EXPECT_EQ(Final(), content);
+  EXPECT_EQ(Final(), content_);
 
-  std::filesystem::remove(pasta.path() / "Programa.exe");
+  std::filesystem::remove(folder_.path() / "Programa.exe");
   Fetch("/r0");  // eleven
   EXPECT_FALSE(Has("Programa.exe"));
 }
 
 TEST_F(DownloadTest, redirectToAnotherScheme_isRefusedWithoutError) {
-  pasta.write("segredo.txt", "nao deve ser copiado");
-  const std::string targets[] = {"file://" + platform::FromPath(pasta.path() / "segredo.txt"),
+  folder_.write("segredo.txt", "nao deve ser copiado");
+  const std::string targets[] = {"file://" + platform::FromPath(folder_.path() / "segredo.txt"),
                                  "ftp://127.0.0.1:" + std::to_string(ClosedPort()) + "/Programa.exe"};
   for (std::size_t i = 0; i < std::size(targets); ++i)
-    server.ServeRedirect("/r" + std::to_string(i), 302, targets[i]);
-  server.Start();
+    server_.ServeRedirect("/r" + std::to_string(i), 302, targets[i]);
+  server_.Start();
 
   for (std::size_t i = 0; i < std::size(targets); ++i) {
     SCOPED_TRACE(targets[i]);
@@ -305,19 +305,19 @@ TEST_F(DownloadTest, redirectToAnotherScheme_isRefusedWithoutError) {
 }
 
 TEST_F(DownloadTest, errorStatus_leavesFinalFileAsItWasAndNoErrorPageInPart) {
-  server.ServeStatus("/nao-existe", 404);
-  server.ServeStatus("/falhou", 500);
-  server.Start();
+  server_.ServeStatus("/nao-existe", 404);
+  server_.ServeStatus("/falhou", 500);
+  server_.Start();
 
   for (const std::string path : {"/nao-existe", "/falhou"}) {
     SCOPED_TRACE(path);
-    std::filesystem::remove(pasta.path() / "Programa.exe");
+    std::filesystem::remove(folder_.path() / "Programa.exe");
     EXPECT_NO_THROW(Fetch(path));
-    EXPECT_EQ(result.end, TransferEnd::ErrorStatus);
+    EXPECT_EQ(result_.end, TransferEnd::ErrorStatus);
     EXPECT_FALSE(Has("Programa.exe"));
     EXPECT_EQ(Part(), "");
 
-    pasta.write("Programa.exe", "copia anterior");
+    folder_.write("Programa.exe", "copia anterior");
     EXPECT_NO_THROW(Fetch(path));
     EXPECT_EQ(Final(), "copia anterior");
     EXPECT_EQ(Part(), "");
@@ -325,80 +325,80 @@ TEST_F(DownloadTest, errorStatus_leavesFinalFileAsItWasAndNoErrorPageInPart) {
 }
 
 TEST_F(DownloadTest, partAnsweredWithError_isDiscardedSoTheNextAttemptStartsOver) {
-  pasta.write("Programa.exe.part", content.substr(0, 1000));
-  pasta.write("Programa.exe.part.validator", "\"v0\"");
-  server.ServeStatus("/fora", 416, "");
-  server.ServeFile("/a", content);
-  server.Start();
+  folder_.write("Programa.exe.part", content_.substr(0, 1000));
+  folder_.write("Programa.exe.part.validator", "\"v0\"");
+  server_.ServeStatus("/fora", 416, "");
+  server_.ServeFile("/a", content_);
+  server_.Start();
 
   Fetch("/fora");
-  EXPECT_EQ(server.HeadersAsked("/fora", "If-Range"), std::vector<std::string>{"\"v0\""});
+  EXPECT_EQ(server_.HeadersAsked("/fora", "If-Range"), std::vector<std::string>{"\"v0\""});
   EXPECT_EQ(Part(), "");
   EXPECT_FALSE(Has("Programa.exe.part.validator"));
 
   Fetch("/a");
-  EXPECT_EQ(server.RangesAsked("/a"), std::vector<std::string>{""});
-  EXPECT_EQ(server.HeadersAsked("/a", "If-Range"), std::vector<std::string>{""});
-  EXPECT_EQ(Final(), content);
+  EXPECT_EQ(server_.RangesAsked("/a"), std::vector<std::string>{""});
+  EXPECT_EQ(server_.HeadersAsked("/a", "If-Range"), std::vector<std::string>{""});
+  EXPECT_EQ(Final(), content_);
 }
 
 TEST_F(DownloadTest, closedPort_reportsConnectLeavesEmptyPartAndRaisesNothing) {
-  download.DownloadUrl = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/Programa.exe";
-  const auto result = download.StartDownload();
+  download_.DownloadUrl = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/Programa.exe";
+  const auto result = download_.StartDownload();
 
   EXPECT_EQ(result.end, TransferEnd::Unreachable);
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].kind, ReportKind::Connect);
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_EQ(reports_[0].kind, ReportKind::Connect);
   EXPECT_FALSE(Has("Programa.exe"));
   EXPECT_EQ(Part(), "");
 }
 
 TEST_F(DownloadTest, bodyCutShort_keepsPartForTheNextAttemptAndNeverMovesIt) {
-  server.ServeCutShort("/cortado", content, 50000);
-  server.ServeFile("/a", content);
-  server.Start();
+  server_.ServeCutShort("/cortado", content_, 50000);
+  server_.ServeFile("/a", content_);
+  server_.Start();
 
   EXPECT_NO_THROW(Fetch("/cortado"));
-  EXPECT_EQ(result.end, TransferEnd::Failed);
-  EXPECT_EQ(result.reason, "o arquivo não chegou inteiro (50000 de 123457 bytes)");
+  EXPECT_EQ(result_.end, TransferEnd::Failed);
+  EXPECT_EQ(result_.reason, "o arquivo não chegou inteiro (50000 de 123457 bytes)");
   EXPECT_FALSE(Has("Programa.exe"));
-  EXPECT_EQ(Part(), content.substr(0, 50000));
+  EXPECT_EQ(Part(), content_.substr(0, 50000));
 
   Fetch("/a");
-  EXPECT_EQ(server.RangesAsked("/a"), std::vector<std::string>{"bytes=50000-"});
-  EXPECT_EQ(Final(), content);
+  EXPECT_EQ(server_.RangesAsked("/a"), std::vector<std::string>{"bytes=50000-"});
+  EXPECT_EQ(Final(), content_);
 }
 
 TEST_F(DownloadTest, silentServer_endsTheTransferAfterTheReadTimeout) {
-  download.ReadTimeout = std::chrono::seconds(1);
-  server.ServeStalling("/parado", content, 20000);
-  server.Start();
+  download_.ReadTimeout = std::chrono::seconds(1);
+  server_.ServeStalling("/parado", content_, 20000);
+  server_.Start();
 
   EXPECT_NO_THROW(Fetch("/parado"));
-  EXPECT_EQ(result.end, TransferEnd::Failed);
-  EXPECT_EQ(result.reason, "o servidor ficou 1 s sem enviar dados");
+  EXPECT_EQ(result_.end, TransferEnd::Failed);
+  EXPECT_EQ(result_.reason, "o servidor ficou 1 s sem enviar dados");
   EXPECT_FALSE(Has("Programa.exe"));
-  EXPECT_EQ(Part(), content.substr(0, 20000));
+  EXPECT_EQ(Part(), content_.substr(0, 20000));
 }
 
 TEST_F(DownloadTest, finalPathThatCannotBeDeleted_raisesWithThePath) {
-  std::filesystem::create_directory(pasta.path() / "Programa.exe");
-  pasta.write("Programa.exe/em-uso.txt", "x");
-  server.ServeFile("/a", content);
-  server.Start();
+  std::filesystem::create_directory(folder_.path() / "Programa.exe");
+  folder_.write("Programa.exe/em-uso.txt", "x");
+  server_.ServeFile("/a", content_);
+  server_.Start();
 
   EXPECT_EQ(FetchError("/a"),
-            "Não foi possível excluir o arquivo: " + pasta.withSeparator() + "Programa.exe");
-  EXPECT_EQ(Part(), content);
+            "Não foi possível excluir o arquivo: " + folder_.withSeparator() + "Programa.exe");
+  EXPECT_EQ(Part(), content_);
 }
 
 TEST_F(DownloadTest, partThatCannotBeCreated_raisesWithThePath) {
-  download.DownloadDest = pasta.withSeparator() + "nao-existe" + platform::PathSeparator();
-  server.ServeFile("/a", content);
-  server.Start();
+  download_.DownloadDest = folder_.withSeparator() + "nao-existe" + platform::PathSeparator();
+  server_.ServeFile("/a", content_);
+  server_.Start();
 
   const std::string error = FetchError("/a");
-  EXPECT_EQ(error.rfind("Não foi possível criar o arquivo: " + download.FinalPath() + ".part", 0), 0u)
+  EXPECT_EQ(error.rfind("Não foi possível criar o arquivo: " + download_.FinalPath() + ".part", 0), 0u)
       << error;
 }
 
@@ -429,31 +429,31 @@ TEST_F(DownloadTest, diskFull_raisesWithThePathAndLeavesTheFinalFileAlone) {
 #ifdef _WIN32
   GTEST_SKIP() << "the file size limit is a POSIX resource limit";
 #else
-  pasta.write("Programa.exe", "copia anterior");
-  server.ServeFile("/a", content);
-  server.Start();
+  folder_.write("Programa.exe", "copia anterior");
+  server_.ServeFile("/a", content_);
+  server_.Start();
 
   const std::string error = [&] {
     const ScopedFileSizeLimit full(50000);
     return FetchError("/a");
   }();
-  EXPECT_EQ(error.rfind("Não foi possível gravar o arquivo: " + download.FinalPath() + ".part", 0), 0u)
+  EXPECT_EQ(error.rfind("Não foi possível gravar o arquivo: " + download_.FinalPath() + ".part", 0), 0u)
       << error;
   EXPECT_EQ(Final(), "copia anterior");
 #endif
 }
 
 TEST_F(DownloadTest, hookThatRaises_endsTheTransferAndTheErrorComesOut) {
-  server.ServeFile("/a", content);
-  server.Start();
+  server_.ServeFile("/a", content_);
+  server_.Start();
   const std::function<void()> breakHook[] = {
       [this] {
-        download.OnHookStatus = [](THookSocketReason, std::int64_t, std::int64_t) {
+        download_.OnHookStatus = [](THookSocketReason, std::int64_t, std::int64_t) {
           throw std::runtime_error("status");
         };
       },
       [this] {
-        download.OnHookMonitor = [](std::int64_t, std::int64_t) { throw std::runtime_error("monitor"); };
+        download_.OnHookMonitor = [](std::int64_t, std::int64_t) { throw std::runtime_error("monitor"); };
       },
   };
   for (const auto& breakOne : breakHook) {
@@ -467,11 +467,11 @@ TEST_F(DownloadTest, hookThatRaises_endsTheTransferAndTheErrorComesOut) {
 TEST_F(DownloadTest, proxyInTheEnvironment_isIgnored) {
   const ScopedEnvironment proxy({"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"},
                                 "http://127.0.0.1:" + std::to_string(ClosedPort()));
-  server.ServeFile("/a", content);
-  server.Start();
+  server_.ServeFile("/a", content_);
+  server_.Start();
 
   Fetch("/a");
-  EXPECT_EQ(Final(), content);
+  EXPECT_EQ(Final(), content_);
 }
 
 TEST(CurlEasyTest, optionTheLibraryRefuses_raisesNamingTheOption) {

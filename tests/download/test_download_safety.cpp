@@ -36,28 +36,29 @@ class VerifiedDownloadTest : public DownloadTest {
 
   void SetUp() override {
     DownloadTest::SetUp();
-    download.OnVerify = [this](const std::string& path) {
+    download_.OnVerify = [this](const std::string& path) {
       verified.push_back(ReadAll(path));
-      return verified.back() == content ? std::string() : std::string("assinatura não confere com o arquivo");
+      return verified.back() == content_ ? std::string()
+                                         : std::string("assinatura não confere com o arquivo");
     };
-    pasta.write("Programa.exe", kEarlier);
+    folder_.write("Programa.exe", kEarlier);
   }
 };
 
 TEST_F(VerifiedDownloadTest, wholeFile_isVerifiedUnderItsPartNameBeforeItTakesTheFinalOne) {
-  server.ServeFile("/a", content);
-  server.Start();
+  server_.ServeFile("/a", content_);
+  server_.Start();
   Fetch("/a");
 
-  EXPECT_EQ(result.end, TransferEnd::Complete);
-  EXPECT_EQ(verified, std::vector<std::string>{content});
-  EXPECT_EQ(Final(), content);
+  EXPECT_EQ(result_.end, TransferEnd::Complete);
+  EXPECT_EQ(verified, std::vector<std::string>{content_});
+  EXPECT_EQ(Final(), content_);
   EXPECT_FALSE(Has("Programa.exe.part"));
 }
 
 TEST_F(VerifiedDownloadTest, hostileResponse_neverReplacesTheEarlierCopy) {
-  const std::string size = std::to_string(content.size());
-  std::string tampered = content;
+  const std::string size = std::to_string(content_.size());
+  std::string tampered = content_;
   tampered[70000] ^= 1;
   const std::string other = Content(90000).substr(1000);
   struct Case {
@@ -78,34 +79,34 @@ TEST_F(VerifiedDownloadTest, hostileResponse_neverReplacesTheEarlierCopy) {
       {"body cut short", "/cortado", TransferEnd::Failed,
        "o arquivo não chegou inteiro (60000 de " + size + " bytes)", false},
   };
-  server.Serve("/portal", [](const httplib::Request&, httplib::Response& response) {
+  server_.Serve("/portal", [](const httplib::Request&, httplib::Response& response) {
     response.set_content("<html><body>Entre com seu usuario para navegar</body></html>", "text/html");
   });
-  server.ServeFile("/adulterado", tampered);
-  server.ServeFile("/emendado", content);
-  server.Serve("/parcial", [other](const httplib::Request& request, httplib::Response& response) {
+  server_.ServeFile("/adulterado", tampered);
+  server_.ServeFile("/emendado", content_);
+  server_.Serve("/parcial", [other](const httplib::Request& request, httplib::Response& response) {
     const_cast<httplib::Request&>(request).ranges.clear();
     response.status = 206;
     response.set_header("Content-Range",
                         "bytes 0-" + std::to_string(other.size() - 1) + "/" + std::to_string(other.size()));
     response.set_content(other, "application/octet-stream");
   });
-  server.ServeCutShort("/cortado", content, 60000);
-  server.Start();
+  server_.ServeCutShort("/cortado", content_, 60000);
+  server_.Start();
 
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
-    std::filesystem::remove(pasta.path() / "Programa.exe.part");
+    std::filesystem::remove(folder_.path() / "Programa.exe.part");
     verified.clear();
     if (test.path == "/emendado") {
       // Begun with another version; the server sends the range all the same.
-      pasta.write("Programa.exe.part", other.substr(0, 40000));
-      pasta.write("Programa.exe.part.validator", "\"v1\"");
+      folder_.write("Programa.exe.part", other.substr(0, 40000));
+      folder_.write("Programa.exe.part.validator", "\"v1\"");
     }
     EXPECT_NO_THROW(Fetch(test.path));
 
-    EXPECT_EQ(result.end, test.end);
-    EXPECT_EQ(result.reason, test.reason);
+    EXPECT_EQ(result_.end, test.end);
+    EXPECT_EQ(result_.reason, test.reason);
     EXPECT_EQ(verified.empty(), !test.verifierCalled);
     EXPECT_TRUE(Final() == kEarlier);
     if (test.end == TransferEnd::Refused) {
@@ -116,51 +117,51 @@ TEST_F(VerifiedDownloadTest, hostileResponse_neverReplacesTheEarlierCopy) {
 }
 
 TEST_F(VerifiedDownloadTest, bodyOneByteEveryThreeSeconds_endsAfterTheSlowWindowKeepingThePart) {
-  download.ReadTimeout = std::chrono::seconds(10);
-  download.SlowWindow = std::chrono::seconds(2);
-  server.ServeDribbling("/gotas", content.substr(0, 30), std::chrono::seconds(3));
-  server.Start();
+  download_.ReadTimeout = std::chrono::seconds(10);
+  download_.SlowWindow = std::chrono::seconds(2);
+  server_.ServeDribbling("/gotas", content_.substr(0, 30), std::chrono::seconds(3));
+  server_.Start();
   Fetch("/gotas");
 
-  EXPECT_EQ(result.end, TransferEnd::Failed);
-  EXPECT_EQ(result.reason, "transferência abaixo de 1024 bytes/s por 2 s");
-  EXPECT_EQ(Part(), content.substr(0, Part().size()));
+  EXPECT_EQ(result_.end, TransferEnd::Failed);
+  EXPECT_EQ(result_.reason, "transferência abaixo de 1024 bytes/s por 2 s");
+  EXPECT_EQ(Part(), content_.substr(0, Part().size()));
   EXPECT_LT(Part().size(), 30u);
   EXPECT_EQ(Final(), kEarlier);
 }
 
 TEST_F(VerifiedDownloadTest, fileBeyondTheSizeLimit_isCutOffAndNothingOfItKept) {
-  download.MaxFileSize = 100000;
+  download_.MaxFileSize = 100000;
   const std::string tooLarge = "o arquivo passa do limite de 100000 bytes (espaço livre ou tamanho máximo)";
-  server.ServeUnsized("/sem-tamanho", content);
-  server.ServeFile("/anunciado", content);
-  server.Start();
+  server_.ServeUnsized("/sem-tamanho", content_);
+  server_.ServeFile("/anunciado", content_);
+  server_.Start();
 
   for (const std::string path : {"/sem-tamanho", "/anunciado"}) {
     SCOPED_TRACE(path);
-    reports.clear();
+    reports_.clear();
     Fetch(path);
-    EXPECT_EQ(result.end, TransferEnd::Failed);
-    EXPECT_EQ(result.reason, tooLarge);
+    EXPECT_EQ(result_.end, TransferEnd::Failed);
+    EXPECT_EQ(result_.reason, tooLarge);
     EXPECT_EQ(Part(), "");
     EXPECT_EQ(Final(), kEarlier);
-    for (const auto& report : reports) EXPECT_LE(report.done, 100000);
+    for (const auto& report : reports_) EXPECT_LE(report.done, 100000);
   }
   // Announced beyond the limit: refused before a byte is written.
   EXPECT_EQ(First(ReportKind::Monitor), nullptr);
 }
 
 TEST_F(VerifiedDownloadTest, sizeNotAnnounced_isReportedAsUnknownAndTheFileStillArrives) {
-  server.ServeUnsized("/sem-tamanho", content);
-  server.Start();
+  server_.ServeUnsized("/sem-tamanho", content_);
+  server_.Start();
   Fetch("/sem-tamanho");
 
-  EXPECT_EQ(result.end, TransferEnd::Complete);
-  EXPECT_EQ(Final(), content);
+  EXPECT_EQ(result_.end, TransferEnd::Complete);
+  EXPECT_EQ(Final(), content_);
   const test::Report* readCount = First(ReportKind::ReadCount);
   ASSERT_NE(readCount, nullptr);
   EXPECT_EQ(readCount->total, -1);
-  for (const auto& report : reports) {
+  for (const auto& report : reports_) {
     if (report.kind == ReportKind::Monitor) {
       EXPECT_EQ(report.total, -1);
     }
@@ -191,18 +192,18 @@ TEST_F(VerifiedDownloadTest, plantedLinkOrFifo_neverRedirectsTheWriteNorHangs) {
        [&](const auto& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, "não é um arquivo comum"},
   };
   // The response starts the part and records its version.
-  server.ServeVersion("/a", content, {{"ETag", "\"novo\""}});
-  server.Start();
+  server_.ServeVersion("/a", content_, {{"ETag", "\"novo\""}});
+  server_.Start();
 
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
     for (const char* name : {"Programa.exe.part", "Programa.exe.part.validator"})
-      std::filesystem::remove(pasta.path() / name);
+      std::filesystem::remove(folder_.path() / name);
     elsewhere.write("alvo", victim);
-    test.plant(pasta.path() / test.name);
+    test.plant(folder_.path() / test.name);
 
     const std::string error = FetchError("/a");
-    EXPECT_EQ(error, "Não foi possível criar o arquivo: " + pasta.withSeparator() + test.name + " (" +
+    EXPECT_EQ(error, "Não foi possível criar o arquivo: " + folder_.withSeparator() + test.name + " (" +
                          test.reason + ")");
     EXPECT_EQ(elsewhere.read("alvo"), victim);
     EXPECT_TRUE(Final() == kEarlier);
@@ -212,15 +213,15 @@ TEST_F(VerifiedDownloadTest, plantedLinkOrFifo_neverRedirectsTheWriteNorHangs) {
 TEST_F(VerifiedDownloadTest, linkPlantedUnderTheFinalName_isReplacedNotWrittenThrough) {
   test::TempFolder elsewhere;
   elsewhere.write("alvo", "arquivo de outro programa");
-  std::filesystem::remove(pasta.path() / "Programa.exe");
-  std::filesystem::create_symlink(elsewhere.path() / "alvo", pasta.path() / "Programa.exe");
-  server.ServeFile("/a", content);
-  server.Start();
+  std::filesystem::remove(folder_.path() / "Programa.exe");
+  std::filesystem::create_symlink(elsewhere.path() / "alvo", folder_.path() / "Programa.exe");
+  server_.ServeFile("/a", content_);
+  server_.Start();
   Fetch("/a");
 
-  EXPECT_EQ(result.end, TransferEnd::Complete);
-  EXPECT_FALSE(std::filesystem::is_symlink(pasta.path() / "Programa.exe"));
-  EXPECT_EQ(Final(), content);
+  EXPECT_EQ(result_.end, TransferEnd::Complete);
+  EXPECT_FALSE(std::filesystem::is_symlink(folder_.path() / "Programa.exe"));
+  EXPECT_EQ(Final(), content_);
   EXPECT_EQ(elsewhere.read("alvo"), "arquivo de outro programa");
 }
 #endif

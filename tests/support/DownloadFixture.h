@@ -40,30 +40,30 @@ inline int ClosedPort() {
 
 class DownloadTest : public ::testing::Test {
  protected:
-  const std::string content = Content(123457);
-  test::TempFolder pasta;
-  LoopbackServer server;
-  Download download;
-  std::vector<Report> reports;
-  TransferResult result;  // of the last fetch
+  const std::string content_ = Content(123457);
+  test::TempFolder folder_;
+  LoopbackServer server_;
+  Download download_;
+  std::vector<Report> reports_;
+  TransferResult result_;  // of the last fetch
 
   void SetUp() override {
-    download.DownloadNomeArq = "Programa.exe";
-    download.DownloadDest = pasta.withSeparator();
-    download.OnHookStatus = [this](THookSocketReason reason, std::int64_t total, std::int64_t done) {
+    download_.DownloadNomeArq = "Programa.exe";
+    download_.DownloadDest = folder_.withSeparator();
+    download_.OnHookStatus = [this](THookSocketReason reason, std::int64_t total, std::int64_t done) {
       const ReportKind kind = reason == THookSocketReason::HR_Connect     ? ReportKind::Connect
                               : reason == THookSocketReason::HR_ReadCount ? ReportKind::ReadCount
                                                                           : ReportKind::SocketClose;
-      reports.push_back({kind, total, done});
+      reports_.push_back({kind, total, done});
     };
-    download.OnHookMonitor = [this](std::int64_t total, std::int64_t done) {
-      reports.push_back({ReportKind::Monitor, total, done});
+    download_.OnHookMonitor = [this](std::int64_t total, std::int64_t done) {
+      reports_.push_back({ReportKind::Monitor, total, done});
     };
   }
 
   void Fetch(const std::string& path) {
-    download.DownloadUrl = server.Url(path);
-    result = download.StartDownload();
+    download_.DownloadUrl = server_.Url(path);
+    result_ = download_.StartDownload();
   }
   // The message of the exception that fetching `path` must raise.
   std::string FetchError(const std::string& path) {
@@ -75,11 +75,11 @@ class DownloadTest : public ::testing::Test {
     ADD_FAILURE() << "expected an exception";
     return {};
   }
-  bool Has(const std::string& name) const { return std::filesystem::exists(pasta.path() / name); }
-  std::string Final() const { return pasta.read("Programa.exe"); }
-  std::string Part() const { return pasta.read("Programa.exe.part"); }
+  bool Has(const std::string& name) const { return std::filesystem::exists(folder_.path() / name); }
+  std::string Final() const { return folder_.read("Programa.exe"); }
+  std::string Part() const { return folder_.read("Programa.exe.part"); }
   const Report* First(ReportKind kind) const {
-    for (const auto& report : reports)
+    for (const auto& report : reports_)
       if (report.kind == kind) return &report;
     return nullptr;
   }
