@@ -19,15 +19,15 @@ namespace {
 // Takes the log lines as the window does (keeps them) and notes when the phases begin and end.
 class TimingConsole : public Console {
  public:
-  void AppendLine(const std::string& linha) override {
-    if (linha == "............Copiando banco de dados..................") copyStart = Clock::now();
-    if (linha == "............Arquivo copiado com sucesso..................") copyEnd = Clock::now();
-    if (linha == "........................................................." &&
+  void AppendLine(const std::string& line) override {
+    if (line == "............Copiando banco de dados..................") copyStart = Clock::now();
+    if (line == "............Arquivo copiado com sucesso..................") copyEnd = Clock::now();
+    if (line == "........................................................." &&
         serviceEnd == Clock::time_point{}) {
       serviceEnd = Clock::now();
     }
-    bytes += linha.size();
-    log.push_back(linha);
+    bytes += line.size();
+    log.push_back(line);
   }
   void ClearLog() override { log.clear(); }
   void SetProgressMaximum(std::int64_t) override {}
@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   const std::string pasta = argv[2];
   TimingConsole console;
   TMigracao migra(std::make_unique<PrintedAviso>(), pasta);
-  ServiceOperations operations(console, LerProgramSettings(pasta), pasta);
+  ServiceOperations operations(console, ReadProgramSettings(pasta), pasta);
   try {
     const auto start = Clock::now();
     if (mode == "backup") {

@@ -8,6 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/check-format.sh"
 "$root/scripts/build.sh" -DZELVANO_WERROR=ON
 build_dir=${BUILD_DIR:-$root/build}
+# The naming rule and a few bug-prone and performance checks, on the build's compile commands.
+"$root/scripts/check-tidy.sh" "$build_dir"
 # The Firebird server the BACKUP/RESTORE tests run against; with it set up they must not skip.
 "$root/scripts/firebird-test-server.sh" "$build_dir"
 export ZELVANO_FB_REQUIRED=1

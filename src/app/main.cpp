@@ -16,23 +16,23 @@
 
 int main(int argc, char* argv[]) {
   using namespace zelvano;
-  const std::string pasta = platform::ExePath();
+  const std::string folder = platform::ExePath();
   // A command, or no display for the window: the terminal front end, without any toolkit.
   const std::vector<std::string> argumentos = platform::CommandLineArguments(argc, argv);
-  if (!argumentos.empty() || !platform::HasGraphicalDisplay()) return terminal::Main(argumentos, pasta);
+  if (!argumentos.empty() || !platform::HasGraphicalDisplay()) return terminal::Main(argumentos, folder);
 
-  QApplication aplicacao(argc, argv);
+  QApplication application(argc, argv);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/zelvano/icon.png")));
 
   std::unique_ptr<TfrZelvano> principal;
   std::unique_ptr<TfrConfig> dialogo;
   try {
-    principal = std::make_unique<TfrZelvano>(pasta);
+    principal = std::make_unique<TfrZelvano>(folder);
     frZelvano = principal.get();
-    dialogo = std::make_unique<TfrConfig>(pasta, principal.get());
+    dialogo = std::make_unique<TfrConfig>(folder, principal.get());
     frConfig = dialogo.get();
-  } catch (const std::exception& erro) {
-    ShowErrorBox(nullptr, QString::fromUtf8(erro.what()));
+  } catch (const std::exception& error) {
+    ShowErrorBox(nullptr, QString::fromUtf8(error.what()));
     return 1;
   }
 

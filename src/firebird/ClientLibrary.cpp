@@ -26,8 +26,8 @@ void KeepProgramSignals(const ClientApi& api) {
   platform::KeepingTerminationHandling([&api] {
     ISC_STATUS_ARRAY status{};
     isc_db_handle database = 0;
-    api.attach_database(status, 0, "", &database, 0, nullptr);
-    if (database != 0) api.detach_database(status, &database);
+    api.attachDatabase(status, 0, "", &database, 0, nullptr);
+    if (database != 0) api.detachDatabase(status, &database);
   });
 }
 
@@ -37,31 +37,31 @@ ClientLibrary::ClientLibrary(const std::string& nameOrPath, std::string path) : 
   std::string reason;
   void* handle = platform::dynlib::Open(nameOrPath, reason);
   if (!handle) throw LibraryNotLoaded(reason);
-  Resolve(handle, path_, "isc_service_attach", api_.service_attach);
-  Resolve(handle, path_, "isc_service_start", api_.service_start);
-  Resolve(handle, path_, "isc_service_query", api_.service_query);
-  Resolve(handle, path_, "isc_service_detach", api_.service_detach);
+  Resolve(handle, path_, "isc_service_attach", api_.serviceAttach);
+  Resolve(handle, path_, "isc_service_start", api_.serviceStart);
+  Resolve(handle, path_, "isc_service_query", api_.serviceQuery);
+  Resolve(handle, path_, "isc_service_detach", api_.serviceDetach);
   Resolve(handle, path_, "fb_interpret", api_.interpret);
-  Resolve(handle, path_, "isc_get_client_version", api_.client_version);
-  Resolve(handle, path_, "isc_attach_database", api_.attach_database);
-  Resolve(handle, path_, "isc_detach_database", api_.detach_database);
-  Resolve(handle, path_, "isc_drop_database", api_.drop_database);
-  Resolve(handle, path_, "isc_start_multiple", api_.start_multiple);
-  Resolve(handle, path_, "isc_commit_transaction", api_.commit_transaction);
-  Resolve(handle, path_, "isc_rollback_transaction", api_.rollback_transaction);
-  Resolve(handle, path_, "isc_dsql_allocate_statement", api_.dsql_allocate_statement);
-  Resolve(handle, path_, "isc_dsql_prepare", api_.dsql_prepare);
-  Resolve(handle, path_, "isc_dsql_describe", api_.dsql_describe);
-  Resolve(handle, path_, "isc_dsql_execute", api_.dsql_execute);
-  Resolve(handle, path_, "isc_dsql_fetch", api_.dsql_fetch);
-  Resolve(handle, path_, "isc_dsql_free_statement", api_.dsql_free_statement);
+  Resolve(handle, path_, "isc_get_client_version", api_.clientVersion);
+  Resolve(handle, path_, "isc_attach_database", api_.attachDatabase);
+  Resolve(handle, path_, "isc_detach_database", api_.detachDatabase);
+  Resolve(handle, path_, "isc_drop_database", api_.dropDatabase);
+  Resolve(handle, path_, "isc_start_multiple", api_.startMultiple);
+  Resolve(handle, path_, "isc_commit_transaction", api_.commitTransaction);
+  Resolve(handle, path_, "isc_rollback_transaction", api_.rollbackTransaction);
+  Resolve(handle, path_, "isc_dsql_allocate_statement", api_.dsqlAllocateStatement);
+  Resolve(handle, path_, "isc_dsql_prepare", api_.dsqlPrepare);
+  Resolve(handle, path_, "isc_dsql_describe", api_.dsqlDescribe);
+  Resolve(handle, path_, "isc_dsql_execute", api_.dsqlExecute);
+  Resolve(handle, path_, "isc_dsql_fetch", api_.dsqlFetch);
+  Resolve(handle, path_, "isc_dsql_free_statement", api_.dsqlFreeStatement);
   KeepProgramSignals(api_);
   majorVersion_ = MajorVersionOf(VersionText(api_));
 }
 
 std::string ClientLibrary::VersionText(const ClientApi& api) {
   char text[256] = {};
-  api.client_version(text);
+  api.clientVersion(text);
   return text;
 }
 

@@ -10,24 +10,24 @@
 namespace zelvano::firebird {
 
 struct ClientApi {
-  decltype(&isc_service_attach) service_attach = nullptr;
-  decltype(&isc_service_start) service_start = nullptr;
-  decltype(&isc_service_query) service_query = nullptr;
-  decltype(&isc_service_detach) service_detach = nullptr;
+  decltype(&isc_service_attach) serviceAttach = nullptr;
+  decltype(&isc_service_start) serviceStart = nullptr;
+  decltype(&isc_service_query) serviceQuery = nullptr;
+  decltype(&isc_service_detach) serviceDetach = nullptr;
   decltype(&fb_interpret) interpret = nullptr;
-  decltype(&isc_get_client_version) client_version = nullptr;
-  decltype(&isc_attach_database) attach_database = nullptr;
-  decltype(&isc_detach_database) detach_database = nullptr;
-  decltype(&isc_drop_database) drop_database = nullptr;
-  decltype(&isc_start_multiple) start_multiple = nullptr;
-  decltype(&isc_commit_transaction) commit_transaction = nullptr;
-  decltype(&isc_rollback_transaction) rollback_transaction = nullptr;
-  decltype(&isc_dsql_allocate_statement) dsql_allocate_statement = nullptr;
-  decltype(&isc_dsql_prepare) dsql_prepare = nullptr;
-  decltype(&isc_dsql_describe) dsql_describe = nullptr;
-  decltype(&isc_dsql_execute) dsql_execute = nullptr;
-  decltype(&isc_dsql_fetch) dsql_fetch = nullptr;
-  decltype(&isc_dsql_free_statement) dsql_free_statement = nullptr;
+  decltype(&isc_get_client_version) clientVersion = nullptr;
+  decltype(&isc_attach_database) attachDatabase = nullptr;
+  decltype(&isc_detach_database) detachDatabase = nullptr;
+  decltype(&isc_drop_database) dropDatabase = nullptr;
+  decltype(&isc_start_multiple) startMultiple = nullptr;
+  decltype(&isc_commit_transaction) commitTransaction = nullptr;
+  decltype(&isc_rollback_transaction) rollbackTransaction = nullptr;
+  decltype(&isc_dsql_allocate_statement) dsqlAllocateStatement = nullptr;
+  decltype(&isc_dsql_prepare) dsqlPrepare = nullptr;
+  decltype(&isc_dsql_describe) dsqlDescribe = nullptr;
+  decltype(&isc_dsql_execute) dsqlExecute = nullptr;
+  decltype(&isc_dsql_fetch) dsqlFetch = nullptr;
+  decltype(&isc_dsql_free_statement) dsqlFreeStatement = nullptr;
 };
 
 // The system could not load a library file (not found, not a library, built for another

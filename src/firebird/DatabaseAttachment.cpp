@@ -12,20 +12,20 @@ DatabaseAttachment::DatabaseAttachment(const ClientLibrary& library, const std::
   block.Tag(isc_dpb_version1);
   block.Text(isc_dpb_user_name, userName).Text(isc_dpb_password, password).Text(isc_dpb_lc_ctype, "UTF8");
   ISC_STATUS_ARRAY status{};
-  api_.attach_database(status, static_cast<short>(databaseName.size()), databaseName.c_str(), &handle_,
-                       static_cast<short>(block.Length()), block.Bytes().data());
+  api_.attachDatabase(status, static_cast<short>(databaseName.size()), databaseName.c_str(), &handle_,
+                      static_cast<short>(block.Length()), block.Bytes().data());
   Check(api_, status);
 }
 
 DatabaseAttachment::~DatabaseAttachment() {
   if (handle_ == 0) return;
   ISC_STATUS_ARRAY status{};
-  api_.detach_database(status, &handle_);
+  api_.detachDatabase(status, &handle_);
 }
 
 void DatabaseAttachment::Drop() {
   ISC_STATUS_ARRAY status{};
-  api_.drop_database(status, &handle_);
+  api_.dropDatabase(status, &handle_);
   Check(api_, status);
   handle_ = 0;
 }

@@ -14,23 +14,23 @@ namespace {
 struct TransactionBlock {
   isc_db_handle* database;
   int tpbLength;
-  const char* tpb;
+  const char* kReadOnlyTransaction;
 };
 
 class Transaction {
  public:
   explicit Transaction(DatabaseAttachment& attachment) : api_(attachment.Api()) {
-    static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed, isc_tpb_rec_version,
-                               isc_tpb_nowait};
-    TransactionBlock block{attachment.Handle(), sizeof tpb, tpb};
+    static const char kReadOnlyTransaction[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
+                                                isc_tpb_rec_version, isc_tpb_nowait};
+    TransactionBlock block{attachment.Handle(), sizeof kReadOnlyTransaction, kReadOnlyTransaction};
     ISC_STATUS_ARRAY status{};
-    api_.start_multiple(status, &handle_, 1, &block);
+    api_.startMultiple(status, &handle_, 1, &block);
     Check(api_, status);
   }
   ~Transaction() {
     if (handle_ == 0) return;
     ISC_STATUS_ARRAY status{};
-    api_.rollback_transaction(status, &handle_);
+    api_.rollbackTransaction(status, &handle_);
   }
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -46,13 +46,13 @@ class Statement {
  public:
   explicit Statement(DatabaseAttachment& attachment) : api_(attachment.Api()) {
     ISC_STATUS_ARRAY status{};
-    api_.dsql_allocate_statement(status, attachment.Handle(), &handle_);
+    api_.dsqlAllocateStatement(status, attachment.Handle(), &handle_);
     Check(api_, status);
   }
   ~Statement() {
     if (handle_ == 0) return;
     ISC_STATUS_ARRAY status{};
-    api_.dsql_free_statement(status, &handle_, DSQL_drop);
+    api_.dsqlFreeStatement(status, &handle_, DSQL_drop);
   }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -137,22 +137,22 @@ std::vector<Row> ReadOnlyQuery(DatabaseAttachment& attachment, const std::string
   Statement statement(attachment);
   ISC_STATUS_ARRAY status{};
   Columns columns(16);
-  api.dsql_prepare(status, transaction.Handle(), statement.Handle(), static_cast<unsigned short>(sql.size()),
-                   sql.c_str(), SQL_DIALECT_V6, columns.sqlda);
+  api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), static_cast<unsigned short>(sql.size()),
+                  sql.c_str(), SQL_DIALECT_V6, columns.sqlda);
   Check(api, status);
   if (columns.sqlda->sqld > columns.sqlda->sqln) {
     columns = Columns(columns.sqlda->sqld);
-    api.dsql_describe(status, statement.Handle(), SQLDA_VERSION1, columns.sqlda);
+    api.dsqlDescribe(status, statement.Handle(), SQLDA_VERSION1, columns.sqlda);
     Check(api, status);
   }
   std::vector<std::vector<char>> values;
   std::vector<short> nulls;
   BindColumns(*columns.sqlda, values, nulls);
-  api.dsql_execute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
+  api.dsqlExecute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
   Check(api, status);
   std::vector<Row> rows;
   for (;;) {
-    const ISC_STATUS fetched = api.dsql_fetch(status, statement.Handle(), SQLDA_VERSION1, columns.sqlda);
+    const ISC_STATUS fetched = api.dsqlFetch(status, statement.Handle(), SQLDA_VERSION1, columns.sqlda);
     if (fetched == 100) break;
     Check(api, status);
     Row row;

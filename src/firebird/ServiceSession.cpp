@@ -24,20 +24,20 @@ ServiceSession::ServiceSession(const ClientLibrary& library, const std::string& 
                                const ParameterBlock& attach)
     : api_(library.Api()) {
   ISC_STATUS_ARRAY status{};
-  api_.service_attach(status, static_cast<unsigned short>(serviceName.size()), serviceName.c_str(), &handle_,
-                      attach.Length(), attach.Bytes().data());
+  api_.serviceAttach(status, static_cast<unsigned short>(serviceName.size()), serviceName.c_str(), &handle_,
+                     attach.Length(), attach.Bytes().data());
   Check(api_, status);
 }
 
 ServiceSession::~ServiceSession() {
   if (handle_ == 0) return;
   ISC_STATUS_ARRAY status{};
-  api_.service_detach(status, &handle_);
+  api_.serviceDetach(status, &handle_);
 }
 
 void ServiceSession::Start(const ParameterBlock& action) {
   ISC_STATUS_ARRAY status{};
-  api_.service_start(status, &handle_, nullptr, action.Length(), action.Bytes().data());
+  api_.serviceStart(status, &handle_, nullptr, action.Length(), action.Bytes().data());
   Check(api_, status);
 }
 
@@ -59,8 +59,8 @@ std::string ServiceSession::QueryText(char item) {
 std::string ServiceSession::Query(char item, std::vector<char>& answer) {
   const char request[] = {item};
   ISC_STATUS_ARRAY status{};
-  api_.service_query(status, &handle_, nullptr, 0, nullptr, sizeof request, request, kAnswerSize,
-                     answer.data());
+  api_.serviceQuery(status, &handle_, nullptr, 0, nullptr, sizeof request, request, kAnswerSize,
+                    answer.data());
   Check(api_, status);
   if (answer[0] != item) {
     throw std::runtime_error("Resposta inesperada do serviço do Firebird (item " +

@@ -22,19 +22,19 @@ struct ProgressBarState {
 class Console {
  public:
   virtual ~Console() = default;
-  // Adds `linha` (UTF-8) as the log's new last line; an empty text adds a blank line.
-  virtual void AppendLine(const std::string& linha) = 0;
+  // Adds `line` (UTF-8) as the log's new last line; an empty text adds a blank line.
+  virtual void AppendLine(const std::string& line) = 0;
   virtual void ClearLog() = 0;
-  virtual void SetProgressMaximum(std::int64_t maximo) = 0;
-  virtual void SetProgressPosition(std::int64_t posicao) = 0;
+  virtual void SetProgressMaximum(std::int64_t maximum) = 0;
+  virtual void SetProgressPosition(std::int64_t position) = 0;
   virtual ProgressBarState ProgressState() const = 0;
   // `operation` ran to its end: the window turns its button's caption green.
   virtual void MarkComplete(Operation operation) = 0;
   // The fixed pauses of the operations; the window takes no input meanwhile.
-  virtual void Pause(int milissegundos) = 0;
+  virtual void Pause(int milliseconds) = 0;
   // Asks the operator a yes/no question (UTF-8, may hold line breaks); "no" is the default
   // and what closing the question without an answer means.
-  virtual bool Ask(const std::string& pergunta) = 0;
+  virtual bool Ask(const std::string& question) = 0;
 };
 
 }  // namespace zelvano

@@ -16,156 +16,155 @@ namespace {
 const std::string kFirebird64 = "Firebird3_x64.exe";
 const std::string kFirebird32 = "Firebird3_x32.exe";
 const std::string kTekmora = "Tekmora.exe";
-const std::string kUpdateSalvo = "update.exe";
-const std::string kUpdateNoServidor = "Update.exe";
+const std::string kUpdateSaved = "update.exe";
+const std::string kUpdateOnServer = "Update.exe";
 
 // A signature file is a few hundred bytes; its trusted comment may take a few KiB.
 constexpr std::size_t kMaxSignatureBytes = 64 * 1024;
-constexpr int kPausaAntesDoDownload = 2000;
+constexpr int kPauseBeforeDownload = 2000;
 
-std::string Pontilhada(const std::string& texto) { return "............" + texto + ".................."; }
+std::string Dotted(const std::string& text) { return "............" + text + ".................."; }
 
 // "dd/mm/aaaa hh:mm UTC" of a time in seconds since 1970.
-std::string Data(std::int64_t segundos) {
+std::string DateText(std::int64_t secondsSince1970) {
   using namespace std::chrono;
-  const sys_seconds instante{seconds{segundos}};
-  const auto dia = floor<days>(instante);
-  const year_month_day data{dia};
-  const hh_mm_ss hora{instante - dia};
-  char texto[40];
-  std::snprintf(texto, sizeof texto, "%02u/%02u/%04d %02d:%02d UTC", static_cast<unsigned>(data.day()),
-                static_cast<unsigned>(data.month()), static_cast<int>(data.year()),
-                static_cast<int>(hora.hours().count()), static_cast<int>(hora.minutes().count()));
-  return texto;
+  const sys_seconds instant{seconds{secondsSince1970}};
+  const auto day = floor<days>(instant);
+  const year_month_day date{day};
+  const hh_mm_ss timeOfDay{instant - day};
+  char text[40];
+  std::snprintf(text, sizeof text, "%02u/%02u/%04d %02d:%02d UTC", static_cast<unsigned>(date.day()),
+                static_cast<unsigned>(date.month()), static_cast<int>(date.year()),
+                static_cast<int>(timeOfDay.hours().count()), static_cast<int>(timeOfDay.minutes().count()));
+  return text;
 }
 
 }  // namespace
 
-DownloadOperations::DownloadOperations(Console& console, ProgramSettings programa, std::string pastaPrograma)
+DownloadOperations::DownloadOperations(Console& console, ProgramSettings settings, std::string programFolder)
     : console_(console),
-      programa_(std::move(programa)),
-      pastaPrograma_(std::move(pastaPrograma)),
+      settings_(std::move(settings)),
+      programFolder_(std::move(programFolder)),
       launcher_(platform::OpenWithDesktop),
       isWindows64_(platform::IsWindows64) {
-  download_.OnHookStatus = [this](THookSocketReason reason, std::int64_t total, std::int64_t baixados) {
-    DownloadHookStatus(reason, total, baixados);
+  download_.OnHookStatus = [this](THookSocketReason reason, std::int64_t total, std::int64_t downloaded) {
+    DownloadHookStatus(reason, total, downloaded);
   };
-  download_.OnHookMonitor = [this](std::int64_t total, std::int64_t baixados) {
-    DownloadHookMonitor(total, baixados);
+  download_.OnHookMonitor = [this](std::int64_t total, std::int64_t downloaded) {
+    DownloadHookMonitor(total, downloaded);
   };
 }
 
-void DownloadOperations::Instalar(TMigracao& migra) {
+void DownloadOperations::RunInstalar(TMigracao& migra) {
   console_.ClearLog();
   if (isWindows64_()) {
     console_.AppendLine("............Baixando Firebird de 64 Bits..................");
-    Prepara(kFirebird64, kFirebird64);
+    Prepare(kFirebird64, kFirebird64);
     migra.SetVersaoFb(64);
   } else {
     console_.AppendLine("............Baixando Firebird de 32 Bits..................");
-    Prepara(kFirebird32, kFirebird32);
+    Prepare(kFirebird32, kFirebird32);
     migra.SetVersaoFb(32);
   }
-  const std::string& iniciado = migra.VersaoFb() == 64 ? kFirebird64 : kFirebird32;
-  BaixaEExecuta("Aguarde enquanto baixamos o arquivo de instalação do Firebird 3.0", iniciado, iniciado,
-                Operation::Instalar);
+  const std::string& started = migra.VersaoFb() == 64 ? kFirebird64 : kFirebird32;
+  DownloadAndStart("Aguarde enquanto baixamos o arquivo de instalação do Firebird 3.0", started, started,
+                   Operation::Instalar);
 }
 
-void DownloadOperations::Verificar() {
+void DownloadOperations::RunVerificar() {
   console_.ClearLog();
-  Prepara(kTekmora, kTekmora);
-  BaixaEExecuta("Aguarde enquanto baixamos o arquivo de Atualização do BD", kTekmora, kTekmora,
-                Operation::Verificar);
+  Prepare(kTekmora, kTekmora);
+  DownloadAndStart("Aguarde enquanto baixamos o arquivo de Atualização do BD", kTekmora, kTekmora,
+                   Operation::Verificar);
 }
 
-void DownloadOperations::Atualizar() {
-  Prepara(kUpdateSalvo, kUpdateNoServidor);
+void DownloadOperations::RunAtualizar() {
+  Prepare(kUpdateSaved, kUpdateOnServer);
   // Saved as "update.exe": start that very file, also where names differ by case.
-  const std::string& iniciado = platform::FileNamesIgnoreCase() ? kUpdateNoServidor : kUpdateSalvo;
-  BaixaEExecuta("Aguarde enquanto baixamos o arquivo de Atualização do sistema", kUpdateNoServidor, iniciado,
-                Operation::Atualizar);
+  const std::string& started = platform::FileNamesIgnoreCase() ? kUpdateOnServer : kUpdateSaved;
+  DownloadAndStart("Aguarde enquanto baixamos o arquivo de Atualização do sistema", kUpdateOnServer, started,
+                   Operation::Atualizar);
 }
 
-void DownloadOperations::Prepara(const std::string& nomeArq, const std::string& nomeNoServidor) {
-  download_.DownloadNomeArq = nomeArq;
-  download_.DownloadUrl = programa_.UrlDownload + "/" + nomeNoServidor;
-  download_.DownloadDest = pastaPrograma_;
+void DownloadOperations::Prepare(const std::string& fileName, const std::string& serverName) {
+  download_.DownloadNomeArq = fileName;
+  download_.DownloadUrl = settings_.downloadUrl + "/" + serverName;
+  download_.DownloadDest = programFolder_;
 }
 
-void DownloadOperations::BaixaEExecuta(const std::string& linhaAguarde, const std::string& nomeNoServidor,
-                                       const std::string& nomeIniciado, Operation operation) {
-  console_.AppendLine(linhaAguarde);
-  console_.Pause(kPausaAntesDoDownload);
-  if (programa_.ChavePublica.empty()) Falha(nomeIniciado, "chave pública do fabricante não configurada");
+void DownloadOperations::DownloadAndStart(const std::string& waitLine, const std::string& serverName,
+                                          const std::string& startedName, Operation operation) {
+  console_.AppendLine(waitLine);
+  console_.Pause(kPauseBeforeDownload);
+  if (settings_.publicKey.empty()) Fail(startedName, "chave pública do fabricante não configurada");
 
-  const TransferResult baixado = Baixa(nomeNoServidor);
-  if (baixado.end == TransferEnd::Refused)
-    Falha(nomeIniciado, "falhou na verificação de autenticidade (" + baixado.reason + ")");
-  if (baixado.end == TransferEnd::Failed) Falha(nomeIniciado, "o download falhou (" + baixado.reason + ")");
-  const bool copiaAnterior = baixado.end != TransferEnd::Complete;
-  if (copiaAnterior)
-    console_.AppendLine(Pontilhada("Não foi possível baixar " + nomeIniciado + " (" + baixado.reason + ")"));
+  const TransferResult transfer = DownloadVerified(serverName);
+  if (transfer.end == TransferEnd::Refused)
+    Fail(startedName, "falhou na verificação de autenticidade (" + transfer.reason + ")");
+  if (transfer.end == TransferEnd::Failed) Fail(startedName, "o download falhou (" + transfer.reason + ")");
+  const bool earlierCopy = transfer.end != TransferEnd::Complete;
+  if (earlierCopy)
+    console_.AppendLine(Dotted("Não foi possível baixar " + startedName + " (" + transfer.reason + ")"));
 
-  const std::string caminho = pastaPrograma_ + nomeIniciado;
-  const std::string falha = FalhaDaCopia(caminho, nomeNoServidor);
-  if (!falha.empty())
-    Falha(nomeIniciado, copiaAnterior
-                            ? "não há cópia anterior conferida com a assinatura guardada (" + falha + ")"
-                            : "falhou na verificação de autenticidade (" + falha + ")");
-  if (copiaAnterior)
-    console_.AppendLine(Pontilhada("Executando a cópia anterior de " + nomeIniciado +
-                                   ", conferida com a assinatura guardada"));
-  launcher_(caminho);
+  const std::string path = programFolder_ + startedName;
+  const std::string fault = WhyCopyFails(path, serverName);
+  if (!fault.empty())
+    Fail(startedName, earlierCopy
+                          ? "não há cópia anterior conferida com a assinatura guardada (" + fault + ")"
+                          : "falhou na verificação de autenticidade (" + fault + ")");
+  if (earlierCopy)
+    console_.AppendLine(
+        Dotted("Executando a cópia anterior de " + startedName + ", conferida com a assinatura guardada"));
+  launcher_(path);
   console_.MarkComplete(operation);
 }
 
-TransferResult DownloadOperations::Baixa(const std::string& nomeNoServidor) {
-  const std::string& chave = programa_.ChavePublica;
-  auto assinatura = FetchText(download_.DownloadUrl + ".minisig", kMaxSignatureBytes, download_.ReadTimeout,
-                              signatureTimeLimit_);
-  if (assinatura.result.end != TransferEnd::Complete) {
+TransferResult DownloadOperations::DownloadVerified(const std::string& serverName) {
+  const std::string& key = settings_.publicKey;
+  auto signature = FetchText(download_.DownloadUrl + ".minisig", kMaxSignatureBytes, download_.ReadTimeout,
+                             signatureTimeLimit_);
+  if (signature.result.end != TransferEnd::Complete) {
     // The attempt ended without a transfer to follow: the bar shows nothing under way.
     console_.SetProgressPosition(0);
-    if (assinatura.result.end != TransferEnd::Unreachable)
-      assinatura.result.reason = "assinatura " + nomeNoServidor + ".minisig: " + assinatura.result.reason;
-    return assinatura.result;
+    if (signature.result.end != TransferEnd::Unreachable)
+      signature.result.reason = "assinatura " + serverName + ".minisig: " + signature.result.reason;
+    return signature.result;
   }
-  const auto nova = CheckSignature(chave, assinatura.text, nomeNoServidor);
-  if (!nova.valid) return {TransferEnd::Refused, nova.reason};
-  const auto anterior = CheckSignature(chave, AssinaturaGuardada(), nomeNoServidor);
-  if (anterior.valid && nova.timestamp < anterior.timestamp)
-    return {TransferEnd::Refused, "versão assinada em " + Data(nova.timestamp) +
+  const auto fresh = CheckSignature(key, signature.text, serverName);
+  if (!fresh.valid) return {TransferEnd::Refused, fresh.reason};
+  const auto kept = CheckSignature(key, KeptSignature(), serverName);
+  if (kept.valid && fresh.timestamp < kept.timestamp)
+    return {TransferEnd::Refused, "versão assinada em " + DateText(fresh.timestamp) +
                                       ", mais antiga que a cópia já verificada, assinada em " +
-                                      Data(anterior.timestamp)};
+                                      DateText(kept.timestamp)};
 
-  download_.OnVerify = [&](const std::string& baixado) {
-    const auto resultado = VerifyMinisign(chave, assinatura.text, baixado, nomeNoServidor);
-    return resultado.valid ? std::string() : resultado.reason;
+  download_.OnVerify = [&](const std::string& downloadedPath) {
+    const auto check = VerifyMinisign(key, signature.text, downloadedPath, serverName);
+    return check.valid ? std::string() : check.reason;
   };
-  const TransferResult resultado = download_.StartDownload();
+  const TransferResult result = download_.StartDownload();
   download_.OnVerify = nullptr;
-  if (resultado.end == TransferEnd::Complete)
-    WriteOwnFile(platform::ToPath(download_.FinalPath() + ".minisig"), assinatura.text);
-  return resultado;
+  if (result.end == TransferEnd::Complete)
+    WriteOwnFile(platform::ToPath(download_.FinalPath() + ".minisig"), signature.text);
+  return result;
 }
 
-std::string DownloadOperations::AssinaturaGuardada() const {
+std::string DownloadOperations::KeptSignature() const {
   return ReadSmallFile(platform::ToPath(download_.FinalPath() + ".minisig"), kMaxSignatureBytes).value_or("");
 }
 
-std::string DownloadOperations::FalhaDaCopia(const std::string& caminho,
-                                             const std::string& nomeNoServidor) const {
-  if (!platform::IsFile(caminho)) return "arquivo não encontrado";
-  const std::string guardada = AssinaturaGuardada();
-  if (guardada.empty()) return "assinatura guardada não encontrada";
-  const auto resultado = VerifyMinisign(programa_.ChavePublica, guardada, caminho, nomeNoServidor);
-  return resultado.valid ? std::string() : resultado.reason;
+std::string DownloadOperations::WhyCopyFails(const std::string& path, const std::string& serverName) const {
+  if (!platform::IsFile(path)) return "arquivo não encontrado";
+  const std::string keptSignature = KeptSignature();
+  if (keptSignature.empty()) return "assinatura guardada não encontrada";
+  const auto check = VerifyMinisign(settings_.publicKey, keptSignature, path, serverName);
+  return check.valid ? std::string() : check.reason;
 }
 
-void DownloadOperations::Falha(const std::string& nomeIniciado, const std::string& motivo) {
-  const std::string texto = "O arquivo baixado " + nomeIniciado + " não foi executado: " + motivo;
-  console_.AppendLine(Pontilhada(texto));
-  throw std::runtime_error(texto);
+void DownloadOperations::Fail(const std::string& startedName, const std::string& reason) {
+  const std::string text = "O arquivo baixado " + startedName + " não foi executado: " + reason;
+  console_.AppendLine(Dotted(text));
+  throw std::runtime_error(text);
 }
 
 // A size the server did not announce leaves the bar empty rather than guessing.

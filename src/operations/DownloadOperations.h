@@ -25,14 +25,14 @@ class DownloadOperations {
   // Starts a verified program (full path); the shell's result is not looked at.
   using Launcher = std::function<void(const std::string& path)>;
 
-  DownloadOperations(Console& console, ProgramSettings programa, std::string pastaPrograma);
+  DownloadOperations(Console& console, ProgramSettings settings, std::string programFolder);
   // The download component's hooks point back at this object.
   DownloadOperations(const DownloadOperations&) = delete;
   DownloadOperations& operator=(const DownloadOperations&) = delete;
 
-  void Instalar(TMigracao& migra);
-  void Verificar();
-  void Atualizar();
+  void RunInstalar(TMigracao& migra);
+  void RunVerificar();
+  void RunAtualizar();
 
   // Seams for tests: how a program is started (the desktop's "open" by default), the 64-bit
   // test, and the limits that bound every wait: how long the server may stay silent (90 s), how
@@ -49,25 +49,25 @@ class DownloadOperations {
   void SetMaxFileSize(std::int64_t bytes) { download_.MaxFileSize = bytes; }
 
  private:
-  void Prepara(const std::string& nomeArq, const std::string& nomeNoServidor);
-  void BaixaEExecuta(const std::string& linhaAguarde, const std::string& nomeNoServidor,
-                     const std::string& nomeIniciado, Operation operation);
+  void Prepare(const std::string& fileName, const std::string& serverName);
+  void DownloadAndStart(const std::string& waitLine, const std::string& serverName,
+                        const std::string& startedName, Operation operation);
   // Fetches the signature, then the program verified against it; keeps the signature of a
   // program put in place.
-  TransferResult Baixa(const std::string& nomeNoServidor);
-  // Empty when the file under `caminho` verifies against the signature kept beside it;
+  TransferResult DownloadVerified(const std::string& serverName);
+  // Empty when the file under `path` verifies against the signature kept beside it;
   // otherwise why not.
-  std::string FalhaDaCopia(const std::string& caminho, const std::string& nomeNoServidor) const;
-  std::string AssinaturaGuardada() const;
+  std::string WhyCopyFails(const std::string& path, const std::string& serverName) const;
+  std::string KeptSignature() const;
   // Writes the reason to the log and raises it: nothing is started, the button stays as it was.
-  [[noreturn]] void Falha(const std::string& nomeIniciado, const std::string& motivo);
+  [[noreturn]] void Fail(const std::string& startedName, const std::string& reason);
   void DownloadHookStatus(THookSocketReason reason, std::int64_t bytesToDownload,
                           std::int64_t bytesDownloaded);
   void DownloadHookMonitor(std::int64_t bytesToDownload, std::int64_t bytesDownloaded);
 
   Console& console_;
-  ProgramSettings programa_;
-  std::string pastaPrograma_;
+  ProgramSettings settings_;
+  std::string programFolder_;
   Launcher launcher_;
   std::function<bool()> isWindows64_;
   std::chrono::seconds signatureTimeLimit_{30};

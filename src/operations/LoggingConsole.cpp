@@ -4,30 +4,30 @@
 
 namespace zelvano {
 
-std::string ErrorBoxText(const std::string& mensagem) {
+std::string ErrorBoxText(const std::string& message) {
   // In UTF-8 the last byte of any character other than ASCII is above 127.
-  if (!mensagem.empty() && static_cast<unsigned char>(mensagem.back()) > '.') return mensagem + '.';
-  return mensagem;
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + '.';
+  return message;
 }
 
-void LoggingConsole::Run(const std::string& nome, const std::function<void()>& operacao) {
+void LoggingConsole::Run(const std::string& name, const std::function<void()>& operation) {
   concluida_ = false;
   falhou_ = false;
-  Registra("Início da operação " + nome);
+  Record("Início da operação " + name);
   const auto termina = [&](const std::string& como) {
-    Registra("Fim da operação " + nome + ": " + como);
-    log_.Fecha();
+    Record("Fim da operação " + name + ": " + como);
+    log_.Close();
     // Said once, until the file can be written again.
     if (falhou_ && !avisado_) {
-      frente_.AppendLine("Aviso: não foi possível gravar o registro da migração em " + log_.Caminho() + " (" +
-                         falhaDoLog_ + "); as operações continuam sem ele.");
+      frontEnd_.AppendLine("Aviso: não foi possível gravar o registro da migração em " + log_.Path() + " (" +
+                           logFailure_ + "); as operações continuam sem ele.");
     }
     avisado_ = falhou_;
   };
   try {
-    operacao();
-  } catch (const std::exception& erro) {
-    termina("erro: " + ErrorBoxText(erro.what()));
+    operation();
+  } catch (const std::exception& error) {
+    termina("erro: " + ErrorBoxText(error.what()));
     throw;
   } catch (...) {
     termina("erro: " + ErrorBoxText("Erro desconhecido"));
@@ -36,19 +36,19 @@ void LoggingConsole::Run(const std::string& nome, const std::function<void()>& o
   termina(concluida_ ? "concluída" : "terminou sem concluir");
 }
 
-void LoggingConsole::AppendLine(const std::string& linha) {
-  frente_.AppendLine(linha);
-  Registra(linha);
+void LoggingConsole::AppendLine(const std::string& line) {
+  frontEnd_.AppendLine(line);
+  Record(line);
 }
 
 void LoggingConsole::MarkComplete(Operation operation) {
-  frente_.MarkComplete(operation);
+  frontEnd_.MarkComplete(operation);
   concluida_ = true;
 }
 
-void LoggingConsole::Registra(const std::string& linha) {
-  if (log_.Escreve(linha)) return;
-  if (!falhou_) falhaDoLog_ = log_.Falha();
+void LoggingConsole::Record(const std::string& line) {
+  if (log_.Write(line)) return;
+  if (!falhou_) logFailure_ = log_.Failure();
   falhou_ = true;
 }
 

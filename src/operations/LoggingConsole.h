@@ -13,35 +13,35 @@ namespace zelvano {
 
 // The text the error box shows for an exception's message: the message, with a full stop
 // appended when the code of its last character is above that of the full stop (46).
-std::string ErrorBoxText(const std::string& mensagem);
+std::string ErrorBoxText(const std::string& message);
 
 class LoggingConsole : public Console {
  public:
-  LoggingConsole(Console& frente, MigrationLog& log) : frente_(frente), log_(log) {}
+  LoggingConsole(Console& frontEnd, MigrationLog& log) : frontEnd_(frontEnd), log_(log) {}
 
-  // Runs one operation started by the operator (`nome`: its button's caption). An exception
+  // Runs one operation started by the operator (`name`: its button's caption). An exception
   // is logged with the error box's text and goes on to the caller. A log file that cannot be
   // written never stops the operation: the front end's log says so once, at its end.
-  void Run(const std::string& nome, const std::function<void()>& operacao);
+  void Run(const std::string& name, const std::function<void()>& operation);
 
-  void AppendLine(const std::string& linha) override;
-  void ClearLog() override { frente_.ClearLog(); }
-  void SetProgressMaximum(std::int64_t maximo) override { frente_.SetProgressMaximum(maximo); }
-  void SetProgressPosition(std::int64_t posicao) override { frente_.SetProgressPosition(posicao); }
-  ProgressBarState ProgressState() const override { return frente_.ProgressState(); }
+  void AppendLine(const std::string& line) override;
+  void ClearLog() override { frontEnd_.ClearLog(); }
+  void SetProgressMaximum(std::int64_t maximum) override { frontEnd_.SetProgressMaximum(maximum); }
+  void SetProgressPosition(std::int64_t position) override { frontEnd_.SetProgressPosition(position); }
+  ProgressBarState ProgressState() const override { return frontEnd_.ProgressState(); }
   void MarkComplete(Operation operation) override;
-  void Pause(int milissegundos) override { frente_.Pause(milissegundos); }
-  bool Ask(const std::string& pergunta) override { return frente_.Ask(pergunta); }
+  void Pause(int milliseconds) override { frontEnd_.Pause(milliseconds); }
+  bool Ask(const std::string& question) override { return frontEnd_.Ask(question); }
 
  private:
-  void Registra(const std::string& linha);
+  void Record(const std::string& line);
 
-  Console& frente_;
+  Console& frontEnd_;
   MigrationLog& log_;
   bool concluida_ = false;
   bool falhou_ = false;
   bool avisado_ = false;
-  std::string falhaDoLog_;
+  std::string logFailure_;
 };
 
 }  // namespace zelvano

@@ -10,7 +10,7 @@ namespace zelvano {
 
 namespace {
 
-const char* const kNomeArquivo = "migracao.log";
+const char* const kFileName = "migracao.log";
 const char* const kSenhaMascarada = "********";
 
 std::string Agora() {
@@ -18,62 +18,62 @@ std::string Agora() {
   // The operations log is written by one operation at a time: no other caller shares the
   // buffer of localtime.
   const std::tm* local = std::localtime(&agora);
-  char texto[32] = {};
-  if (!local || !std::strftime(texto, sizeof texto, "%d/%m/%Y %H:%M:%S", local)) return "--/--/---- --:--:--";
-  return texto;
+  char text[32] = {};
+  if (!local || !std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", local)) return "--/--/---- --:--:--";
+  return text;
 }
 
 }  // namespace
 
-MigrationLog::MigrationLog(const std::string& pasta, std::string senha)
-    : caminho_(pasta + kNomeArquivo), senha_(std::move(senha)) {}
+MigrationLog::MigrationLog(const std::string& folder, std::string password)
+    : path_(folder + kFileName), senha_(std::move(password)) {}
 
-bool MigrationLog::Escreve(const std::string& linha) {
-  if (!falha_.empty()) return false;
-  if (!arquivo_.is_open()) {
+bool MigrationLog::Write(const std::string& line) {
+  if (!failure_.empty()) return false;
+  if (!file_.is_open()) {
     errno = 0;
-    arquivo_.open(platform::ToPath(caminho_), std::ios::binary | std::ios::app);
-    if (!arquivo_.is_open()) {
-      falha_ = errno ? std::generic_category().message(errno) : "não foi possível abrir o arquivo";
+    file_.open(platform::ToPath(path_), std::ios::binary | std::ios::app);
+    if (!file_.is_open()) {
+      failure_ = errno ? std::generic_category().message(errno) : "não foi possível abrir o arquivo";
       return false;
     }
   }
   // Files the program creates end their lines with CR LF, as the settings files do.
   const std::string carimbo = Agora() + " ";
-  const std::string texto = Mascara(linha);
-  std::string saida;
-  std::size_t inicio = 0;
+  const std::string text = Mask(line);
+  std::string out;
+  std::size_t start = 0;
   for (;;) {
-    std::size_t fim = texto.find('\n', inicio);
-    std::string parte = texto.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio);
+    std::size_t end = text.find('\n', start);
+    std::string parte = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!parte.empty() && parte.back() == '\r') parte.pop_back();
-    saida += carimbo + parte + "\r\n";
-    if (fim == std::string::npos) break;
-    inicio = fim + 1;
+    out += carimbo + parte + "\r\n";
+    if (end == std::string::npos) break;
+    start = end + 1;
   }
-  arquivo_ << saida;
-  arquivo_.flush();
-  if (!arquivo_) {
-    falha_ = "erro de gravação";
-    arquivo_.close();
+  file_ << out;
+  file_.flush();
+  if (!file_) {
+    failure_ = "erro de gravação";
+    file_.close();
     return false;
   }
   return true;
 }
 
-void MigrationLog::Fecha() {
-  if (arquivo_.is_open()) arquivo_.close();
-  arquivo_.clear();
-  falha_.clear();
+void MigrationLog::Close() {
+  if (file_.is_open()) file_.close();
+  file_.clear();
+  failure_.clear();
 }
 
-std::string MigrationLog::Mascara(std::string linha) const {
-  if (senha_.empty()) return linha;
-  for (std::size_t onde = linha.find(senha_); onde != std::string::npos;
-       onde = linha.find(senha_, onde + std::char_traits<char>::length(kSenhaMascarada))) {
-    linha.replace(onde, senha_.size(), kSenhaMascarada);
+std::string MigrationLog::Mask(std::string line) const {
+  if (senha_.empty()) return line;
+  for (std::size_t where = line.find(senha_); where != std::string::npos;
+       where = line.find(senha_, where + std::char_traits<char>::length(kSenhaMascarada))) {
+    line.replace(where, senha_.size(), kSenhaMascarada);
   }
-  return linha;
+  return line;
 }
 
 }  // namespace zelvano

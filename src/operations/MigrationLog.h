@@ -9,27 +9,27 @@ namespace zelvano {
 
 class MigrationLog {
  public:
-  // `pasta`: the program's folder, with a trailing separator. `senha`: masked in every line.
-  MigrationLog(const std::string& pasta, std::string senha);
+  // `folder`: the program's folder, with a trailing separator. `password`: masked in every line.
+  MigrationLog(const std::string& folder, std::string password);
 
-  const std::string& Caminho() const { return caminho_; }
+  const std::string& Path() const { return path_; }
 
-  // Appends `linha` (UTF-8), each of its lines stamped with the local date and time. The file
-  // is created when missing and kept open until Fecha(). Returns false when it could not be
-  // written; after a failure it is not tried again until Fecha().
-  bool Escreve(const std::string& linha);
-  void Fecha();
+  // Appends `line` (UTF-8), each of its lines stamped with the local date and time. The file
+  // is created when missing and kept open until Close(). Returns false when it could not be
+  // written; after a failure it is not tried again until Close().
+  bool Write(const std::string& line);
+  void Close();
 
   // Why the last write failed (empty when it did not).
-  const std::string& Falha() const { return falha_; }
+  const std::string& Failure() const { return failure_; }
 
  private:
-  std::string Mascara(std::string linha) const;
+  std::string Mask(std::string line) const;
 
-  std::string caminho_;
+  std::string path_;
   std::string senha_;
-  std::ofstream arquivo_;
-  std::string falha_;
+  std::ofstream file_;
+  std::string failure_;
 };
 
 }  // namespace zelvano

@@ -5,10 +5,11 @@
 namespace zelvano {
 
 std::optional<FirebirdVersion> ParseServerVersion(const std::string& reported) {
-  static const std::regex product(R"(Firebird\s+(\d{1,3})\.(\d{1,3}))");
-  static const std::regex build(R"([A-Z]{2}-[VTXB](\d{1,3})\.(\d{1,3}))");
+  static const std::regex kProductVersion(R"(Firebird\s+(\d{1,3})\.(\d{1,3}))");
+  static const std::regex kBuildVersion(R"([A-Z]{2}-[VTXB](\d{1,3})\.(\d{1,3}))");
   std::smatch found;
-  if (std::regex_search(reported, found, product) || std::regex_search(reported, found, build))
+  if (std::regex_search(reported, found, kProductVersion) ||
+      std::regex_search(reported, found, kBuildVersion))
     return FirebirdVersion{std::stoi(found[1]), std::stoi(found[2])};
   return std::nullopt;
 }

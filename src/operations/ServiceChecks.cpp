@@ -61,23 +61,24 @@ bool AnythingAt(const std::string& path) {
 }  // namespace
 
 std::string LogServerVersion(Console& console, firebird::FirebirdService& service) {
-  const std::string versao = service.ServerVersion();
-  console.AppendLine(Stage("Servidor Firebird: " + versao));
-  return versao;
+  const std::string serverVersion = service.ServerVersion();
+  console.AppendLine(Stage("Servidor Firebird: " + serverVersion));
+  return serverVersion;
 }
 
-bool BackupMayStart(Console& console, firebird::BackupService& backup, const std::string& pastaBackup) {
-  if (IsLocalServer(backup) && !RoomAccepted(console, pastaBackup, backup.Database)) return false;
+bool BackupMayStart(Console& console, firebird::BackupService& backup, const std::string& backupFolder) {
+  if (IsLocalServer(backup) && !RoomAccepted(console, backupFolder, backup.Database)) return false;
   return ReservedNamesAccepted(console, backup);
 }
 
-bool RestoreMayStart(Console& console, const firebird::RestoreService& restore, const std::string& versao,
-                     bool local) {
-  if (const auto recusa = RestoreServerRefusal(versao); !recusa.empty()) throw std::runtime_error(recusa);
+bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
+                     const std::string& serverVersion, bool local) {
+  if (const auto recusa = RestoreServerRefusal(serverVersion); !recusa.empty())
+    throw std::runtime_error(recusa);
   if (!local) return true;
-  const std::string& alvo = restore.BackupFiles.front();
-  if (!platform::IsFile(alvo)) {
-    throw std::runtime_error("O arquivo de backup " + alvo +
+  const std::string& target = restore.BackupFiles.front();
+  if (!platform::IsFile(target)) {
+    throw std::runtime_error("O arquivo de backup " + target +
                              " não foi encontrado. Confira a pasta e o nome do backup na CONFIGURAÇÃO; "
                              "nada foi restaurado");
   }
@@ -86,8 +87,8 @@ bool RestoreMayStart(Console& console, const firebird::RestoreService& restore, 
                              ". O RESTORE nunca substitui um banco de dados: renomeie-o ou mova-o para "
                              "outra pasta e tente de novo; nada foi restaurado");
   }
-  const std::string pasta = platform::FromPath(platform::ToPath(restore.Database).parent_path());
-  return RoomAccepted(console, pasta, alvo);
+  const std::string folder = platform::FromPath(platform::ToPath(restore.Database).parent_path());
+  return RoomAccepted(console, folder, target);
 }
 
 }  // namespace zelvano

@@ -16,15 +16,15 @@ namespace zelvano {
 // when the server cannot be reached or refuses the credentials.
 std::string LogServerVersion(Console& console, firebird::FirebirdService& service);
 
-// Room in `pastaBackup` for the backup and the copy (twice the database file, where both are on
+// Room in `backupFolder` for the backup and the copy (twice the database file, where both are on
 // this machine), then the database's names that Firebird 3.0 reserves. The attachment that
 // reads the names is closed before this returns.
-bool BackupMayStart(Console& console, firebird::BackupService& backup, const std::string& pastaBackup);
+bool BackupMayStart(Console& console, firebird::BackupService& backup, const std::string& backupFolder);
 
-// Raises, before anything is restored, for a server older than 3.0 (`versao`), a backup file
+// Raises, before anything is restored, for a server older than 3.0 (`serverVersion`), a backup file
 // missing on this machine, or a database already at the target; then the room on the target's
 // file system (twice the backup file). `local`: the server's paths are paths on this machine.
-bool RestoreMayStart(Console& console, const firebird::RestoreService& restore, const std::string& versao,
-                     bool local);
+bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
+                     const std::string& serverVersion, bool local);
 
 }  // namespace zelvano

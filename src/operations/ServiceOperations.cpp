@@ -87,82 +87,80 @@ std::string RemoveFileError(const std::string& path) {
 
 std::string Now() {
   using namespace std::chrono;
-  const auto agora = floor<seconds>(system_clock::now());
-  const year_month_day dia{floor<days>(agora)};
-  const hh_mm_ss hora{agora - floor<days>(agora)};
-  char texto[40];
-  std::snprintf(texto, sizeof texto, "%04d-%02u-%02u %02d:%02d:%02d UTC", static_cast<int>(dia.year()),
-                static_cast<unsigned>(dia.month()), static_cast<unsigned>(dia.day()),
-                static_cast<int>(hora.hours().count()), static_cast<int>(hora.minutes().count()),
-                static_cast<int>(hora.seconds().count()));
-  return texto;
+  const auto now = floor<seconds>(system_clock::now());
+  const year_month_day date{floor<days>(now)};
+  const hh_mm_ss timeOfDay{now - floor<days>(now)};
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(timeOfDay.hours().count()), static_cast<int>(timeOfDay.minutes().count()),
+                static_cast<int>(timeOfDay.seconds().count()));
+  return text;
 }
 
 std::string Stage(const std::string& text) { return "............" + text + ".................."; }
 
 }  // namespace
 
-ServiceOperations::ServiceOperations(Console& console, ProgramSettings programa, std::string pastaPrograma)
+ServiceOperations::ServiceOperations(Console& console, ProgramSettings settings, std::string programFolder)
     : console_(console),
-      programa_(std::move(programa)),
-      pastaPrograma_(std::move(pastaPrograma)),
-      driverLink_(pastaPrograma_),
-      backup_(driverLink_),
-      restore_(driverLink_) {
+      settings_(std::move(settings)),
+      programFolder_(std::move(programFolder)),
+      clientLibraryLoader_(programFolder_),
+      backup_(clientLibraryLoader_),
+      restore_(clientLibraryLoader_) {
   // The settings the two components keep for the whole run; each service line goes to the log.
-  const auto configura = [this](firebird::FirebirdService& service) {
-    service.UserName = programa_.Usuario;
-    service.Password = programa_.Senha;
+  const auto configure = [this](firebird::FirebirdService& service) {
+    service.UserName = settings_.user;
+    service.Password = settings_.password;
     service.Verbose = true;
-    service.OnProgress = [this](const std::string& linha) {
-      console_.AppendLine(linha);
-      output_.counts.Note(linha);
-      output_.databaseCreated =
-          output_.databaseCreated || linha.find("created database") != std::string::npos;
+    service.OnProgress = [this](const std::string& line) {
+      console_.AppendLine(line);
+      output_.counts.Note(line);
+      output_.databaseCreated = output_.databaseCreated || line.find("created database") != std::string::npos;
     };
   };
-  configura(backup_);
-  configura(restore_);
+  configure(backup_);
+  configure(restore_);
   backup_.Options = {firebird::BackupOption::boNoGarbageCollect};
 }
 
 void ServiceOperations::CarregaVariaveis(TMigracao& migra) {
   // One reading of the file: one warning box, not five, when it cannot be read.
-  const auto valores =
-      migra.ConfigIni("MIGRACAO", {"HOST", "PORTA", "DATABASE", "LOCALBACKUP", "NOMEBACKUP"});
-  migra.SetHost(valores[0]);
+  const auto values = migra.ConfigIni("MIGRACAO", {"HOST", "PORTA", "DATABASE", "LOCALBACKUP", "NOMEBACKUP"});
+  migra.SetHost(values[0]);
   const auto protocol =
       migra.Host() == "LOCALHOST" ? firebird::TIBProtocol::ipLocal : firebird::TIBProtocol::ipTCPIP;
   backup_.Protocol = protocol;
   restore_.Protocol = protocol;
-  migra.SetPorta(valores[1]);
-  migra.SetDataBase(valores[2]);
-  migra.SetLocalbackup(valores[3]);
-  migra.SetNomeBackup(valores[4]);
+  migra.SetPorta(values[1]);
+  migra.SetDataBase(values[2]);
+  migra.SetLocalbackup(values[3]);
+  migra.SetNomeBackup(values[4]);
 }
 
 void ServiceOperations::RunBackup(TMigracao& migra) {
   CarregaVariaveis(migra);
   if (!FolderExists(migra.Localbackup())) platform::CreateBackupFolder(migra.Localbackup());
-  const std::string alvo = migra.Localbackup() + platform::PathSeparator() + migra.NomeBackup();
-  const std::string copia = migra.Localbackup() + platform::PathSeparator() + "BDZARNEK.FDB";
+  const std::string target = migra.Localbackup() + platform::PathSeparator() + migra.NomeBackup();
+  const std::string databaseCopy = migra.Localbackup() + platform::PathSeparator() + "BDZARNEK.FDB";
   backup_.Host = migra.Host();
   backup_.Port = StrToInt(migra.Porta());
   backup_.Database = migra.DataBase();
-  backup_.BackupFiles = {alvo};
-  if (const auto recusa = BackupTargetRefusal(alvo, copia, migra.DataBase()); !recusa.empty()) {
-    throw std::runtime_error(recusa);
+  backup_.BackupFiles = {target};
+  if (const auto refusal = BackupTargetRefusal(target, databaseCopy, migra.DataBase()); !refusal.empty()) {
+    throw std::runtime_error(refusal);
   }
-  const std::string versao = LogServerVersion(console_, backup_);
+  const std::string serverVersion = LogServerVersion(console_, backup_);
   if (!BackupMayStart(console_, backup_, migra.Localbackup())) return;
   RefuseWhileOthersConnected();
   backup_.ShutDown(firebird::ShutdownMode::SingleUser);
   try {
-    BackupWhileShutDown(alvo, copia, versao);
-  } catch (const std::exception& falha) {
-    if (const auto motivo = BringBackOnline(); !motivo.empty()) {
-      throw std::runtime_error(std::string(falha.what()) + "\n\nO banco de dados " + backup_.Database +
-                               " ficou fora de uso (shutdown) e não pôde voltar ao uso normal:\n" + motivo);
+    BackupWhileShutDown(target, databaseCopy, serverVersion);
+  } catch (const std::exception& failure) {
+    if (const auto reason = BringBackOnline(); !reason.empty()) {
+      throw std::runtime_error(std::string(failure.what()) + "\n\nO banco de dados " + backup_.Database +
+                               " ficou fora de uso (shutdown) e não pôde voltar ao uso normal:\n" + reason);
     }
     throw;
   }
@@ -172,106 +170,108 @@ void ServiceOperations::RunBackup(TMigracao& migra) {
 std::string ServiceOperations::BringBackOnline() {
   // In single-user shutdown an administrator's connection made meanwhile takes the one place
   // the server leaves, and the server cannot bring the database online until it ends.
-  const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   for (;;) {
     try {
       backup_.BringOnline();
       return {};
-    } catch (const std::exception& erro) {
-      if (std::chrono::steady_clock::now() >= limite) return erro.what();
+    } catch (const std::exception& error) {
+      if (std::chrono::steady_clock::now() >= deadline) return error.what();
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
 }
 
 void ServiceOperations::RefuseWhileOthersConnected() {
-  std::vector<std::string> outras;
+  std::vector<std::string> others;
   {
-    const auto conexao = backup_.AttachDatabase();
-    outras = OtherAttachments(*conexao);
+    const auto attachment = backup_.AttachDatabase();
+    others = OtherAttachments(*attachment);
   }
-  if (outras.empty()) return;
-  std::string texto = "O banco de dados " + backup_.Database +
-                      " está em uso. Feche estas conexões e tente de novo; nada foi alterado:";
-  for (const auto& outra : outras) texto += "\n- " + outra;
-  throw std::runtime_error(texto);
+  if (others.empty()) return;
+  std::string text = "O banco de dados " + backup_.Database +
+                     " está em uso. Feche estas conexões e tente de novo; nada foi alterado:";
+  for (const auto& other : others) text += "\n- " + other;
+  throw std::runtime_error(text);
 }
 
-void ServiceOperations::BackupWhileShutDown(const std::string& alvo, const std::string& copia,
-                                            const std::string& versao) {
+void ServiceOperations::BackupWhileShutDown(const std::string& target, const std::string& databaseCopy,
+                                            const std::string& serverVersion) {
   output_ = {};
   backup_.Backup();
-  std::string erro;
-  if (!platform::WriteFileWhole(alvo + ".tabelas",
-                                TableCountsFileText(output_.counts.Counts(), versao, Now()), erro)) {
-    throw std::runtime_error("Não foi possível guardar a contagem de registros do backup.\n" + erro);
+  std::string error;
+  if (!platform::WriteFileWhole(target + ".tabelas",
+                                TableCountsFileText(output_.counts.Counts(), serverVersion, Now()), error)) {
+    throw std::runtime_error("Não foi possível guardar a contagem de registros do backup.\n" + error);
   }
   // Not even the administrator can attach from here on: nothing is written into the database
   // between its copy and its deletion.
   backup_.ShutDown(firebird::ShutdownMode::Full);
-  CopyDatabase(copia);
+  CopyDatabase(databaseCopy);
   console_.AppendLine(Stage("Arquivo copiado com sucesso"));
   console_.AppendLine(kDots);
   for (int i = 0; i < 3; ++i) console_.AppendLine("");
   console_.AppendLine(Stage("Deletando banco de dados"));
-  if (const auto motivo = RemoveFileError(backup_.Database); !motivo.empty()) {
+  if (const auto reason = RemoveFileError(backup_.Database); !reason.empty()) {
     console_.AppendLine(Stage("Erro ao deletar banco de dados"));
-    throw std::runtime_error("Não foi possível deletar o banco de dados " + backup_.Database + ": " + motivo);
+    throw std::runtime_error("Não foi possível deletar o banco de dados " + backup_.Database + ": " + reason);
   }
   console_.AppendLine(Stage("Arquivo deletado com sucesso"));
 }
 
-void ServiceOperations::CopyDatabase(const std::string& copia) {
+void ServiceOperations::CopyDatabase(const std::string& databaseCopy) {
   console_.AppendLine(Stage("Copiando banco de dados"));
-  const ProgressBarState barra = console_.ProgressState();
-  std::error_code tamanhoErro;
-  const auto tamanho = std::filesystem::file_size(platform::ToPath(backup_.Database), tamanhoErro);
-  console_.SetProgressMaximum(tamanhoErro ? 0 : static_cast<std::int64_t>(tamanho));
+  const ProgressBarState savedBar = console_.ProgressState();
+  std::error_code sizeError;
+  const auto size = std::filesystem::file_size(platform::ToPath(backup_.Database), sizeError);
+  console_.SetProgressMaximum(sizeError ? 0 : static_cast<std::int64_t>(size));
   console_.SetProgressPosition(0);
-  std::string erro;
-  const bool copiado = platform::CopyFileWhole(
-      backup_.Database, copia, [this](std::int64_t bytes) { console_.SetProgressPosition(bytes); }, erro);
-  console_.SetProgressMaximum(barra.maximum);
-  console_.SetProgressPosition(barra.position);
-  if (!copiado) {
+  std::string error;
+  const bool copied = platform::CopyFileWhole(
+      backup_.Database, databaseCopy, [this](std::int64_t bytes) { console_.SetProgressPosition(bytes); },
+      error);
+  console_.SetProgressMaximum(savedBar.maximum);
+  console_.SetProgressPosition(savedBar.position);
+  if (!copied) {
     console_.AppendLine(Stage("Erro ao copiar arquivo"));
-    throw std::runtime_error("Não foi possível copiar o banco de dados para " + copia + ".\n" + erro);
+    throw std::runtime_error("Não foi possível copiar o banco de dados para " + databaseCopy + ".\n" + error);
   }
 }
 
 void ServiceOperations::RunRestore(TMigracao& migra) {
   console_.ClearLog();
-  const std::string origem = programa_.FbClient3.empty() ? platform::DefaultFbClient3() : programa_.FbClient3;
-  if (!CopyLibraryReplacing(origem, pastaPrograma_ + platform::ClientLibraryNames().front())) {
+  const std::string source =
+      settings_.firebird3Client.empty() ? platform::DefaultFbClient3() : settings_.firebird3Client;
+  if (!CopyLibraryReplacing(source, programFolder_ + platform::ClientLibraryNames().front())) {
     console_.AppendLine("... ERRO NA COPIA DO ARQUIVO FBCLIENT.DLL...........");
   }
   console_.Pause(3000);
   CarregaVariaveis(migra);
-  const std::string alvo = migra.Localbackup() + platform::PathSeparator() + migra.NomeBackup();
+  const std::string target = migra.Localbackup() + platform::PathSeparator() + migra.NomeBackup();
   restore_.Host = migra.Host();
   restore_.Port = StrToInt(migra.Porta());
   restore_.Database = migra.DataBase();
-  restore_.BackupFiles = {alvo};
+  restore_.BackupFiles = {target};
   const bool local = IsLocalServer(restore_);
   if (!RestoreMayStart(console_, restore_, LogServerVersion(console_, restore_), local)) return;
-  const bool existia = local && Exists(restore_.Database);
+  const bool existedBefore = local && Exists(restore_.Database);
   output_ = {};
   try {
     restore_.Restore();
     CheckRestoredDatabase(restore_, local);
-    CompareCounts(alvo);
-  } catch (const std::exception& falha) {
+    CompareCounts(target);
+  } catch (const std::exception& failure) {
     // Only a database this click made goes: the restore creates, and never replaces, one.
-    if (existia || !(output_.databaseCreated || (local && Exists(restore_.Database)))) throw;
-    const std::string motivo = RemoveDatabase(restore_, local);
-    if (motivo.empty()) {
+    if (existedBefore || !(output_.databaseCreated || (local && Exists(restore_.Database)))) throw;
+    const std::string reason = RemoveDatabase(restore_, local);
+    if (reason.empty()) {
       console_.AppendLine(Stage("Banco de dados incompleto removido"));
       throw;
     }
     console_.AppendLine(Stage("Erro ao remover banco de dados incompleto"));
-    throw std::runtime_error(std::string(falha.what()) + "\n\nO banco de dados incompleto " +
+    throw std::runtime_error(std::string(failure.what()) + "\n\nO banco de dados incompleto " +
                              restore_.Database +
-                             " não pôde ser removido; remova-o antes do próximo RESTORE:\n" + motivo);
+                             " não pôde ser removido; remova-o antes do próximo RESTORE:\n" + reason);
   }
   console_.AppendLine(kDots);
   for (int i = 0; i < 3; ++i) console_.AppendLine("");
@@ -279,23 +279,23 @@ void ServiceOperations::RunRestore(TMigracao& migra) {
   console_.MarkComplete(Operation::Restore);
 }
 
-void ServiceOperations::CompareCounts(const std::string& alvo) {
-  const auto doBackup = ReadTableCountsFile(alvo + ".tabelas");
+void ServiceOperations::CompareCounts(const std::string& target) {
+  const auto doBackup = ReadTableCountsFile(target + ".tabelas");
   if (!doBackup) {
-    console_.AppendLine(Stage("Contagem de registros não conferida: " + alvo + ".tabelas não encontrado"));
+    console_.AppendLine(Stage("Contagem de registros não conferida: " + target + ".tabelas não encontrado"));
     return;
   }
-  const auto diferencas = CountDifferences(*doBackup, output_.counts.Counts());
-  if (diferencas.empty()) {
-    std::int64_t registros = 0;
-    for (const auto& [tabela, quantos] : *doBackup) registros += quantos;
+  const auto differences = CountDifferences(*doBackup, output_.counts.Counts());
+  if (differences.empty()) {
+    std::int64_t records = 0;
+    for (const auto& [table, howMany] : *doBackup) records += howMany;
     console_.AppendLine(Stage("Contagem de registros conferida: " + std::to_string(doBackup->size()) +
-                              " tabelas, " + std::to_string(registros) + " registros"));
+                              " tabelas, " + std::to_string(records) + " registros"));
     return;
   }
-  for (const auto& diferenca : diferencas) console_.AppendLine(diferenca);
+  for (const auto& difference : differences) console_.AppendLine(difference);
   throw std::runtime_error("Os registros restaurados não conferem com os do backup em " +
-                           std::to_string(diferencas.size()) + " tabela(s); veja o log.");
+                           std::to_string(differences.size()) + " tabela(s); veja o log.");
 }
 
 }  // namespace zelvano

@@ -15,7 +15,7 @@ namespace zelvano {
 
 class ServiceOperations {
  public:
-  ServiceOperations(Console& console, ProgramSettings programa, std::string pastaPrograma);
+  ServiceOperations(Console& console, ProgramSettings settings, std::string programFolder);
 
   // Reads the five settings afresh from migracao.ini into `migra` and chooses the protocol.
   void CarregaVariaveis(TMigracao& migra);
@@ -45,14 +45,15 @@ class ServiceOperations {
   // Empty when the database is online again; otherwise why not, after trying for a while.
   std::string BringBackOnline();
   // The steps of BACKUP from the shutdown on; the database is brought back online when they fail.
-  void BackupWhileShutDown(const std::string& alvo, const std::string& copia, const std::string& versao);
-  void CopyDatabase(const std::string& copia);
-  void CompareCounts(const std::string& alvo);
+  void BackupWhileShutDown(const std::string& target, const std::string& databaseCopy,
+                           const std::string& serverVersion);
+  void CopyDatabase(const std::string& databaseCopy);
+  void CompareCounts(const std::string& target);
 
   Console& console_;
-  ProgramSettings programa_;
-  std::string pastaPrograma_;
-  firebird::ClientLibraryLoader driverLink_;
+  ProgramSettings settings_;
+  std::string programFolder_;
+  firebird::ClientLibraryLoader clientLibraryLoader_;
   firebird::BackupService backup_;
   firebird::RestoreService restore_;
   ServiceOutput output_;

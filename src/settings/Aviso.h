@@ -8,7 +8,7 @@ namespace zelvano {
 class Aviso {
  public:
   virtual ~Aviso() = default;
-  virtual void MsgWarning(const std::string& texto) = 0;
+  virtual void MsgWarning(const std::string& text) = 0;
 };
 
 }  // namespace zelvano

@@ -5,18 +5,18 @@
 
 namespace zelvano {
 
-ProgramSettings LerProgramSettings(const std::string& pasta) {
-  const auto valores = ini::ReadStrings(pasta + "zelvano3.ini", "PROGRAMA",
-                                        {"USUARIO", "SENHA", "URLDOWNLOAD", "CHAVEPUBLICA", "FBCLIENT3"});
-  const auto ou = [](const std::string& valor, const std::string& padrao) {
-    return valor.empty() ? padrao : valor;
+ProgramSettings ReadProgramSettings(const std::string& folder) {
+  const auto values = ini::ReadStrings(folder + "zelvano3.ini", "PROGRAMA",
+                                       {"USUARIO", "SENHA", "URLDOWNLOAD", "CHAVEPUBLICA", "FBCLIENT3"});
+  const auto orDefault = [](const std::string& value, const std::string& fallback) {
+    return value.empty() ? fallback : value;
   };
   ProgramSettings settings;
-  settings.Usuario = ou(valores[0], "SYSDBA");
-  settings.Senha = valores[1];
-  settings.UrlDownload = ou(valores[2], "http://download.zelvano.invalid/programas");
-  settings.ChavePublica = valores[3];
-  settings.FbClient3 = ou(valores[4], platform::DefaultFbClient3());
+  settings.user = orDefault(values[0], "SYSDBA");
+  settings.password = values[1];
+  settings.downloadUrl = orDefault(values[2], "http://download.zelvano.invalid/programas");
+  settings.publicKey = values[3];
+  settings.firebird3Client = orDefault(values[4], platform::DefaultFbClient3());
   return settings;
 }
 

@@ -7,15 +7,15 @@
 namespace zelvano {
 
 struct ProgramSettings {
-  std::string Usuario;       // "USUARIO": Firebird administrator (default "SYSDBA")
-  std::string Senha;         // "SENHA": its password (no default in the code)
-  std::string UrlDownload;   // "URLDOWNLOAD": the maker's download folder
-  std::string ChavePublica;  // "CHAVEPUBLICA": minisign public key of the maker
-  std::string FbClient3;     // "FBCLIENT3": the Firebird 3.0 client library to copy beside us
-                             // (default: where the platform's Firebird 3.0 installation keeps it)
+  std::string user;             // "USUARIO": Firebird administrator (default "SYSDBA")
+  std::string password;         // "SENHA": its password (no default in the code)
+  std::string downloadUrl;      // "URLDOWNLOAD": the maker's download folder
+  std::string publicKey;        // "CHAVEPUBLICA": minisign public key of the maker
+  std::string firebird3Client;  // "FBCLIENT3": the Firebird 3.0 client library to copy beside us
+                                // (default: where the platform's Firebird 3.0 installation keeps it)
 };
 
-// Reads `pasta` + "zelvano3.ini", filling in the defaults for missing keys.
-ProgramSettings LerProgramSettings(const std::string& pasta);
+// Reads `folder` + "zelvano3.ini", filling in the defaults for missing keys.
+ProgramSettings ReadProgramSettings(const std::string& folder);
 
 }  // namespace zelvano

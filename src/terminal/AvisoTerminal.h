@@ -11,9 +11,9 @@ namespace zelvano::terminal {
 class AvisoTerminal : public Aviso {
  public:
   explicit AvisoTerminal(std::ostream& err) : err_(err) {}
-  void MsgWarning(const std::string& texto) override {
+  void MsgWarning(const std::string& text) override {
     ++shown_;
-    err_ << texto << '\n' << std::flush;
+    err_ << text << '\n' << std::flush;
   }
   int Shown() const { return shown_; }
 

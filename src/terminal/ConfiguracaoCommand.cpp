@@ -83,18 +83,18 @@ int RunConfiguracao(const std::vector<std::string>& arguments, const std::string
     given.push_back(parsed);
   }
 
-  auto aviso = std::make_unique<AvisoTerminal>(io.err);
-  const AvisoTerminal& avisos = *aviso;
-  TMigracao migra(std::move(aviso), programFolder);
+  auto warning = std::make_unique<AvisoTerminal>(io.err);
+  const AvisoTerminal& warnings = *warning;
+  TMigracao migra(std::move(warning), programFolder);
   if (!local && given.empty()) {
     Print(Stored(migra), io.out);
-    return avisos.Shown() == 0 ? 0 : 1;
+    return warnings.Shown() == 0 ? 0 : 1;
   }
 
   // As the dialog: its edits hold the stored values (or the proposal), the operator changes
   // some, and "Gravar" stores all five as the edits show them.
   MigracaoSettings settings = local ? LocalServerSettings(migra) : Stored(migra);
-  if (avisos.Shown() > 0) {
+  if (warnings.Shown() > 0) {
     io.err << "zelvano3: nada foi gravado.\n";
     return 1;
   }
@@ -106,9 +106,9 @@ int RunConfiguracao(const std::vector<std::string>& arguments, const std::string
   return RunLogged(Operation::Configuracao, console, programFolder, io,
                    [&](Console& logging, const ProgramSettings&) {
                      StoreSettings(migra, settings);
-                     if (avisos.Shown() > 0) return;
+                     if (warnings.Shown() > 0) return;
                      Print(Stored(migra), io.out);
-                     if (avisos.Shown() == 0) logging.MarkComplete(Operation::Configuracao);
+                     if (warnings.Shown() == 0) logging.MarkComplete(Operation::Configuracao);
                    });
 }
 

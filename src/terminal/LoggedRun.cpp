@@ -17,21 +17,22 @@ int Failed(TerminalConsole& console, std::ostream& err, const std::string& messa
 
 }  // namespace
 
-int RunLogged(Operation operation, TerminalConsole& console, const std::string& programFolder, TerminalStreams io,
-              const std::function<void(Console&, const ProgramSettings&)>& operacao) {
+int RunLogged(Operation operation, TerminalConsole& console, const std::string& programFolder,
+              TerminalStreams io, const std::function<void(Console&, const ProgramSettings&)>& run) {
   try {
-    const ProgramSettings programa = LerProgramSettings(programFolder);
-    MigrationLog registro(programFolder, programa.Senha);
-    LoggingConsole logging(console, registro);
-    logging.Run(Caption(operation), [&] { operacao(logging, programa); });
-  } catch (const std::exception& erro) {
-    return Failed(console, io.err, erro.what());
+    const ProgramSettings settings = ReadProgramSettings(programFolder);
+    MigrationLog log(programFolder, settings.password);
+    LoggingConsole logging(console, log);
+    logging.Run(Caption(operation), [&] { run(logging, settings); });
+  } catch (const std::exception& error) {
+    return Failed(console, io.err, error.what());
   } catch (...) {
     return Failed(console, io.err, "Erro desconhecido");
   }
   console.Finish();
   if (!console.Completed(operation)) {
-    io.err << "zelvano3: " << Caption(operation) << " não chegou ao fim; veja as linhas acima.\n" << std::flush;
+    io.err << "zelvano3: " << Caption(operation) << " não chegou ao fim; veja as linhas acima.\n"
+           << std::flush;
     return 1;
   }
   return 0;

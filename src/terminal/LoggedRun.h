@@ -9,10 +9,10 @@
 namespace zelvano::terminal {
 
 // Runs what a button of the window runs, as the window does: behind migracao.log, between the
-// lines that name the operation at its start and tell how it ended. `operacao` reports through
+// lines that name the operation at its start and tell how it ended. `run` reports through
 // the console it is given. Returns the exit status: 0 when `operation` was marked complete;
 // otherwise 1, with the error box's text, or why not, on `io.err`.
-int RunLogged(Operation operation, TerminalConsole& console, const std::string& programFolder, TerminalStreams io,
-              const std::function<void(Console&, const ProgramSettings&)>& operacao);
+int RunLogged(Operation operation, TerminalConsole& console, const std::string& programFolder,
+              TerminalStreams io, const std::function<void(Console&, const ProgramSettings&)>& run);
 
 }  // namespace zelvano::terminal

@@ -10,27 +10,28 @@
 #include "terminal/AvisoTerminal.h"
 #include "terminal/LoggedRun.h"
 #include "terminal/TerminalConsole.h"
+#include "text/Text.h"
 
 namespace zelvano::terminal {
 namespace {
 
-void Run(Operation operation, Console& console, const ProgramSettings& programa, const std::string& programFolder,
-         TMigracao& migra) {
+void Run(Operation operation, Console& console, const ProgramSettings& settings,
+         const std::string& programFolder, TMigracao& migra) {
   switch (operation) {
     case Operation::Backup:
-      ServiceOperations(console, programa, programFolder).RunBackup(migra);
+      ServiceOperations(console, settings, programFolder).RunBackup(migra);
       break;
     case Operation::Restore:
-      ServiceOperations(console, programa, programFolder).RunRestore(migra);
+      ServiceOperations(console, settings, programFolder).RunRestore(migra);
       break;
     case Operation::Instalar:
-      DownloadOperations(console, programa, programFolder).Instalar(migra);
+      DownloadOperations(console, settings, programFolder).RunInstalar(migra);
       break;
     case Operation::Verificar:
-      DownloadOperations(console, programa, programFolder).Verificar();
+      DownloadOperations(console, settings, programFolder).RunVerificar();
       break;
     case Operation::Atualizar:
-      DownloadOperations(console, programa, programFolder).Atualizar();
+      DownloadOperations(console, settings, programFolder).RunAtualizar();
       break;
     case Operation::Configuracao:
       break;
@@ -40,21 +41,20 @@ void Run(Operation operation, Console& console, const ProgramSettings& programa,
 }  // namespace
 
 std::optional<Operation> OperationNamed(const std::string& name) {
-  for (const Operation operation :
-       {Operation::Backup, Operation::Restore, Operation::Instalar, Operation::Verificar, Operation::Atualizar}) {
-    std::string command = Caption(operation);
-    for (char& c : command) c = static_cast<char>(c - 'A' + 'a');
-    if (name == command) return operation;
+  for (const Operation operation : {Operation::Backup, Operation::Restore, Operation::Instalar,
+                                    Operation::Verificar, Operation::Atualizar}) {
+    if (name == text::AsciiLower(Caption(operation))) return operation;
   }
   return std::nullopt;
 }
 
-int RunOperation(Operation operation, const std::vector<std::string>& options, const std::string& programFolder,
-                 TerminalStreams io) {
+int RunOperation(Operation operation, const std::vector<std::string>& options,
+                 const std::string& programFolder, TerminalStreams io) {
   bool answerYes = false;
   for (const std::string& option : options) {
     if (option != "--sim") {
-      io.err << "zelvano3: opção desconhecida para " << Caption(operation) << ": " << option << " (só --sim)\n";
+      io.err << "zelvano3: opção desconhecida para " << Caption(operation) << ": " << option
+             << " (só --sim)\n";
       return 1;
     }
     answerYes = true;
@@ -66,9 +66,10 @@ int RunOperation(Operation operation, const std::vector<std::string>& options, c
 
   TerminalConsole console(io, answerYes);
   TMigracao migra(std::make_unique<AvisoTerminal>(io.err), programFolder);
-  return RunLogged(operation, console, programFolder, io, [&](Console& logging, const ProgramSettings& programa) {
-    Run(operation, logging, programa, programFolder, migra);
-  });
+  return RunLogged(operation, console, programFolder, io,
+                   [&](Console& logging, const ProgramSettings& settings) {
+                     Run(operation, logging, settings, programFolder, migra);
+                   });
 }
 
 }  // namespace zelvano::terminal

@@ -50,7 +50,8 @@ int RunTerminal(const std::vector<std::string>& arguments, const std::string& pr
   const std::string& command = arguments.front();
   const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
   if (command == "configuracao") return RunConfiguracao(rest, programFolder, io);
-  if (const auto botao = OperationNamed(command)) return RunOperation(*botao, rest, programFolder, io);
+  if (const auto operation = OperationNamed(command))
+    return RunOperation(*operation, rest, programFolder, io);
   if ((command == "--help" || command == "-h" || command == "--version") && !rest.empty()) {
     io.err << "zelvano3: argumento a mais: " << rest.front() << "\n";
     return 1;

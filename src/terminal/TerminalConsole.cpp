@@ -1,22 +1,19 @@
 #include "terminal/TerminalConsole.h"
 
-#include <algorithm>
 #include <chrono>
 #include <istream>
 #include <ostream>
 #include <thread>
 
 #include "platform/Platform.h"
+#include "text/Text.h"
 
 namespace zelvano::terminal {
 namespace {
 
-bool IsYes(std::string answer) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  answer.erase(answer.begin(), std::find_if_not(answer.begin(), answer.end(), blank));
-  answer.erase(std::find_if_not(answer.rbegin(), answer.rend(), blank).base(), answer.end());
-  for (char& c : answer) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return answer == "s" || answer == "sim";
+bool IsYes(const std::string& answer) {
+  const std::string word = text::AsciiLower(std::string(text::TrimBlanksAndLineEnds(answer)));
+  return word == "s" || word == "sim";
 }
 
 }  // namespace
@@ -42,19 +39,19 @@ const char* Caption(Operation operation) {
 TerminalConsole::TerminalConsole(TerminalStreams io, bool answerYes)
     : io_(io), answerYes_(answerYes), progress_(io.err, io.errIsTerminal) {}
 
-void TerminalConsole::AppendLine(const std::string& linha) {
+void TerminalConsole::AppendLine(const std::string& line) {
   progress_.Hide();
-  io_.out << linha << '\n' << std::flush;
+  io_.out << line << '\n' << std::flush;
   progress_.Restore();
 }
 
-void TerminalConsole::SetProgressMaximum(std::int64_t maximo) {
-  state_.maximum = maximo;
+void TerminalConsole::SetProgressMaximum(std::int64_t maximum) {
+  state_.maximum = maximum;
   progress_.Show(state_);
 }
 
-void TerminalConsole::SetProgressPosition(std::int64_t posicao) {
-  state_.position = posicao;
+void TerminalConsole::SetProgressPosition(std::int64_t position) {
+  state_.position = position;
   progress_.Show(state_);
 }
 
@@ -64,13 +61,13 @@ void TerminalConsole::MarkComplete(Operation operation) {
   io_.err << Caption(operation) << ": concluído.\n" << std::flush;
 }
 
-void TerminalConsole::Pause(int milissegundos) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milissegundos, 0)));
+void TerminalConsole::Pause(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milliseconds, 0)));
 }
 
-bool TerminalConsole::Ask(const std::string& pergunta) {
+bool TerminalConsole::Ask(const std::string& question) {
   progress_.Hide();
-  io_.err << pergunta << " (s/N) " << std::flush;
+  io_.err << question << " (s/N) " << std::flush;
   bool yes = false;
   if (answerYes_) {
     io_.err << "s (--sim)\n";

@@ -17,15 +17,15 @@ class TerminalConsole : public Console {
   // `answerYes`: every question is answered "sim" without reading (--sim).
   TerminalConsole(TerminalStreams io, bool answerYes);
 
-  void AppendLine(const std::string& linha) override;
+  void AppendLine(const std::string& line) override;
   // What a terminal printed stays; a new operation's lines simply follow.
   void ClearLog() override {}
-  void SetProgressMaximum(std::int64_t maximo) override;
-  void SetProgressPosition(std::int64_t posicao) override;
+  void SetProgressMaximum(std::int64_t maximum) override;
+  void SetProgressPosition(std::int64_t position) override;
   ProgressBarState ProgressState() const override { return state_; }
   void MarkComplete(Operation operation) override;
-  void Pause(int milissegundos) override;
-  bool Ask(const std::string& pergunta) override;
+  void Pause(int milliseconds) override;
+  bool Ask(const std::string& question) override;
 
   bool Completed(Operation operation) const { return completed_.contains(operation); }
   // Erases the progress line before the program writes its last words.

@@ -12,21 +12,21 @@ class EnterClick : public QObject {
   using QObject::QObject;
 
  protected:
-  bool eventFilter(QObject* alvo, QEvent* evento) override {
-    if (evento->type() == QEvent::KeyPress) {
-      const auto* tecla = static_cast<QKeyEvent*>(evento);
-      const bool enter = tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter;
-      if (enter && (tecla->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        static_cast<QAbstractButton*>(alvo)->click();
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+      if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        static_cast<QAbstractButton*>(watched)->click();
         return true;
       }
     }
-    return QObject::eventFilter(alvo, evento);
+    return QObject::eventFilter(watched, event);
   }
 };
 
 }  // namespace
 
-void EnterClicksButton(QAbstractButton* botao) { botao->installEventFilter(new EnterClick(botao)); }
+void EnterClicksButton(QAbstractButton* button) { button->installEventFilter(new EnterClick(button)); }
 
 }  // namespace zelvano

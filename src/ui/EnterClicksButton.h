@@ -6,6 +6,6 @@
 
 namespace zelvano {
 
-void EnterClicksButton(QAbstractButton* botao);
+void EnterClicksButton(QAbstractButton* button);
 
 }  // namespace zelvano

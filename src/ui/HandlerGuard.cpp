@@ -7,13 +7,13 @@
 
 namespace zelvano {
 
-void RunGuarded(QWidget* janela, const std::function<void()>& handler) {
+void RunGuarded(QWidget* window, const std::function<void()>& handler) {
   try {
     handler();
-  } catch (const std::exception& erro) {
-    ShowErrorBox(janela, QString::fromUtf8(erro.what()));
+  } catch (const std::exception& error) {
+    ShowErrorBox(window, QString::fromUtf8(error.what()));
   } catch (...) {
-    ShowErrorBox(janela, QStringLiteral("Erro desconhecido"));
+    ShowErrorBox(window, QStringLiteral("Erro desconhecido"));
   }
 }
 

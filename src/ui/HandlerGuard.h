@@ -9,6 +9,6 @@ class QWidget;
 
 namespace zelvano {
 
-void RunGuarded(QWidget* janela, const std::function<void()>& handler);
+void RunGuarded(QWidget* window, const std::function<void()>& handler);
 
 }  // namespace zelvano

@@ -17,44 +17,44 @@ class LabeledEdit::SingleLineValidator : public QValidator {
  public:
   using QValidator::QValidator;
 
-  bool maiusculas = false;
+  bool upperCase = false;
 
-  State validate(QString& texto, int& posicao) const override {
+  State validate(QString& text, int& position) const override {
     const auto quebra =
-        std::find_if(texto.cbegin(), texto.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
-    if (quebra != texto.cend()) {
-      texto.truncate(quebra - texto.cbegin());
-      posicao = std::min(posicao, static_cast<int>(texto.size()));
+        std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    if (quebra != text.cend()) {
+      text.truncate(quebra - text.cbegin());
+      position = std::min(position, static_cast<int>(text.size()));
     }
-    if (maiusculas) {
-      const QString maiusculo = texto.toUpper();
-      if (maiusculo != texto) {
-        posicao += static_cast<int>(maiusculo.size() - texto.size());
-        texto = maiusculo;
+    if (upperCase) {
+      const QString upper = text.toUpper();
+      if (upper != text) {
+        position += static_cast<int>(upper.size() - text.size());
+        text = upper;
       }
     }
     return Acceptable;
   }
 };
 
-LabeledEdit::LabeledEdit(const QString& legenda, QWidget* pai)
-    : QLineEdit(pai), FLabel(new QLabel(legenda, pai)), FValidator(new SingleLineValidator(this)) {
-  FLabel->setBuddy(this);
-  setValidator(FValidator);
+LabeledEdit::LabeledEdit(const QString& caption, QWidget* parent)
+    : QLineEdit(parent), label_(new QLabel(caption, parent)), validator_(new SingleLineValidator(this)) {
+  label_->setBuddy(this);
+  setValidator(validator_);
 }
 
 void LabeledEdit::SetBounds(const QRect& area) {
   setGeometry(area);
-  FLabel->setGeometry(area.left(), area.top() - kLabelGap - kLabelHeight, FLabel->sizeHint().width(),
+  label_->setGeometry(area.left(), area.top() - kLabelGap - kLabelHeight, label_->sizeHint().width(),
                       kLabelHeight);
 }
 
-void LabeledEdit::SetUpperCase(bool maiusculas) {
-  if (maiusculas == UpperCase()) return;
-  FValidator->maiusculas = maiusculas;
-  if (maiusculas) setText(text());
+void LabeledEdit::SetUpperCase(bool upperCase) {
+  if (upperCase == UpperCase()) return;
+  validator_->upperCase = upperCase;
+  if (upperCase) setText(text());
 }
 
-bool LabeledEdit::UpperCase() const { return FValidator->maiusculas; }
+bool LabeledEdit::UpperCase() const { return validator_->upperCase; }
 
 }  // namespace zelvano

@@ -13,20 +13,20 @@ class LabeledEdit : public QLineEdit {
   Q_OBJECT
 
  public:
-  LabeledEdit(const QString& legenda, QWidget* pai);
+  LabeledEdit(const QString& caption, QWidget* parent);
 
   // Places the edit at `area` and its label above it.
   void SetBounds(const QRect& area);
-  QLabel* EditLabel() const { return FLabel; }
+  QLabel* EditLabel() const { return label_; }
 
-  void SetUpperCase(bool maiusculas);
+  void SetUpperCase(bool upperCase);
   bool UpperCase() const;
 
  private:
   class SingleLineValidator;
 
-  QLabel* FLabel;
-  SingleLineValidator* FValidator;
+  QLabel* label_;
+  SingleLineValidator* validator_;
 };
 
 }  // namespace zelvano

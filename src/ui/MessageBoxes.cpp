@@ -20,8 +20,8 @@ ModalAnswerer& Answerer() {
 // Beeps when it opens and centres itself on the screen once its size is known.
 class WarningBox : public QMessageBox {
  public:
-  explicit WarningBox(const QString& texto)
-      : QMessageBox(QMessageBox::Warning, QStringLiteral("Atenção"), texto, QMessageBox::NoButton, nullptr,
+  explicit WarningBox(const QString& text)
+      : QMessageBox(QMessageBox::Warning, QStringLiteral("Atenção"), text, QMessageBox::NoButton, nullptr,
                     Qt::Dialog | Qt::WindowStaysOnTopHint) {
     QPushButton* ok = addButton(QStringLiteral("&OK"), QMessageBox::AcceptRole);
     setDefaultButton(ok);
@@ -29,8 +29,8 @@ class WarningBox : public QMessageBox {
   }
 
  protected:
-  void showEvent(QShowEvent* evento) override {
-    QMessageBox::showEvent(evento);
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
     if (QScreen* tela = screen()) {
       setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), tela->availableGeometry()));
     }
@@ -40,27 +40,27 @@ class WarningBox : public QMessageBox {
 
 }  // namespace
 
-QString ErrorText(const QString& mensagem) {
+QString ErrorText(const QString& message) {
   // One rule for the box and for migracao.log.
-  return QString::fromStdString(ErrorBoxText(mensagem.toStdString()));
+  return QString::fromStdString(ErrorBoxText(message.toStdString()));
 }
 
-QString ApplicationTitle(const QString& caminhoExecutavel) {
-  QString titulo = QFileInfo(caminhoExecutavel).fileName();
-  titulo.truncate(titulo.indexOf(u'.') < 0 ? titulo.size() : titulo.indexOf(u'.'));
-  if (titulo.isEmpty()) return titulo;
-  return titulo.left(1) + titulo.mid(1).toLower();
+QString ApplicationTitle(const QString& executablePath) {
+  QString title = QFileInfo(executablePath).fileName();
+  title.truncate(title.indexOf(u'.') < 0 ? title.size() : title.indexOf(u'.'));
+  if (title.isEmpty()) return title;
+  return title.left(1) + title.mid(1).toLower();
 }
 
-void ShowErrorBox(QWidget* pai, const QString& mensagem) {
+void ShowErrorBox(QWidget* parent, const QString& message) {
   QMessageBox box(QMessageBox::Critical, ApplicationTitle(QCoreApplication::applicationFilePath()),
-                  ErrorText(mensagem), QMessageBox::Ok, pai);
+                  ErrorText(message), QMessageBox::Ok, parent);
   RunModal(box);
 }
 
-bool AskQuestion(QWidget* pai, const QString& pergunta) {
-  QMessageBox box(QMessageBox::Question, ApplicationTitle(QCoreApplication::applicationFilePath()), pergunta,
-                  QMessageBox::NoButton, pai);
+bool AskQuestion(QWidget* parent, const QString& question) {
+  QMessageBox box(QMessageBox::Question, ApplicationTitle(QCoreApplication::applicationFilePath()), question,
+                  QMessageBox::NoButton, parent);
   QPushButton* sim = box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
   QPushButton* nao = box.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
   box.setDefaultButton(nao);
@@ -69,10 +69,10 @@ bool AskQuestion(QWidget* pai, const QString& pergunta) {
   return box.clickedButton() == sim;
 }
 
-void AvisoBox::MsgWarning(const std::string& texto) {
+void AvisoBox::MsgWarning(const std::string& text) {
   // The settings store also reports from an operation's worker thread.
-  OnWindowThread([&texto] {
-    WarningBox box(QString::fromStdString(texto));
+  OnWindowThread([&text] {
+    WarningBox box(QString::fromStdString(text));
     RunModal(box);
   });
 }

@@ -11,19 +11,19 @@
 
 namespace zelvano {
 
-OperationRunner::OperationRunner(QWidget* janela) : QObject(janela), janela_(janela) {}
+OperationRunner::OperationRunner(QWidget* window) : QObject(window), window_(window) {}
 
 void OperationRunner::RunOnWindow(const std::function<void()>& handler) { Run(handler); }
 
 void OperationRunner::RunOnWorker(const std::function<void()>& handler) {
   Run([&] {
-    std::exception_ptr erro;
+    std::exception_ptr error;
     bool terminou = false;
     std::unique_ptr<QThread> trabalho(QThread::create([&] {
       try {
         handler();
       } catch (...) {
-        erro = std::current_exception();
+        error = std::current_exception();
       }
       // Posted after every call the operation handed to the window, so those come first.
       QMetaObject::invokeMethod(
@@ -33,29 +33,29 @@ void OperationRunner::RunOnWorker(const std::function<void()>& handler) {
     // Not a QEventLoop: a request to quit the application must not end this wait early.
     while (!terminou) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     trabalho->wait();
-    if (erro) std::rethrow_exception(erro);
+    if (error) std::rethrow_exception(error);
   });
 }
 
-bool OperationRunner::AdiaFechamento() {
-  if (ocupado_) fecharAoTerminar_ = true;
-  return ocupado_;
+bool OperationRunner::DeferClose() {
+  if (busy_) closeWhenDone_ = true;
+  return busy_;
 }
 
 void OperationRunner::Run(const std::function<void()>& handler) {
-  if (ocupado_) return;
-  ocupado_ = true;
+  if (busy_) return;
+  busy_ = true;
   qApp->installEventFilter(this);
-  RunGuarded(janela_, handler);
+  RunGuarded(window_, handler);
   qApp->removeEventFilter(this);
-  ocupado_ = false;
-  if (fecharAoTerminar_) QMetaObject::invokeMethod(janela_, &QWidget::close, Qt::QueuedConnection);
+  busy_ = false;
+  if (closeWhenDone_) QMetaObject::invokeMethod(window_, &QWidget::close, Qt::QueuedConnection);
 }
 
-bool OperationRunner::eventFilter(QObject* alvo, QEvent* evento) {
+bool OperationRunner::eventFilter(QObject* watched, QEvent* event) {
   // The window drops what the operator types or clicks; boxes that the operation opens are
   // windows of their own and still take input.
-  switch (evento->type()) {
+  switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
@@ -68,12 +68,12 @@ bool OperationRunner::eventFilter(QObject* alvo, QEvent* evento) {
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
     case QEvent::TouchEnd:
-      if (alvo->isWidgetType() && static_cast<QWidget*>(alvo)->window() == janela_) return true;
+      if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window_) return true;
       break;
     default:
       break;
   }
-  return QObject::eventFilter(alvo, evento);
+  return QObject::eventFilter(watched, event);
 }
 
 }  // namespace zelvano

@@ -14,9 +14,9 @@ namespace zelvano {
 
 class OperationRunner : public QObject {
  public:
-  explicit OperationRunner(QWidget* janela);
+  explicit OperationRunner(QWidget* window);
 
-  bool Ocupado() const { return ocupado_; }
+  bool Busy() const { return busy_; }
 
   // Runs `handler` on the window's thread (what shows a dialog or touches the widgets). An
   // escaping exception is shown in the error box.
@@ -27,17 +27,17 @@ class OperationRunner : public QObject {
 
   // For the window's close event: true when the close must wait; the window is closed right
   // after the operation ends.
-  bool AdiaFechamento();
+  bool DeferClose();
 
  protected:
-  bool eventFilter(QObject* alvo, QEvent* evento) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void Run(const std::function<void()>& handler);
 
-  QWidget* janela_;
-  bool ocupado_ = false;
-  bool fecharAoTerminar_ = false;
+  QWidget* window_;
+  bool busy_ = false;
+  bool closeWhenDone_ = false;
 };
 
 }  // namespace zelvano

@@ -31,8 +31,8 @@ TMigracao& MigraCriado() {
 
 TfrZelvano::TfrZelvano(const std::string& pastaPrograma, QWidget* pai)
     : QWidget(pai),
-      FPrograma(LerProgramSettings(pastaPrograma)),
-      FRegistro(pastaPrograma, FPrograma.Senha),
+      FPrograma(ReadProgramSettings(pastaPrograma)),
+      FRegistro(pastaPrograma, FPrograma.password),
       FConsole(*this, FRegistro),
       FServicos(FConsole, FPrograma, pastaPrograma),
       FDownloads(FConsole, FPrograma, pastaPrograma),
@@ -68,7 +68,7 @@ bool TfrZelvano::IsWindows64() { return platform::IsWindows64(); }
 void TfrZelvano::RunHandler(const std::function<void()>& handler) { FExecucao->RunOnWindow(handler); }
 
 void TfrZelvano::RunOperation(const std::string& nome, const std::function<void()>& operacao) {
-  if (FExecucao->Ocupado()) return;
+  if (FExecucao->Busy()) return;
   const QString formato = ProgressBar1->format();
   FDecorrido.start();
   MostraDecorrido();
@@ -102,7 +102,7 @@ void TfrZelvano::showEvent(QShowEvent* evento) {
 
 void TfrZelvano::closeEvent(QCloseEvent* evento) {
   // The running operation ends first; the window closes right after it.
-  if (FExecucao->AdiaFechamento()) {
+  if (FExecucao->DeferClose()) {
     evento->ignore();
     return;
   }
@@ -130,16 +130,16 @@ void TfrZelvano::btnBackupClick() {
   RunOperation("BACKUP", [this] { FServicos.RunBackup(MigraCriado()); });
 }
 void TfrZelvano::btnInstalarClick() {
-  RunOperation("INSTALAR", [this] { FDownloads.Instalar(MigraCriado()); });
+  RunOperation("INSTALAR", [this] { FDownloads.RunInstalar(MigraCriado()); });
 }
 void TfrZelvano::btnRestoreClick() {
   RunOperation("RESTORE", [this] { FServicos.RunRestore(MigraCriado()); });
 }
 void TfrZelvano::btnVerificarClick() {
-  RunOperation("VERIFICAR", [this] { FDownloads.Verificar(); });
+  RunOperation("VERIFICAR", [this] { FDownloads.RunVerificar(); });
 }
 void TfrZelvano::btnAtualizarClick() {
-  RunOperation("ATUALIZAR", [this] { FDownloads.Atualizar(); });
+  RunOperation("ATUALIZAR", [this] { FDownloads.RunAtualizar(); });
 }
 
 }  // namespace zelvano

@@ -49,14 +49,14 @@ class TfrZelvano : public QWidget, public Console {
   // progress bar tells the time that has passed.
   void RunOperation(const std::string& nome, const std::function<void()>& operacao);
 
-  void AppendLine(const std::string& linha) override;
+  void AppendLine(const std::string& line) override;
   void ClearLog() override;
-  void SetProgressMaximum(std::int64_t maximo) override;
-  void SetProgressPosition(std::int64_t posicao) override;
+  void SetProgressMaximum(std::int64_t maximum) override;
+  void SetProgressPosition(std::int64_t position) override;
   ProgressBarState ProgressState() const override;
   void MarkComplete(Operation operation) override;
-  void Pause(int milissegundos) override;
-  bool Ask(const std::string& pergunta) override;
+  void Pause(int milliseconds) override;
+  bool Ask(const std::string& question) override;
 
  protected:
   void showEvent(QShowEvent* evento) override;

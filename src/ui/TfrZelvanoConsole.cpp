@@ -20,13 +20,13 @@ namespace {
 constexpr int kPosicaoDaBarra = 1;  // successive positions of the bar: only the newest counts
 }
 
-void TfrZelvano::AppendLine(const std::string& linha) {
+void TfrZelvano::AppendLine(const std::string& line) {
   if (QThread::currentThread() != thread()) {
-    FFila->PostLine(linha);
+    FFila->PostLine(line);
     return;
   }
   FFila->RunAll();
-  MostraLinhas({linha});
+  MostraLinhas({line});
 }
 
 void TfrZelvano::ClearLog() {
@@ -36,29 +36,29 @@ void TfrZelvano::ClearLog() {
   });
 }
 
-void TfrZelvano::SetProgressMaximum(std::int64_t maximo) {
+void TfrZelvano::SetProgressMaximum(std::int64_t maximum) {
   {
     QMutexLocker trava(&FTravaProgresso);
-    FProgresso.maximum = maximo;
+    FProgresso.maximum = maximum;
   }
-  NaJanela([this, maximo] {
+  NaJanela([this, maximum] {
     // The bar counts in int: larger totals (files past 2 GiB) are scaled down to fit.
     constexpr std::int64_t kLimite = std::numeric_limits<int>::max();
-    const std::int64_t total = std::max<std::int64_t>(maximo, 0);
+    const std::int64_t total = std::max<std::int64_t>(maximum, 0);
     FEscalaProgresso = total > kLimite ? total / kLimite + 1 : 1;
     ProgressBar1->setMaximum(static_cast<int>(total / FEscalaProgresso));
   });
 }
 
-void TfrZelvano::SetProgressPosition(std::int64_t posicao) {
+void TfrZelvano::SetProgressPosition(std::int64_t position) {
   {
     QMutexLocker trava(&FTravaProgresso);
-    FProgresso.position = posicao;
+    FProgresso.position = position;
   }
   NaJanela(
-      [this, posicao] {
+      [this, position] {
         const std::int64_t escalada =
-            std::clamp<std::int64_t>(posicao / FEscalaProgresso, 0, ProgressBar1->maximum());
+            std::clamp<std::int64_t>(position / FEscalaProgresso, 0, ProgressBar1->maximum());
         ProgressBar1->setValue(static_cast<int>(escalada));
       },
       kPosicaoDaBarra);
@@ -69,11 +69,11 @@ ProgressBarState TfrZelvano::ProgressState() const {
   return FProgresso;
 }
 
-bool TfrZelvano::Ask(const std::string& pergunta) {
+bool TfrZelvano::Ask(const std::string& question) {
   bool sim = false;
   OnWindowThread([&] {
     FFila->RunAll();  // the question comes after the lines that lead to it
-    sim = AskQuestion(this, QString::fromStdString(pergunta));
+    sim = AskQuestion(this, QString::fromStdString(question));
   });
   return sim;
 }
@@ -87,16 +87,16 @@ void TfrZelvano::MarkComplete(Operation operation) {
   });
 }
 
-void TfrZelvano::Pause(int milissegundos) {
-  const QDeadlineTimer prazo(std::max(milissegundos, 0));  // a negative time would mean forever
+void TfrZelvano::Pause(int milliseconds) {
+  const QDeadlineTimer prazo(std::max(milliseconds, 0));  // a negative time would mean forever
   if (QThread::currentThread() != thread()) {
     QThread::msleep(static_cast<unsigned long>(prazo.remainingTime()));
     return;
   }
   // A pause in a handler on the window's thread keeps the window's events going.
   while (!prazo.hasExpired()) {
-    QCoreApplication::processEvents(FExecucao->Ocupado() ? QEventLoop::AllEvents
-                                                         : QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(FExecucao->Busy() ? QEventLoop::AllEvents
+                                                      : QEventLoop::ExcludeUserInputEvents);
     QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(prazo.remainingTime(), 0, 20)));
   }
 }
@@ -137,9 +137,9 @@ void TfrZelvano::MostraLinhas(const std::vector<std::string>& linhas) {
   QTextCursor fim(mmOperacao->document());
   fim.movePosition(QTextCursor::End);
   fim.beginEditBlock();
-  for (const std::string& linha : linhas) {
+  for (const std::string& line : linhas) {
     if (FLinhas > 0 || !mmOperacao->document()->isEmpty()) fim.insertBlock();
-    fim.insertText(QString::fromStdString(linha));
+    fim.insertText(QString::fromStdString(line));
     ++FLinhas;
   }
   fim.endEditBlock();

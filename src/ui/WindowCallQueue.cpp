@@ -5,30 +5,30 @@
 
 namespace zelvano {
 namespace {
-constexpr qint64 kFatiaMs = 10;             // the longest the window's thread spends on calls at a time
-constexpr std::size_t kLinhasPorVez = 100;  // lines shown in one go
+constexpr qint64 kFatiaMs = 10;              // the longest the window's thread spends on calls at a time
+constexpr std::size_t kLinesPerSlice = 100;  // lines shown in one go
 }  // namespace
 
-WindowCallQueue::WindowCallQueue(QObject* pai, ShowLines mostraLinhas)
-    : QObject(pai), mostraLinhas_(std::move(mostraLinhas)) {}
+WindowCallQueue::WindowCallQueue(QObject* parent, ShowLines showLines)
+    : QObject(parent), showLines_(std::move(showLines)) {}
 
-void WindowCallQueue::Post(std::function<void()> chamada, int substitui) {
+void WindowCallQueue::Post(std::function<void()> call, int replaces) {
   QMutexLocker trava(&trava_);
-  if (substitui != 0 && !pedidos_.empty() && pedidos_.back().substitui == substitui) {
-    pedidos_.back().chamada = std::move(chamada);
+  if (replaces != 0 && !requests_.empty() && requests_.back().replaces == replaces) {
+    requests_.back().call = std::move(call);
     return;
   }
-  pedidos_.push_back({std::move(chamada), {}, substitui});
+  requests_.push_back({std::move(call), {}, replaces});
   Schedule();
 }
 
-void WindowCallQueue::PostLine(std::string linha) {
+void WindowCallQueue::PostLine(std::string line) {
   QMutexLocker trava(&trava_);
-  if (!pedidos_.empty() && !pedidos_.back().chamada && pedidos_.back().linhas.size() < kLinhasPorVez) {
-    pedidos_.back().linhas.push_back(std::move(linha));
+  if (!requests_.empty() && !requests_.back().call && requests_.back().lines.size() < kLinesPerSlice) {
+    requests_.back().lines.push_back(std::move(line));
     return;
   }
-  pedidos_.push_back({{}, {std::move(linha)}, 0});
+  requests_.push_back({{}, {std::move(line)}, 0});
   Schedule();
 }
 
@@ -39,7 +39,7 @@ void WindowCallQueue::RunAll() {
 
 void WindowCallQueue::WaitUntilDone() {
   QMutexLocker trava(&trava_);
-  while (!pedidos_.empty() || executando_) feito_.wait(&trava_);
+  while (!requests_.empty() || executando_) feito_.wait(&trava_);
 }
 
 void WindowCallQueue::Schedule() {
@@ -60,25 +60,25 @@ void WindowCallQueue::RunSlice() {
   }
   // The rest waits for the next turn, after the events that came in meanwhile.
   QMutexLocker trava(&trava_);
-  if (!pedidos_.empty()) Schedule();
+  if (!requests_.empty()) Schedule();
 }
 
 bool WindowCallQueue::RunOne() {
-  Pedido pedido;
+  Pedido request;
   {
     QMutexLocker trava(&trava_);
-    if (pedidos_.empty()) return false;
-    pedido = std::move(pedidos_.front());
-    pedidos_.pop_front();
+    if (requests_.empty()) return false;
+    request = std::move(requests_.front());
+    requests_.pop_front();
     executando_ = true;
   }
-  if (pedido.chamada)
-    pedido.chamada();
+  if (request.call)
+    request.call();
   else
-    mostraLinhas_(pedido.linhas);
+    showLines_(request.lines);
   QMutexLocker trava(&trava_);
   executando_ = false;
-  if (pedidos_.empty()) feito_.wakeAll();
+  if (requests_.empty()) feito_.wakeAll();
   return true;
 }
 

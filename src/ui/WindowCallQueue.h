@@ -16,15 +16,15 @@ namespace zelvano {
 class WindowCallQueue : public QObject {
  public:
   using ShowLines = std::function<void(const std::vector<std::string>&)>;
-  // `mostraLinhas` puts lines at the end of the log, on the window's thread.
-  WindowCallQueue(QObject* pai, ShowLines mostraLinhas);
+  // `showLines` puts lines at the end of the log, on the window's thread.
+  WindowCallQueue(QObject* parent, ShowLines showLines);
 
-  // From any thread: `chamada` runs on the window's thread after everything posted before it.
-  // A call with a non-zero `substitui` replaces the last one posted when that carries the same
+  // From any thread: `call` runs on the window's thread after everything posted before it.
+  // A call with a non-zero `replaces` replaces the last one posted when that carries the same
   // value (only the bar's newest position counts).
-  void Post(std::function<void()> chamada, int substitui = 0);
+  void Post(std::function<void()> call, int replaces = 0);
   // From any thread: a line for the log. Lines posted one after another are shown together.
-  void PostLine(std::string linha);
+  void PostLine(std::string line);
   // On the window's thread: carries out everything posted so far.
   void RunAll();
   // From a worker: waits until the window's thread has carried out everything posted so far.
@@ -32,18 +32,18 @@ class WindowCallQueue : public QObject {
 
  private:
   struct Pedido {
-    std::function<void()> chamada;  // empty for lines
-    std::vector<std::string> linhas;
-    int substitui = 0;
+    std::function<void()> call;  // empty for lines
+    std::vector<std::string> lines;
+    int replaces = 0;
   };
   void Schedule();  // with trava_ held
   void RunSlice();
   bool RunOne();
 
-  ShowLines mostraLinhas_;
+  ShowLines showLines_;
   QMutex trava_;
   QWaitCondition feito_;
-  std::deque<Pedido> pedidos_;
+  std::deque<Pedido> requests_;
   bool marcado_ = false;     // a slice is posted to the window's thread
   bool executando_ = false;  // a call is being carried out
 };

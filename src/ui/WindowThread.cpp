@@ -6,23 +6,23 @@
 
 namespace zelvano {
 
-void OnWindowThread(const std::function<void()>& chamada) {
+void OnWindowThread(const std::function<void()>& call) {
   if (QThread::currentThread() == qApp->thread()) {
-    chamada();
+    call();
     return;
   }
-  std::exception_ptr erro;
+  std::exception_ptr error;
   QMetaObject::invokeMethod(
       qApp,
       [&] {
         try {
-          chamada();
+          call();
         } catch (...) {
-          erro = std::current_exception();
+          error = std::current_exception();
         }
       },
       Qt::BlockingQueuedConnection);
-  if (erro) std::rethrow_exception(erro);
+  if (error) std::rethrow_exception(error);
 }
 
 }  // namespace zelvano

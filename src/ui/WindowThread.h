@@ -6,8 +6,8 @@
 
 namespace zelvano {
 
-// Runs `chamada` on the window's thread and waits for it (at once when called there); its
+// Runs `call` on the window's thread and waits for it (at once when called there); its
 // exception goes on to the caller.
-void OnWindowThread(const std::function<void()>& chamada);
+void OnWindowThread(const std::function<void()>& call);
 
 }  // namespace zelvano

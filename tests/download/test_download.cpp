@@ -81,7 +81,7 @@ TEST_F(DownloadTest, fullDownload_savesUnderGivenNameAndReportsEveryReadInOrder)
 }
 
 TEST_F(DownloadTest, folderWithoutSeparator_getsOneBeforeTheName) {
-  download_.DownloadDest = platform::FromPath(folder_.path());
+  download_.DownloadDest = platform::FromPath(folder_.Path());
   server_.ServeFile("/a", content_);
   server_.Start();
   Fetch("/a");
@@ -89,7 +89,7 @@ TEST_F(DownloadTest, folderWithoutSeparator_getsOneBeforeTheName) {
 }
 
 TEST_F(DownloadTest, partFromEarlierAttempt_isContinuedWithRangeAndAppended) {
-  folder_.write("Programa.exe.part", content_.substr(0, 40000));
+  folder_.Write("Programa.exe.part", content_.substr(0, 40000));
   server_.ServeFile("/a", content_);
   server_.Start();
   Fetch("/a");
@@ -107,7 +107,7 @@ TEST_F(DownloadTest, partFromEarlierAttempt_isContinuedWithRangeAndAppended) {
 }
 
 TEST_F(DownloadTest, rangeAnsweredWithWholeFile_rewritesPartFromItsStart) {
-  folder_.write("Programa.exe.part", std::string(30000, 'x'));
+  folder_.Write("Programa.exe.part", std::string(30000, 'x'));
   server_.ServeIgnoringRange("/a", content_);
   server_.Start();
   Fetch("/a");
@@ -121,7 +121,7 @@ TEST_F(DownloadTest, rangeAnsweredWithWholeFile_rewritesPartFromItsStart) {
 }
 
 TEST_F(DownloadTest, partialResponseFromAnotherOffset_isNotAppended) {
-  folder_.write("Programa.exe.part", content_.substr(0, 40000));
+  folder_.Write("Programa.exe.part", content_.substr(0, 40000));
   server_.Serve("/a", [this](const httplib::Request& request, httplib::Response& response) {
     const_cast<httplib::Request&>(request).ranges.clear();
     response.status = 206;
@@ -148,8 +148,8 @@ void ServePartial(LoopbackServer& server, const std::string& path, const std::st
 }
 
 TEST_F(DownloadTest, partialResponseShortOfTheEnd_keepsEarlierCopyAndTheNextAttemptContinues) {
-  folder_.write("Programa.exe", "copia anterior");
-  folder_.write("Programa.exe.part", content_.substr(0, 40000));
+  folder_.Write("Programa.exe", "copia anterior");
+  folder_.Write("Programa.exe.part", content_.substr(0, 40000));
   ServePartial(server_, "/curto", "bytes 40000-49999/" + std::to_string(content_.size()),
                content_.substr(40000, 10000));
   server_.ServeFile("/a", content_);
@@ -188,8 +188,8 @@ TEST_F(DownloadTest, partialResponseNotProvenToEndTheFile_neverReplacesTheFinalF
 
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].contentRange);
-    folder_.write("Programa.exe", "copia anterior");
-    folder_.write("Programa.exe.part", content_.substr(0, 40000));
+    folder_.Write("Programa.exe", "copia anterior");
+    folder_.Write("Programa.exe.part", content_.substr(0, 40000));
     EXPECT_NO_THROW(Fetch("/p" + std::to_string(i)));
     EXPECT_EQ(Final(), "copia anterior");
     EXPECT_EQ(Part(), content_.substr(0, cases[i].partAfter));
@@ -197,8 +197,8 @@ TEST_F(DownloadTest, partialResponseNotProvenToEndTheFile_neverReplacesTheFinalF
 }
 
 TEST_F(DownloadTest, versionRecordThatIsNoHeaderValue_isNotSent) {
-  folder_.write("Programa.exe.part", content_.substr(0, 40000));
-  folder_.write("Programa.exe.part.validator", "\"v1\"\r\nX-Injetado: 1");
+  folder_.Write("Programa.exe.part", content_.substr(0, 40000));
+  folder_.Write("Programa.exe.part.validator", "\"v1\"\r\nX-Injetado: 1");
   server_.ServeFile("/a", content_);
   server_.Start();
 
@@ -216,7 +216,7 @@ TEST_F(DownloadTest, partOfAFileChangedOnTheServer_isReplacedByTheNewFileWhole) 
 
   Fetch("/v1");
   EXPECT_EQ(Part(), content_.substr(0, 50000));
-  EXPECT_EQ(folder_.read("Programa.exe.part.validator"), "\"v1\"");
+  EXPECT_EQ(folder_.Read("Programa.exe.part.validator"), "\"v1\"");
 
   Fetch("/v2");
   EXPECT_EQ(server_.RangesAsked("/v2"), std::vector<std::string>{"bytes=50000-"});
@@ -283,14 +283,14 @@ TEST_F(DownloadTest, redirectChain_isFollowedUpToTenTimesOnly) {
   Fetch("/r1");  // ten redirects
   EXPECT_EQ(Final(), content_);
 
-  std::filesystem::remove(folder_.path() / "Programa.exe");
+  std::filesystem::remove(folder_.Path() / "Programa.exe");
   Fetch("/r0");  // eleven
   EXPECT_FALSE(Has("Programa.exe"));
 }
 
 TEST_F(DownloadTest, redirectToAnotherScheme_isRefusedWithoutError) {
-  folder_.write("segredo.txt", "nao deve ser copiado");
-  const std::string targets[] = {"file://" + platform::FromPath(folder_.path() / "segredo.txt"),
+  folder_.Write("segredo.txt", "nao deve ser copiado");
+  const std::string targets[] = {"file://" + platform::FromPath(folder_.Path() / "segredo.txt"),
                                  "ftp://127.0.0.1:" + std::to_string(ClosedPort()) + "/Programa.exe"};
   for (std::size_t i = 0; i < std::size(targets); ++i)
     server_.ServeRedirect("/r" + std::to_string(i), 302, targets[i]);
@@ -311,13 +311,13 @@ TEST_F(DownloadTest, errorStatus_leavesFinalFileAsItWasAndNoErrorPageInPart) {
 
   for (const std::string path : {"/nao-existe", "/falhou"}) {
     SCOPED_TRACE(path);
-    std::filesystem::remove(folder_.path() / "Programa.exe");
+    std::filesystem::remove(folder_.Path() / "Programa.exe");
     EXPECT_NO_THROW(Fetch(path));
     EXPECT_EQ(result_.end, TransferEnd::ErrorStatus);
     EXPECT_FALSE(Has("Programa.exe"));
     EXPECT_EQ(Part(), "");
 
-    folder_.write("Programa.exe", "copia anterior");
+    folder_.Write("Programa.exe", "copia anterior");
     EXPECT_NO_THROW(Fetch(path));
     EXPECT_EQ(Final(), "copia anterior");
     EXPECT_EQ(Part(), "");
@@ -325,8 +325,8 @@ TEST_F(DownloadTest, errorStatus_leavesFinalFileAsItWasAndNoErrorPageInPart) {
 }
 
 TEST_F(DownloadTest, partAnsweredWithError_isDiscardedSoTheNextAttemptStartsOver) {
-  folder_.write("Programa.exe.part", content_.substr(0, 1000));
-  folder_.write("Programa.exe.part.validator", "\"v0\"");
+  folder_.Write("Programa.exe.part", content_.substr(0, 1000));
+  folder_.Write("Programa.exe.part.validator", "\"v0\"");
   server_.ServeStatus("/fora", 416, "");
   server_.ServeFile("/a", content_);
   server_.Start();
@@ -382,18 +382,18 @@ TEST_F(DownloadTest, silentServer_endsTheTransferAfterTheReadTimeout) {
 }
 
 TEST_F(DownloadTest, finalPathThatCannotBeDeleted_raisesWithThePath) {
-  std::filesystem::create_directory(folder_.path() / "Programa.exe");
-  folder_.write("Programa.exe/em-uso.txt", "x");
+  std::filesystem::create_directory(folder_.Path() / "Programa.exe");
+  folder_.Write("Programa.exe/em-uso.txt", "x");
   server_.ServeFile("/a", content_);
   server_.Start();
 
   EXPECT_EQ(FetchError("/a"),
-            "Não foi possível excluir o arquivo: " + folder_.withSeparator() + "Programa.exe");
+            "Não foi possível excluir o arquivo: " + folder_.WithSeparator() + "Programa.exe");
   EXPECT_EQ(Part(), content_);
 }
 
 TEST_F(DownloadTest, partThatCannotBeCreated_raisesWithThePath) {
-  download_.DownloadDest = folder_.withSeparator() + "nao-existe" + platform::PathSeparator();
+  download_.DownloadDest = folder_.WithSeparator() + "nao-existe" + platform::PathSeparator();
   server_.ServeFile("/a", content_);
   server_.Start();
 
@@ -429,7 +429,7 @@ TEST_F(DownloadTest, diskFull_raisesWithThePathAndLeavesTheFinalFileAlone) {
 #ifdef _WIN32
   GTEST_SKIP() << "the file size limit is a POSIX resource limit";
 #else
-  folder_.write("Programa.exe", "copia anterior");
+  folder_.Write("Programa.exe", "copia anterior");
   server_.ServeFile("/a", content_);
   server_.Start();
 

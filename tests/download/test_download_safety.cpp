@@ -41,7 +41,7 @@ class VerifiedDownloadTest : public DownloadTest {
       return verified.back() == content_ ? std::string()
                                          : std::string("assinatura não confere com o arquivo");
     };
-    folder_.write("Programa.exe", kEarlier);
+    folder_.Write("Programa.exe", kEarlier);
   }
 };
 
@@ -96,12 +96,12 @@ TEST_F(VerifiedDownloadTest, hostileResponse_neverReplacesTheEarlierCopy) {
 
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
-    std::filesystem::remove(folder_.path() / "Programa.exe.part");
+    std::filesystem::remove(folder_.Path() / "Programa.exe.part");
     verified.clear();
     if (test.path == "/emendado") {
       // Begun with another version; the server sends the range all the same.
-      folder_.write("Programa.exe.part", other.substr(0, 40000));
-      folder_.write("Programa.exe.part.validator", "\"v1\"");
+      folder_.Write("Programa.exe.part", other.substr(0, 40000));
+      folder_.Write("Programa.exe.part.validator", "\"v1\"");
     }
     EXPECT_NO_THROW(Fetch(test.path));
 
@@ -180,13 +180,13 @@ TEST_F(VerifiedDownloadTest, plantedLinkOrFifo_neverRedirectsTheWriteNorHangs) {
   };
   const Case cases[] = {
       {"symbolic link as the part", "Programa.exe.part",
-       [&](const auto& at) { std::filesystem::create_symlink(elsewhere.path() / "alvo", at); },
+       [&](const auto& at) { std::filesystem::create_symlink(elsewhere.Path() / "alvo", at); },
        "é um link simbólico"},
       {"hard link as the part", "Programa.exe.part",
-       [&](const auto& at) { std::filesystem::create_hard_link(elsewhere.path() / "alvo", at); },
+       [&](const auto& at) { std::filesystem::create_hard_link(elsewhere.Path() / "alvo", at); },
        "o arquivo tem outros nomes (links)"},
       {"symbolic link as the version record", "Programa.exe.part.validator",
-       [&](const auto& at) { std::filesystem::create_symlink(elsewhere.path() / "alvo", at); },
+       [&](const auto& at) { std::filesystem::create_symlink(elsewhere.Path() / "alvo", at); },
        "é um link simbólico"},
       {"FIFO as the part", "Programa.exe.part",
        [&](const auto& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, "não é um arquivo comum"},
@@ -198,31 +198,31 @@ TEST_F(VerifiedDownloadTest, plantedLinkOrFifo_neverRedirectsTheWriteNorHangs) {
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
     for (const char* name : {"Programa.exe.part", "Programa.exe.part.validator"})
-      std::filesystem::remove(folder_.path() / name);
-    elsewhere.write("alvo", victim);
-    test.plant(folder_.path() / test.name);
+      std::filesystem::remove(folder_.Path() / name);
+    elsewhere.Write("alvo", victim);
+    test.plant(folder_.Path() / test.name);
 
     const std::string error = FetchError("/a");
-    EXPECT_EQ(error, "Não foi possível criar o arquivo: " + folder_.withSeparator() + test.name + " (" +
+    EXPECT_EQ(error, "Não foi possível criar o arquivo: " + folder_.WithSeparator() + test.name + " (" +
                          test.reason + ")");
-    EXPECT_EQ(elsewhere.read("alvo"), victim);
+    EXPECT_EQ(elsewhere.Read("alvo"), victim);
     EXPECT_TRUE(Final() == kEarlier);
   }
 }
 
 TEST_F(VerifiedDownloadTest, linkPlantedUnderTheFinalName_isReplacedNotWrittenThrough) {
   test::TempFolder elsewhere;
-  elsewhere.write("alvo", "arquivo de outro programa");
-  std::filesystem::remove(folder_.path() / "Programa.exe");
-  std::filesystem::create_symlink(elsewhere.path() / "alvo", folder_.path() / "Programa.exe");
+  elsewhere.Write("alvo", "arquivo de outro programa");
+  std::filesystem::remove(folder_.Path() / "Programa.exe");
+  std::filesystem::create_symlink(elsewhere.Path() / "alvo", folder_.Path() / "Programa.exe");
   server_.ServeFile("/a", content_);
   server_.Start();
   Fetch("/a");
 
   EXPECT_EQ(result_.end, TransferEnd::Complete);
-  EXPECT_FALSE(std::filesystem::is_symlink(folder_.path() / "Programa.exe"));
+  EXPECT_FALSE(std::filesystem::is_symlink(folder_.Path() / "Programa.exe"));
   EXPECT_EQ(Final(), content_);
-  EXPECT_EQ(elsewhere.read("alvo"), "arquivo de outro programa");
+  EXPECT_EQ(elsewhere.Read("alvo"), "arquivo de outro programa");
 }
 #endif
 

@@ -13,7 +13,7 @@ namespace zelvano {
 namespace {
 
 bool ToolAccepts(const test::TempFolder& folder, const std::string& file) {
-  const std::string command = "cd '" + folder.path().string() + "' && minisign -V -q -p chave/chave.pub -m " +
+  const std::string command = "cd '" + folder.Path().string() + "' && minisign -V -q -p chave/chave.pub -m " +
                               file + " -x assinatura.minisig </dev/null >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }
@@ -30,11 +30,11 @@ TEST(MinisignSignerTest, realToolAcceptsWhatTheSignerMakes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempFolder folder;
-    const test::MinisignTool maker{folder.path() / "chave"};
-    const auto file = folder.write("Update.exe", "o programa");
-    folder.write("assinatura.minisig", maker.Sign(file, c.trustedComment, c.legacy));
+    const test::MinisignTool maker{folder.Path() / "chave"};
+    const auto file = folder.Write("Update.exe", "o programa");
+    folder.Write("assinatura.minisig", maker.Sign(file, c.trustedComment, c.legacy));
     EXPECT_TRUE(ToolAccepts(folder, "Update.exe"));
-    folder.write("Update.exe", "o programa!");
+    folder.Write("Update.exe", "o programa!");
     EXPECT_FALSE(ToolAccepts(folder, "Update.exe"));
   }
 }

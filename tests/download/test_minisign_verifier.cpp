@@ -48,9 +48,9 @@ std::string Join(const std::vector<std::string>& lines) {
 class MinisignVerifierTest : public ::testing::Test {
  protected:
   test::TempFolder pasta;
-  MinisignTool maker{pasta.path() / "fabricante"};
-  MinisignTool other{pasta.path() / "outro"};
-  const std::string arquivo = pasta.write("Update.exe", std::string(300000, 'u') + "fim");
+  MinisignTool maker{pasta.Path() / "fabricante"};
+  MinisignTool other{pasta.Path() / "outro"};
+  const std::string arquivo = pasta.Write("Update.exe", std::string(300000, 'u') + "fim");
 
   VerificationResult Verify(const std::string& signature, const std::string& name = "Update.exe") const {
     return VerifyMinisign(maker.PublicKey(), signature, arquivo, name);
@@ -93,7 +93,7 @@ TEST_F(MinisignVerifierTest, anythingButTheMakersSignatureOfThisFile_isRefused) 
       {"tampered file",
        [&] {
          const auto signature = maker.Sign(arquivo);
-         pasta.write("Update.exe", std::string(300000, 'u') + "FIM");
+         pasta.Write("Update.exe", std::string(300000, 'u') + "FIM");
          return Verify(signature);
        },
        "assinatura não confere com o arquivo"},
@@ -146,7 +146,7 @@ TEST_F(MinisignVerifierTest, anythingButTheMakersSignatureOfThisFile_isRefused) 
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
-    pasta.write("Update.exe", std::string(300000, 'u') + "fim");
+    pasta.Write("Update.exe", std::string(300000, 'u') + "fim");
     const auto result = test.verify();
     EXPECT_FALSE(result.valid);
     EXPECT_EQ(result.reason, test.reason);
@@ -188,7 +188,7 @@ TEST_F(MinisignVerifierTest, signatureAlone_isCheckedWithoutTheFile) {
   EXPECT_EQ(CheckSignature(maker.PublicKey(), signature, "Tekmora.exe").reason,
             "a assinatura é de outro arquivo");
   EXPECT_EQ(
-      CheckSignature(maker.PublicKey(), other.Sign(pasta.write("x", "y"), "file:Update.exe"), "Update.exe")
+      CheckSignature(maker.PublicKey(), other.Sign(pasta.Write("x", "y"), "file:Update.exe"), "Update.exe")
           .reason,
       "assinatura feita por outra chave");
 }

@@ -27,9 +27,9 @@ class ClientLibraryTest : public ::testing::Test {
     client_ = SystemClient();
     if (client_.empty()) GTEST_SKIP() << "No Firebird client library on this machine (firebird-dev).";
   }
-  std::string Beside(const std::string& name) const { return program_.withSeparator() + name; }
+  std::string Beside(const std::string& name) const { return program_.WithSeparator() + name; }
   void PutClient(const std::string& name, const std::string& extraBytes = {}) const {
-    const auto target = program_.path() / name;
+    const auto target = program_.Path() / name;
     std::filesystem::remove(target);
     std::filesystem::copy_file(client_, target);
     std::ofstream(target, std::ios::app | std::ios::binary) << extraBytes;
@@ -42,7 +42,7 @@ class ClientLibraryTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ClientLibraryTest, nothingBesideProgram_systemSearchFindsTheClient) {
-  ClientLibraryLoader loader(program_.withSeparator());
+  ClientLibraryLoader loader(program_.WithSeparator());
   const auto& library = loader.Current();
   EXPECT_EQ(library.Path(), platform::ClientLibraryNames().front());
   EXPECT_EQ(library.MajorVersion(), 3);
@@ -51,7 +51,7 @@ TEST_F(ClientLibraryTest, nothingBesideProgram_systemSearchFindsTheClient) {
 
 TEST_F(ClientLibraryTest, clientBesideProgram_isPreferredAndKeptWhileUnchanged) {
   PutClient("libfbclient.so");
-  ClientLibraryLoader loader(program_.withSeparator());
+  ClientLibraryLoader loader(program_.WithSeparator());
   const auto& first = loader.Current();
   EXPECT_EQ(first.Path(), Beside("libfbclient.so"));
   PutClient("libfbclient.so");  // the same bytes copied again
@@ -59,7 +59,7 @@ TEST_F(ClientLibraryTest, clientBesideProgram_isPreferredAndKeptWhileUnchanged) 
 }
 
 TEST_F(ClientLibraryTest, clientPutBesideProgramLater_isLoadedAndEarlierOneStaysUsable) {
-  ClientLibraryLoader loader(program_.withSeparator());
+  ClientLibraryLoader loader(program_.WithSeparator());
   const auto& system = loader.Current();
   PutClient("libfbclient.so");
   const auto& beside = loader.Current();
@@ -70,19 +70,19 @@ TEST_F(ClientLibraryTest, clientPutBesideProgramLater_isLoadedAndEarlierOneStays
 
 TEST_F(ClientLibraryTest, replacedClientBesideProgram_isLoadedAfresh) {
   PutClient("libfbclient.so");
-  ClientLibraryLoader loader(program_.withSeparator());
+  ClientLibraryLoader loader(program_.WithSeparator());
   const auto& first = loader.Current();
   PutClient("libfbclient.so", "another build");  // a different library under the same name
   const auto& second = loader.Current();
   ASSERT_NE(&second, &first);
   EXPECT_EQ(second.Path(), Beside("libfbclient.so"));
-  EXPECT_NE(second.Api().service_attach, first.Api().service_attach);
+  EXPECT_NE(second.Api().serviceAttach, first.Api().serviceAttach);
   EXPECT_NE(firebird::ClientLibrary::VersionText(first.Api()).find("Firebird 3"), std::string::npos);
 }
 
 TEST_F(ClientLibraryTest, brokenFileBesideProgram_systemLibraryLoadsUntilAWorkingCopyReplacesIt) {
-  program_.write("libfbclient.so", "not a library");  // as a client built for another architecture
-  ClientLibraryLoader loader(program_.withSeparator());
+  program_.Write("libfbclient.so", "not a library");  // as a client built for another architecture
+  ClientLibraryLoader loader(program_.WithSeparator());
   EXPECT_EQ(loader.Current().Path(), "libfbclient.so");
   // The failed load is not remembered: the working copy put under the same name is used.
   PutClient("libfbclient.so");
@@ -91,16 +91,16 @@ TEST_F(ClientLibraryTest, brokenFileBesideProgram_systemLibraryLoadsUntilAWorkin
 
 TEST_F(ClientLibraryTest, clientUnderSecondNameBesideProgram_isPreferredToTheSystemSearch) {
   PutClient("libfbclient.so.2");
-  ClientLibraryLoader loader(program_.withSeparator());
+  ClientLibraryLoader loader(program_.WithSeparator());
   EXPECT_EQ(loader.Current().Path(), Beside("libfbclient.so.2"));
 }
 
 TEST_F(ClientLibraryTest, noNameLoads_errorNamesEveryLibraryTriedAndWhy) {
   // Names the system's search does not find, under broken files beside the program.
   const std::vector<std::string> names = {"libzelvano-cliente-a.so", "libzelvano-cliente-b.so"};
-  program_.write(names[0], "not a library");
-  program_.write(names[1], "");
-  ClientLibraryLoader loader(program_.withSeparator(), names);
+  program_.Write(names[0], "not a library");
+  program_.Write(names[1], "");
+  ClientLibraryLoader loader(program_.WithSeparator(), names);
   const std::string message = test::RaisedError<std::runtime_error>([&] { loader.Current(); });
   ASSERT_NE(message, "") << "broken libraries were taken for the client";
   EXPECT_EQ(message.rfind("Não foi possível carregar a biblioteca cliente do Firebird.", 0), 0u) << message;
@@ -115,8 +115,8 @@ TEST_F(ClientLibraryTest, noNameLoads_errorNamesEveryLibraryTriedAndWhy) {
 }
 
 TEST_F(ClientLibraryTest, libraryWithoutAServiceFunction_errorNamesTheFunction) {
-  std::filesystem::copy_file(INCOMPLETE_FBCLIENT_PATH, program_.path() / "libfbclient.so");
-  ClientLibraryLoader loader(program_.withSeparator());
+  std::filesystem::copy_file(INCOMPLETE_FBCLIENT_PATH, program_.Path() / "libfbclient.so");
+  ClientLibraryLoader loader(program_.WithSeparator());
   const std::string message = test::RaisedError<std::runtime_error>([&] { loader.Current(); });
   EXPECT_NE(message.find("isc_service_query"), std::string::npos) << message;
   EXPECT_NE(message.find(Beside("libfbclient.so")), std::string::npos) << message;

@@ -24,7 +24,7 @@ class DatabaseQueryTest : public test::FirebirdTest {
   void SetUp() override {
     FirebirdTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    database_ = platform::FromPath(serverFolder_.path() / "CONSULTA.FDB");
+    database_ = platform::FromPath(serverFolder_.Path() / "CONSULTA.FDB");
     CreateDatabase(
         database_,
         "create table t (c char(5), v varchar(10), s smallint, i integer, b bigint, n numeric(9, 2), "
@@ -96,7 +96,7 @@ TEST(ClientSignalsTest, afterTheClientIsLoadedAndCalled_sigtermStillEndsAnIdlePr
     const auto& library = loader.Current();
     ISC_STATUS_ARRAY status{};
     isc_db_handle database = 0;
-    library.Api().attach_database(status, 0, "localhost/1:/nao/existe.fdb", &database, 0, nullptr);
+    library.Api().attachDatabase(status, 0, "localhost/1:/nao/existe.fdb", &database, 0, nullptr);
     for (;;) pause();
   }
   ASSERT_GT(child, 0);

@@ -32,7 +32,7 @@ TEST(ServiceErrorText, clientLibraryTextInTheSystemCodePageIsShownAsWritten) {
   std::string ansi;
   if (platform::Utf8ToAnsi(shown, ansi)) written = ansi;
   test::TempFolder folder;
-  SetVariable("ZELVANO_FAKE_FBCLIENT_ERROR", folder.write("erro.txt", written));
+  SetVariable("ZELVANO_FAKE_FBCLIENT_ERROR", folder.Write("erro.txt", written));
 
   const firebird::ClientLibrary library(SCRIPTED_FBCLIENT_PATH, SCRIPTED_FBCLIENT_PATH);
   EXPECT_EQ(test::RaisedError<std::runtime_error>([&] {

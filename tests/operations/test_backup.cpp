@@ -57,7 +57,7 @@ class BackupTest : public DatabaseMigrationTest {
 TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
   WriteUsualSettings("LOCALHOST");
   SnapshotConsole console(Database());
-  ServiceOperations operations(console, programa_, program_.withSeparator());
+  ServiceOperations operations(console, programa_, program_.WithSeparator());
 
   operations.RunBackup(*migra_);
 
@@ -83,7 +83,7 @@ TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
   // No local transport to a running server here: the 3.0 client reaches it over loopback.
   EXPECT_EQ(operations.Backup().LastCall().serviceName, "localhost:service_mgr");
 
-  const std::string restored = platform::FromPath(serverFolder_.path() / "RESTORED.FDB");
+  const std::string restored = platform::FromPath(serverFolder_.Path() / "RESTORED.FDB");
   GbakRestore(BackupFile(), restored);
   EXPECT_NE(Isql(restored, "select nome from clientes order by id;").find("JOÃO"), std::string::npos);
 }
@@ -192,21 +192,21 @@ TEST_F(BackupTest, settingsFileThatIsAFolder_oneWarningThenConversionError) {
     std::vector<std::string>* shown;
     void MsgWarning(const std::string& texto) override { shown->push_back(texto); }
   };
-  std::filesystem::create_directory(program_.path() / "migracao.ini");
+  std::filesystem::create_directory(program_.Path() / "migracao.ini");
   std::vector<std::string> warnings;
   auto aviso = std::make_unique<RecordingAviso>();
   aviso->shown = &warnings;
-  TMigracao migra(std::move(aviso), program_.withSeparator());
+  TMigracao migra(std::move(aviso), program_.WithSeparator());
   EXPECT_EQ(RaisedError([&] { operations_->RunBackup(migra); }), "'' is not a valid integer value");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0],
-            "Erro na função [ConfigINI]:  Unable to read " + program_.withSeparator() + "migracao.ini");
+            "Erro na função [ConfigINI]:  Unable to read " + program_.WithSeparator() + "migracao.ini");
   ExpectDatabaseUntouched();
 }
 
 TEST_F(BackupTest, wrongPassword_libraryMessageWithoutThePassword) {
   const std::string wrong = "senha-errada-" + server_.password;
-  programa_.Senha = wrong;
+  programa_.password = wrong;
   Restart();
   WriteUsualSettings();
   const std::string message = Backup();
@@ -225,7 +225,7 @@ TEST_F(BackupTest, nothingListensOnThePort_libraryMessage) {
 }
 
 TEST_F(BackupTest, databaseThatDoesNotExist_libraryMessageAllLines) {
-  const std::string missing = platform::FromPath(serverFolder_.path() / "NAOEXISTE.FDB");
+  const std::string missing = platform::FromPath(serverFolder_.Path() / "NAOEXISTE.FDB");
   WriteSettings("localhost", std::to_string(server_.port), missing, BackupFolder(), "ZARNEK.FBK");
   const std::string message = Backup();
   EXPECT_NE(message.find(missing), std::string::npos) << message;
@@ -264,7 +264,7 @@ TEST_F(BackupTest, deletionFails_errorLineThenErrorBoxDatabaseOnline) {
   WriteUsualSettings();
   std::string message;
   {
-    const ScopedImmutable immutable(platform::FromPath(serverFolder_.path()));
+    const ScopedImmutable immutable(platform::FromPath(serverFolder_.Path()));
     if (geteuid() != 0 || !immutable.Made())
       GTEST_SKIP() << "Needs root and chattr to keep a file from being deleted.";
     message = Backup();

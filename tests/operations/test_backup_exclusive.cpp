@@ -54,7 +54,7 @@ std::set<int> Numbers(const std::string& text) {
 
 TEST_F(ExclusiveBackupTest, anotherConnectionHoldsTheDatabase_refusedNamingItNothingChanged) {
   WriteUsualSettings();
-  firebird::ClientLibraryLoader loader(program_.withSeparator());
+  firebird::ClientLibraryLoader loader(program_.WithSeparator());
   firebird::DatabaseAttachment holder(loader.Current(), Remote(server_, Database()), server_.user,
                                       server_.password);
 
@@ -78,7 +78,7 @@ TEST_F(ExclusiveBackupTest, writerCommittingDuringBackup_noAcknowledgedCommitIsL
   ServerSettings writerAccount = server_;
   writerAccount.user = "ZELVANO_ESCRITOR";
   writerAccount.password = "escreve1";
-  const std::string users = platform::FromPath(serverFolder_.path() / "USUARIOS.FDB");
+  const std::string users = platform::FromPath(serverFolder_.Path() / "USUARIOS.FDB");
   CreateDatabase(users, "create or alter user ZELVANO_ESCRITOR password 'escreve1';\n");
   struct DropUser {
     const ServerSettings& server;
@@ -118,7 +118,7 @@ TEST_F(ExclusiveBackupTest, writerCommittingDuringBackup_noAcknowledgedCommitIsL
   if (message.empty()) {
     EXPECT_GE(refusedAfterBackup, 3) << "the writer went on committing after BACKUP";
     EXPECT_FALSE(Exists(Database()));
-    kept = platform::FromPath(serverFolder_.path() / "RESTORED.FDB");
+    kept = platform::FromPath(serverFolder_.Path() / "RESTORED.FDB");
     GbakRestore(BackupFile(), kept);
   } else {
     EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
@@ -135,7 +135,7 @@ TEST_F(ExclusiveBackupTest, refusedBackupNames_errorBoxBeforeAnythingStarts) {
   std::filesystem::create_directory(BackupFolder());
   LetServerUse(BackupFolder());
   std::filesystem::create_hard_link(Database(), BackupFolder() + "/LIGADO.FBK");
-  const std::string folder = platform::FromPath(serverFolder_.path());
+  const std::string folder = platform::FromPath(serverFolder_.Path());
   const struct {
     std::string localbackup;
     std::string nomebackup;

@@ -28,10 +28,10 @@ class BackupFolderTest : public ::testing::Test {
     if (geteuid() != 0 || !getpwnam("firebird") || std::system("command -v runuser >/dev/null") != 0) {
       GTEST_SKIP() << "Needs root, runuser and the firebird account of Debian's server.";
     }
-    std::filesystem::permissions(parent_.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(parent_.Path(), std::filesystem::perms::all);
   }
 
-  std::string Folder() const { return platform::FromPath(parent_.path() / "BACKUP"); }
+  std::string Folder() const { return platform::FromPath(parent_.Path() / "BACKUP"); }
   void ExpectOpenToServerOnly() const {
     struct stat info {};
     ASSERT_EQ(stat(Folder().c_str(), &info), 0);

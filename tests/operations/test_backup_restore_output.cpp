@@ -30,13 +30,13 @@ std::string Joined(const std::vector<std::string>& lines) {
 class ServiceOutputTest : public ::testing::Test, public OperationsFixture {
  protected:
   void SetUp() override {
-    std::filesystem::copy_file(SCRIPTED_FBCLIENT_PATH, program_.path() / "libfbclient.so");
-    setenv(kScriptVariable, (program_.withSeparator() + "saida.txt").c_str(), 1);
-    programa_.Usuario = "SYSDBA";
-    programa_.Senha = "segredo";
-    programa_.FbClient3 = SCRIPTED_FBCLIENT_PATH;  // what RESTORE copies beside the program
-    data_.write("ZARNEK.FDB", kDatabaseBytes);
-    program_.write("migracao.ini", "[MIGRACAO]\r\nHOST=localhost\r\nPORTA=3050\r\nDATABASE=" + Database() +
+    std::filesystem::copy_file(SCRIPTED_FBCLIENT_PATH, program_.Path() / "libfbclient.so");
+    setenv(kScriptVariable, (program_.WithSeparator() + "saida.txt").c_str(), 1);
+    programa_.user = "SYSDBA";
+    programa_.password = "segredo";
+    programa_.firebird3Client = SCRIPTED_FBCLIENT_PATH;  // what RESTORE copies beside the program
+    data_.Write("ZARNEK.FDB", kDatabaseBytes);
+    program_.Write("migracao.ini", "[MIGRACAO]\r\nHOST=localhost\r\nPORTA=3050\r\nDATABASE=" + Database() +
                                        "\r\nLOCALBACKUP=" + BackupFolder() + "\r\nNOMEBACKUP=ZARNEK.FBK\r\n");
     Restart();
   }
@@ -47,20 +47,20 @@ class ServiceOutputTest : public ::testing::Test, public OperationsFixture {
 
   // The lines the service answers with, in order, before its closing empty line.
   void ServiceAnswers(const std::vector<std::string>& lines) const {
-    program_.write("saida.txt", Joined(lines));
+    program_.Write("saida.txt", Joined(lines));
   }
 
   // What RESTORE finds after a BACKUP: the backup file in place, the database path free.
   void AfterBackup() const {
     std::filesystem::create_directory(BackupFolder());
-    data_.write("BACKUP/ZARNEK.FBK", "um backup");
+    data_.Write("BACKUP/ZARNEK.FBK", "um backup");
     std::filesystem::remove(Database());
   }
 
-  std::string Database() const { return data_.withSeparator() + "ZARNEK.FDB"; }
-  std::string BackupFolder() const { return data_.withSeparator() + "BACKUP"; }
+  std::string Database() const { return data_.WithSeparator() + "ZARNEK.FDB"; }
+  std::string BackupFolder() const { return data_.WithSeparator() + "BACKUP"; }
   std::string DatabaseCopy() const { return BackupFolder() + "/BDZARNEK.FDB"; }
-  std::string ScriptedClient() const { return program_.withSeparator() + "libfbclient.so"; }
+  std::string ScriptedClient() const { return program_.WithSeparator() + "libfbclient.so"; }
 
   TempFolder data_;
 };
@@ -88,7 +88,7 @@ TEST_F(ServiceOutputTest, scriptedBackupThatCompletes_linesReachTheLogInOrderThe
   EXPECT_EQ(console_.lines, expected);
   EXPECT_EQ(operations_->Backup().LastCall().clientLibrary, ScriptedClient());
   EXPECT_EQ(operations_->Backup().LastCall().serviceName, "localhost/3050:service_mgr");
-  EXPECT_EQ(data_.read("BACKUP/BDZARNEK.FDB"), kDatabaseBytes);
+  EXPECT_EQ(data_.Read("BACKUP/BDZARNEK.FDB"), kDatabaseBytes);
   EXPECT_FALSE(std::filesystem::exists(Database()));
   EXPECT_EQ(console_.completed.count(Operation::Backup), 1u);
 }
@@ -111,7 +111,7 @@ TEST_F(ServiceOutputTest, backupOutputSaysNotCompleted_raisesWithItsLinesNothing
   EXPECT_EQ(console_.lines, output);
   EXPECT_EQ(operations_->Backup().LastCall().clientLibrary, ScriptedClient());
   EXPECT_FALSE(std::filesystem::exists(DatabaseCopy()));
-  EXPECT_EQ(data_.read("ZARNEK.FDB"), kDatabaseBytes);
+  EXPECT_EQ(data_.Read("ZARNEK.FDB"), kDatabaseBytes);
   EXPECT_TRUE(console_.completed.empty());
 }
 

@@ -41,7 +41,7 @@ class DownloadOperationsTest : public ::testing::Test {
  protected:
   test::TempFolder pasta;    // the program's folder
   test::TempFolder fabrica;  // where the maker signs
-  test::MinisignTool maker{fabrica.path() / "chave"};
+  test::MinisignTool maker{fabrica.Path() / "chave"};
   test::LoopbackServer server;
   test::RecordingConsole console;
   std::vector<std::string> started;
@@ -52,14 +52,14 @@ class DownloadOperationsTest : public ::testing::Test {
 
   ProgramSettings Programa(const std::string& folder = "/programas") {
     ProgramSettings programa;
-    programa.UrlDownload = server.Url(folder);
-    programa.ChavePublica = maker.PublicKey();
+    programa.downloadUrl = server.Url(folder);
+    programa.publicKey = maker.PublicKey();
     return programa;
   }
 
   std::unique_ptr<DownloadOperations> Operations(ProgramSettings programa) {
     auto operations =
-        std::make_unique<DownloadOperations>(console, std::move(programa), pasta.withSeparator());
+        std::make_unique<DownloadOperations>(console, std::move(programa), pasta.WithSeparator());
     operations->SetLauncher([this](const std::string& path) { started.push_back(path); });
     operations->SetIsWindows64([this] { return windows64; });
     operations->SetReadTimeout(readTimeout);
@@ -74,7 +74,7 @@ class DownloadOperationsTest : public ::testing::Test {
   std::string Signature(const std::string& content, const std::string& signedAs,
                         const test::MinisignTool& key,
                         const std::optional<std::string>& comment = std::nullopt, bool legacy = false) {
-    const auto file = fabrica.write(signedAs, content);
+    const auto file = fabrica.Write(signedAs, content);
     return key.Sign(file, comment, legacy);
   }
 
@@ -90,7 +90,7 @@ class DownloadOperationsTest : public ::testing::Test {
   // Runs VERIFICAR and returns the message of the error it must raise.
   std::string VerificarError(ProgramSettings programa) {
     const auto error =
-        test::RaisedError<std::runtime_error>([&] { Operations(std::move(programa))->Verificar(); });
+        test::RaisedError<std::runtime_error>([&] { Operations(std::move(programa))->RunVerificar(); });
     EXPECT_NE(error, "") << "expected an exception";
     return error;
   }
@@ -107,14 +107,14 @@ TEST_F(DownloadOperationsTest, verificar_downloadsVerifiesKeepsTheSignatureAndSt
   console.lines = {"linha de outra operação"};
   const std::string signature = Publish("Tekmora.exe", tekmora);
   server.Start();
-  Operations()->Verificar();
+  Operations()->RunVerificar();
 
   EXPECT_EQ(console.clears, 1);
   EXPECT_EQ(console.lines, std::vector<std::string>{kAguardeBd});
   EXPECT_EQ(console.pauses, std::vector<int>{2000});
-  EXPECT_EQ(pasta.read("Tekmora.exe"), tekmora);
-  EXPECT_EQ(pasta.read("Tekmora.exe.minisig"), signature);
-  EXPECT_EQ(started, std::vector<std::string>{pasta.withSeparator() + "Tekmora.exe"});
+  EXPECT_EQ(pasta.Read("Tekmora.exe"), tekmora);
+  EXPECT_EQ(pasta.Read("Tekmora.exe.minisig"), signature);
+  EXPECT_EQ(started, std::vector<std::string>{pasta.WithSeparator() + "Tekmora.exe"});
   EXPECT_TRUE(console.completed.count(Operation::Verificar));
 
   ASSERT_GE(console.progress.size(), 4u);
@@ -146,21 +146,21 @@ TEST_F(DownloadOperationsTest, instalar_takesTheRowOfTheSystemsBitness) {
 
   for (const auto& row : rows) {
     SCOPED_TRACE(row.file);
-    for (const auto& entry : std::filesystem::directory_iterator(pasta.path()))
+    for (const auto& entry : std::filesystem::directory_iterator(pasta.Path()))
       std::filesystem::remove(entry);
     started.clear();
     windows64 = row.windows64;
-    TMigracao migra(std::make_unique<SilentAviso>(), pasta.withSeparator());
+    TMigracao migra(std::make_unique<SilentAviso>(), pasta.WithSeparator());
 
-    Operations()->Instalar(migra);
+    Operations()->RunInstalar(migra);
 
     EXPECT_EQ(console.lines,
               (std::vector<std::string>{
                   row.line, "Aguarde enquanto baixamos o arquivo de instalação do Firebird 3.0"}));
     EXPECT_EQ(migra.VersaoFb(), row.versaoFb);
-    EXPECT_TRUE(platform::IsFile(pasta.withSeparator() + row.file));
-    EXPECT_FALSE(std::filesystem::exists(pasta.path() / row.other));
-    EXPECT_EQ(started, std::vector<std::string>{pasta.withSeparator() + row.file});
+    EXPECT_TRUE(platform::IsFile(pasta.WithSeparator() + row.file));
+    EXPECT_FALSE(std::filesystem::exists(pasta.Path() / row.other));
+    EXPECT_EQ(started, std::vector<std::string>{pasta.WithSeparator() + row.file});
     EXPECT_TRUE(console.completed.count(Operation::Instalar));
   }
   EXPECT_EQ(console.clears, 2);
@@ -171,28 +171,28 @@ TEST_F(DownloadOperationsTest, atualizar_keepsTheLogAndStartsTheFileItSaved) {
   console.lines = {"linha de outra operação"};
   Publish("Update.exe", update);
   server.Start();
-  Operations()->Atualizar();
+  Operations()->RunAtualizar();
 
   EXPECT_EQ(console.clears, 0);
   EXPECT_EQ(console.lines,
             (std::vector<std::string>{"linha de outra operação",
                                       "Aguarde enquanto baixamos o arquivo de Atualização do sistema"}));
   std::vector<std::string> saved;
-  for (const auto& entry : std::filesystem::directory_iterator(pasta.path()))
+  for (const auto& entry : std::filesystem::directory_iterator(pasta.Path()))
     saved.push_back(platform::FromPath(entry.path().filename()));
   std::sort(saved.begin(), saved.end());
   EXPECT_EQ(saved, (std::vector<std::string>{"update.exe", "update.exe.minisig"}));
   ASSERT_EQ(started.size(), 1u);
   EXPECT_TRUE(platform::IsFile(started[0])) << started[0];
-  EXPECT_EQ(pasta.read(platform::FromPath(platform::ToPath(started[0]).filename())), update);
+  EXPECT_EQ(pasta.Read(platform::FromPath(platform::ToPath(started[0]).filename())), update);
   EXPECT_TRUE(console.completed.count(Operation::Atualizar));
 }
 
 TEST_F(DownloadOperationsTest, partLeftByAnEarlierClick_barStartsAtTheBytesAlreadyThere) {
-  pasta.write("Tekmora.exe.part", tekmora.substr(0, 40000));
+  pasta.Write("Tekmora.exe.part", tekmora.substr(0, 40000));
   Publish("Tekmora.exe", tekmora);
   server.Start();
-  Operations()->Verificar();
+  Operations()->RunVerificar();
 
   EXPECT_EQ(server.RangesAsked("/programas/Tekmora.exe"), std::vector<std::string>{"bytes=40000-"});
   ASSERT_GE(console.progress.size(), 3u);
@@ -200,19 +200,19 @@ TEST_F(DownloadOperationsTest, partLeftByAnEarlierClick_barStartsAtTheBytesAlrea
   EXPECT_EQ(console.progress[1], (Change{BarChange::MaximumSet, 65432}));
   EXPECT_EQ(console.progress[2], (Change{BarChange::PositionSet, 40000}));
   EXPECT_EQ(console.progress.back(), (Change{BarChange::PositionSet, 65432}));
-  EXPECT_EQ(started, std::vector<std::string>{pasta.withSeparator() + "Tekmora.exe"});
+  EXPECT_EQ(started, std::vector<std::string>{pasta.WithSeparator() + "Tekmora.exe"});
 }
 
 TEST_F(DownloadOperationsTest, sizeNotAnnounced_leavesTheBarEmpty) {
   server.ServeUnsized("/programas/Tekmora.exe", tekmora);
   server.ServeFile("/programas/Tekmora.exe.minisig", Signature(tekmora, "Tekmora.exe", maker));
   server.Start();
-  Operations()->Verificar();
+  Operations()->RunVerificar();
 
   EXPECT_EQ(console.progress,
             (std::vector<Change>{
                 {BarChange::PositionSet, 0}, {BarChange::MaximumSet, 100}, {BarChange::PositionSet, 0}}));
-  EXPECT_EQ(started, std::vector<std::string>{pasta.withSeparator() + "Tekmora.exe"});
+  EXPECT_EQ(started, std::vector<std::string>{pasta.WithSeparator() + "Tekmora.exe"});
 }
 
 // No new file (no server, or an error status): the earlier copy is started only when it verifies
@@ -230,32 +230,32 @@ TEST_F(DownloadOperationsTest, noNewFile_startsOnlyAnEarlierCopyThatVerifiesAgai
   const Case cases[] = {
       {"server unreachable, verified copy", "/fechado",
        [&] {
-         pasta.write("Tekmora.exe", tekmora);
-         pasta.write("Tekmora.exe.minisig", signature);
+         pasta.Write("Tekmora.exe", tekmora);
+         pasta.Write("Tekmora.exe.minisig", signature);
        },
        "não foi possível conectar ao servidor de download", ""},
       {"server unreachable, no copy", "/fechado", [] {}, "não foi possível conectar ao servidor de download",
        "não há cópia anterior conferida com a assinatura guardada (arquivo não encontrado)"},
       {"server unreachable, copy without kept signature", "/fechado",
-       [&] { pasta.write("Tekmora.exe", tekmora); }, "não foi possível conectar ao servidor de download",
+       [&] { pasta.Write("Tekmora.exe", tekmora); }, "não foi possível conectar ao servidor de download",
        "não há cópia anterior conferida com a assinatura guardada (assinatura guardada não encontrada)"},
       {"server unreachable, copy changed since it was verified", "/fechado",
        [&] {
-         pasta.write("Tekmora.exe", tekmora + "virus");
-         pasta.write("Tekmora.exe.minisig", signature);
+         pasta.Write("Tekmora.exe", tekmora + "virus");
+         pasta.Write("Tekmora.exe.minisig", signature);
        },
        "não foi possível conectar ao servidor de download",
        "não há cópia anterior conferida com a assinatura guardada (assinatura não confere com o arquivo)"},
       {"program not found, verified copy", "/sem-programa",
        [&] {
-         pasta.write("Tekmora.exe", tekmora);
-         pasta.write("Tekmora.exe.minisig", signature);
+         pasta.Write("Tekmora.exe", tekmora);
+         pasta.Write("Tekmora.exe.minisig", signature);
        },
        "o servidor respondeu com o status 404", ""},
       {"signature not found, verified copy", "/sem-assinatura",
        [&] {
-         pasta.write("Tekmora.exe", tekmora);
-         pasta.write("Tekmora.exe.minisig", signature);
+         pasta.Write("Tekmora.exe", tekmora);
+         pasta.Write("Tekmora.exe.minisig", signature);
        },
        "assinatura Tekmora.exe.minisig: o servidor respondeu com o status 404", ""},
   };
@@ -272,17 +272,17 @@ TEST_F(DownloadOperationsTest, noNewFile_startsOnlyAnEarlierCopyThatVerifiesAgai
 
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
-    for (const auto& entry : std::filesystem::directory_iterator(pasta.path()))
+    for (const auto& entry : std::filesystem::directory_iterator(pasta.Path()))
       std::filesystem::remove(entry);
     console = {};
     started.clear();
     test.prepareFolder();
     auto programa = Programa(test.folder);
-    if (test.folder == "/fechado") programa.UrlDownload = "http://127.0.0.1:" + std::to_string(closedPort);
+    if (test.folder == "/fechado") programa.downloadUrl = "http://127.0.0.1:" + std::to_string(closedPort);
 
     if (test.refusal.empty()) {
-      EXPECT_NO_THROW(Operations(programa)->Verificar());
-      EXPECT_EQ(started, std::vector<std::string>{pasta.withSeparator() + "Tekmora.exe"});
+      EXPECT_NO_THROW(Operations(programa)->RunVerificar());
+      EXPECT_EQ(started, std::vector<std::string>{pasta.WithSeparator() + "Tekmora.exe"});
       EXPECT_EQ(console.lines.back(), kCopiaAnterior);
       EXPECT_TRUE(console.completed.count(Operation::Verificar));
     } else {
@@ -295,13 +295,13 @@ TEST_F(DownloadOperationsTest, noNewFile_startsOnlyAnEarlierCopyThatVerifiesAgai
     EXPECT_EQ(console.lines[1].rfind(naoBaixou + test.reasonStart, 0), 0u) << console.lines[1];
     EXPECT_EQ(console.progress.front(), (Change{BarChange::PositionSet, 0}));
   }
-  EXPECT_FALSE(std::filesystem::exists(pasta.path() / "Tekmora.exe.part"));
+  EXPECT_FALSE(std::filesystem::exists(pasta.Path() / "Tekmora.exe.part"));
 }
 
 // The reproduced attacks: each leaves the good copy and its kept signature byte for byte, starts
 // nothing, leaves the button as it was, and says why in the log and the error box.
 TEST_F(DownloadOperationsTest, hostileServer_neverReplacesTheGoodCopyNorStartsAnything) {
-  test::MinisignTool stranger{fabrica.path() / "estranho"};
+  test::MinisignTool stranger{fabrica.Path() / "estranho"};
   const std::string novo = Program(70000, 'n');
   const std::string update = Program(50000, 'u');
   const std::string portal = "<html><body>Entre com seu usuario para navegar</body></html>";
@@ -403,26 +403,26 @@ TEST_F(DownloadOperationsTest, hostileServer_neverReplacesTheGoodCopyNorStartsAn
     cases[i].serve(folders.back());
   }
   server.Start();
-  Operations(Programa("/bom"))->Verificar();
-  ASSERT_EQ(pasta.read("Tekmora.exe"), tekmora);
+  Operations(Programa("/bom"))->RunVerificar();
+  ASSERT_EQ(pasta.Read("Tekmora.exe"), tekmora);
 
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].what);
     console = {};
     started.clear();
     if (!cases[i].partBefore.empty()) {
-      pasta.write("Tekmora.exe.part", cases[i].partBefore);
-      pasta.write("Tekmora.exe.part.validator", "\"v1\"");
+      pasta.Write("Tekmora.exe.part", cases[i].partBefore);
+      pasta.Write("Tekmora.exe.part.validator", "\"v1\"");
     }
     auto operations = Operations(Programa(folders[i]));
     cases[i].limits(*operations);
 
-    EXPECT_EQ(test::RaisedError<std::runtime_error>([&] { operations->Verificar(); }),
+    EXPECT_EQ(test::RaisedError<std::runtime_error>([&] { operations->RunVerificar(); }),
               kNaoExecutado + cases[i].reason);
     EXPECT_EQ(FailureLines(), std::vector<std::string>{"............" + kNaoExecutado + cases[i].reason +
                                                        ".................."});
-    EXPECT_TRUE(pasta.read("Tekmora.exe") == tekmora);
-    EXPECT_EQ(pasta.read("Tekmora.exe.minisig"), goodSignature);
+    EXPECT_TRUE(pasta.Read("Tekmora.exe") == tekmora);
+    EXPECT_EQ(pasta.Read("Tekmora.exe.minisig"), goodSignature);
     EXPECT_TRUE(started.empty());
     EXPECT_TRUE(console.completed.empty());
   }
@@ -438,7 +438,7 @@ TEST_F(DownloadOperationsTest, releaseSignedBeforeTheVerifiedCopy_isRefusedWithA
   server.ServeFile("/antigo/Tekmora.exe.minisig",
                    Signature(older, "Tekmora.exe", maker, "timestamp:1000000000\tfile:Tekmora.exe"));
   server.Start();
-  Operations(Programa("/novo"))->Verificar();
+  Operations(Programa("/novo"))->RunVerificar();
   started.clear();
 
   const std::string reason =
@@ -448,20 +448,20 @@ TEST_F(DownloadOperationsTest, releaseSignedBeforeTheVerifiedCopy_isRefusedWithA
   EXPECT_EQ(FailureLines(),
             std::vector<std::string>{"............" + kNaoExecutado + reason + ".................."});
   EXPECT_TRUE(server.RangesAsked("/antigo/Tekmora.exe").empty());
-  EXPECT_TRUE(pasta.read("Tekmora.exe") == tekmora);
-  EXPECT_EQ(pasta.read("Tekmora.exe.minisig"), newerSignature);
+  EXPECT_TRUE(pasta.Read("Tekmora.exe") == tekmora);
+  EXPECT_EQ(pasta.Read("Tekmora.exe.minisig"), newerSignature);
   EXPECT_TRUE(started.empty());
 
   // The same release again is no downgrade.
-  Operations(Programa("/novo"))->Verificar();
-  EXPECT_EQ(started, std::vector<std::string>{pasta.withSeparator() + "Tekmora.exe"});
+  Operations(Programa("/novo"))->RunVerificar();
+  EXPECT_EQ(started, std::vector<std::string>{pasta.WithSeparator() + "Tekmora.exe"});
 }
 
 TEST_F(DownloadOperationsTest, noKeySet_downloadsNothingAndSaysWhy) {
   Publish("Tekmora.exe", tekmora);
   server.Start();
   auto programa = Programa();
-  programa.ChavePublica.clear();
+  programa.publicKey.clear();
 
   const std::string reason = "chave pública do fabricante não configurada";
   EXPECT_EQ(VerificarError(programa), kNaoExecutado + reason);
@@ -473,13 +473,13 @@ TEST_F(DownloadOperationsTest, noKeySet_downloadsNothingAndSaysWhy) {
 }
 
 TEST_F(DownloadOperationsTest, finalFileThatCannotBeDeleted_raisesAndLeavesTheButtonAsItWas) {
-  std::filesystem::create_directory(pasta.path() / "Tekmora.exe");
-  pasta.write("Tekmora.exe/em-uso.txt", "x");
+  std::filesystem::create_directory(pasta.Path() / "Tekmora.exe");
+  pasta.Write("Tekmora.exe/em-uso.txt", "x");
   Publish("Tekmora.exe", tekmora);
   server.Start();
 
   EXPECT_EQ(VerificarError(Programa()),
-            "Não foi possível excluir o arquivo: " + pasta.withSeparator() + "Tekmora.exe");
+            "Não foi possível excluir o arquivo: " + pasta.WithSeparator() + "Tekmora.exe");
   EXPECT_EQ(console.lines, std::vector<std::string>{kAguardeBd});
   EXPECT_TRUE(started.empty());
   EXPECT_TRUE(console.completed.empty());
@@ -493,7 +493,7 @@ TEST_F(DownloadOperationsTest, serverThatStalls_endsAfterTheReadTimeoutKeepingTh
 
   const std::string reason = "o download falhou (o servidor ficou 1 s sem enviar dados)";
   EXPECT_EQ(VerificarError(Programa()), kNaoExecutado + reason);
-  EXPECT_EQ(pasta.read("Tekmora.exe.part"), tekmora.substr(0, 20000));
+  EXPECT_EQ(pasta.Read("Tekmora.exe.part"), tekmora.substr(0, 20000));
   EXPECT_TRUE(started.empty());
   EXPECT_TRUE(console.completed.empty());
 }

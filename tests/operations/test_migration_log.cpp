@@ -20,10 +20,10 @@ class MigrationLogTest : public ::testing::Test {
  protected:
   test::TempFolder pasta;
   test::RecordingConsole janela;
-  MigrationLog log{pasta.withSeparator(), kSenha};
+  MigrationLog log{pasta.WithSeparator(), kSenha};
   LoggingConsole console{janela, log};
 
-  std::string Arquivo() const { return pasta.read("migracao.log"); }
+  std::string Arquivo() const { return pasta.Read("migracao.log"); }
   // The lines of the file without their date and time; fails on a line without them or
   // without CR LF.
   std::vector<std::string> Linhas() const {
@@ -77,13 +77,13 @@ TEST_F(MigrationLogTest, failingOperation_logsTheErrorBoxTextAndRethrows) {
 }
 
 TEST_F(MigrationLogTest, runsAppendToTheFileAndEveryLineOfAMultiLineTextIsStamped) {
-  pasta.write("migracao.log", "linha de ontem\r\n");
+  pasta.Write("migracao.log", "linha de ontem\r\n");
   console.Run("CONFIGURAÇÃO", [&] { console.MarkComplete(Operation::Configuracao); });
   EXPECT_THROW(console.Run("INSTALAR",
                            [] { throw std::runtime_error("Unable to complete network request\n-Failed"); }),
                std::runtime_error);
   EXPECT_EQ(Arquivo().rfind("linha de ontem\r\n", 0), 0u);
-  pasta.write("migracao.log", Arquivo().substr(std::string("linha de ontem\r\n").size()));
+  pasta.Write("migracao.log", Arquivo().substr(std::string("linha de ontem\r\n").size()));
   EXPECT_EQ(Linhas(), (std::vector<std::string>{
                           "Início da operação CONFIGURAÇÃO", "Fim da operação CONFIGURAÇÃO: concluída",
                           "Início da operação INSTALAR",
@@ -104,7 +104,7 @@ TEST_F(MigrationLogTest, password_neverReachesTheFile) {
 }
 
 TEST_F(MigrationLogTest, unwritableFile_operationsRunToTheirEndAndTheLogSaysSoOnce) {
-  std::filesystem::create_directory(pasta.path() / "migracao.log");
+  std::filesystem::create_directory(pasta.Path() / "migracao.log");
   for (int vez = 0; vez < 2; ++vez) {
     bool rodou = false;
     console.Run("BACKUP", [&] {
@@ -117,18 +117,18 @@ TEST_F(MigrationLogTest, unwritableFile_operationsRunToTheirEndAndTheLogSaysSoOn
   EXPECT_THROW(console.Run("RESTORE", [] { throw std::runtime_error("falhou"); }), std::runtime_error);
   std::vector<std::string> avisos;
   for (const auto& linha : janela.lines)
-    if (linha.rfind("Aviso: não foi possível gravar o registro da migração em " + log.Caminho(), 0) == 0)
+    if (linha.rfind("Aviso: não foi possível gravar o registro da migração em " + log.Path(), 0) == 0)
       avisos.push_back(linha);
   EXPECT_EQ(avisos.size(), 1u);
   EXPECT_EQ(janela.lines, (std::vector<std::string>{"linha", avisos.front(), "linha"}));
   EXPECT_EQ(janela.completed, std::set<Operation>{Operation::Backup});
 
   // Once the file can be written again, a later failure is told again.
-  std::filesystem::remove(pasta.path() / "migracao.log");
+  std::filesystem::remove(pasta.Path() / "migracao.log");
   console.Run("ATUALIZAR", [] {});
   EXPECT_EQ(Linhas().size(), 2u);
-  std::filesystem::remove(pasta.path() / "migracao.log");
-  std::filesystem::create_directory(pasta.path() / "migracao.log");
+  std::filesystem::remove(pasta.Path() / "migracao.log");
+  std::filesystem::create_directory(pasta.Path() / "migracao.log");
   console.Run("ATUALIZAR", [] {});
   EXPECT_EQ(janela.lines.back().rfind("Aviso: ", 0), 0u);
 }

@@ -69,8 +69,8 @@ TEST(FreeRoom, questionOnlyWhenTheBytesDoNotFit) {
 
 TEST(FreeRoom, folderNotYetMadeCountsItsParentsFileSystem) {
   test::TempFolder folder;
-  const auto existing = FreeBytes(folder.withSeparator());
-  const auto missing = FreeBytes(folder.withSeparator() + "BACKUP/NOVA");
+  const auto existing = FreeBytes(folder.WithSeparator());
+  const auto missing = FreeBytes(folder.WithSeparator() + "BACKUP/NOVA");
   ASSERT_TRUE(existing);
   ASSERT_TRUE(missing);
   // Same file system; others write meanwhile, so allow some drift.

@@ -16,7 +16,7 @@ namespace {
 class ReservedWordsOnServer : public FirebirdTest {};
 
 TEST_F(ReservedWordsOnServer, everyWordOfTheTableIsReservedByTheThreeZeroServer) {
-  const std::string database = platform::FromPath(serverFolder_.path() / "PALAVRAS.FDB");
+  const std::string database = platform::FromPath(serverFolder_.Path() / "PALAVRAS.FDB");
   CreateDatabase(database);
   for (const auto word : ReservedSinceFirebird3()) {
     const auto refused = RaisedError<std::runtime_error>(

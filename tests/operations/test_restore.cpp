@@ -56,7 +56,7 @@ TEST_F(RestoreTest, clearsLogPausesRestoresAndCloses) {
 }
 
 TEST_F(RestoreTest, clientLibraryMissing_copyErrorLineFirstAndRestoreStillRuns) {
-  programa_.FbClient3 = program_.withSeparator() + "nao-existe/libfbclient.so";
+  programa_.firebird3Client = program_.WithSeparator() + "nao-existe/libfbclient.so";
   Restart();
   ASSERT_EQ(Restore(), "");
   ASSERT_GT(console_.lines.size(), 3u);
@@ -68,14 +68,14 @@ TEST_F(RestoreTest, clientLibraryMissing_copyErrorLineFirstAndRestoreStillRuns) 
 }
 
 TEST_F(RestoreTest, clientLibraryBesideProgram_isOverwrittenAndUsed) {
-  program_.write("libfbclient.so", "uma biblioteca antiga");
+  program_.Write("libfbclient.so", "uma biblioteca antiga");
   ASSERT_EQ(Restore(), "");
-  EXPECT_TRUE(FileBytes(program_.withSeparator() + "libfbclient.so") == FileBytes(programa_.FbClient3))
+  EXPECT_TRUE(FileBytes(program_.WithSeparator() + "libfbclient.so") == FileBytes(programa_.firebird3Client))
       << "the client library beside the program is not the one copied";
   EXPECT_NE(console_.lines.front(), kCopyError);
   // BACKUP (in SetUp) went through the system's library; RESTORE loads the copy it just made.
   EXPECT_EQ(operations_->Backup().LastCall().clientLibrary, "libfbclient.so");
-  EXPECT_EQ(operations_->Restore().LastCall().clientLibrary, program_.withSeparator() + "libfbclient.so");
+  EXPECT_EQ(operations_->Restore().LastCall().clientLibrary, program_.WithSeparator() + "libfbclient.so");
   EXPECT_TRUE(RestoredRows());
 }
 

@@ -231,7 +231,7 @@ TEST_F(RestoreChecksTest, backupFileMissing_refusedNamingItBeforeTheService) {
 
 TEST_F(RestoreChecksTest, targetOnASmallFileSystemOperatorSaysNao_stoppedBeforeTheService) {
   if (const auto why = SkipUnlessRoot(); !why.empty()) GTEST_SKIP() << why;
-  const std::string folder = platform::FromPath(serverFolder_.path() / "DADOS");
+  const std::string folder = platform::FromPath(serverFolder_.Path() / "DADOS");
   const auto backup = std::filesystem::file_size(BackupFile());
   ASSERT_GT(backup, 16u * 1024);
   SmallFileSystem small(folder, backup);

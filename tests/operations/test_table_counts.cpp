@@ -49,13 +49,13 @@ TEST(TableCountReaderTest, linesThatOnlyLookLikeCounts_areIgnored) {
 
 TEST(TableCountsFileTest, writtenWholeAndReadBack) {
   test::TempFolder folder;
-  const std::string path = platform::FromPath(folder.path() / "B.FBK.tabelas");
+  const std::string path = platform::FromPath(folder.Path() / "B.FBK.tabelas");
   const TableCounts counts{{"CLIENTES", 2}, {"Com Espaço", 1}, {"VAZIA", 0}};
   std::string error;
   ASSERT_TRUE(platform::WriteFileWhole(
       path, TableCountsFileText(counts, "LI-V3.0.11 Firebird 3.0", "2024-05-01 10:30:00 UTC"), error))
       << error;
-  EXPECT_EQ(folder.read("B.FBK.tabelas"),
+  EXPECT_EQ(folder.Read("B.FBK.tabelas"),
             "# servidor: LI-V3.0.11 Firebird 3.0\r\n# data: 2024-05-01 10:30:00 UTC\r\nCLIENTES\t2\r\n"
             "Com Espaço\t1\r\nVAZIA\t0\r\n");
   EXPECT_FALSE(std::filesystem::exists(path + ".parcial"));
@@ -66,7 +66,7 @@ TEST(TableCountsFileTest, writtenWholeAndReadBack) {
 TEST(TableCountsFileTest, lineNotOfTheForm_raisesNamingIt) {
   test::TempFolder folder;
   for (const std::string line : {"CLIENTES 2", "CLIENTES\t", "CLIENTES\t-2", "\t2", "CLIENTES\t2x"}) {
-    const std::string path = folder.write("B.FBK.tabelas", "# data: hoje\r\n" + line + "\r\n");
+    const std::string path = folder.Write("B.FBK.tabelas", "# data: hoje\r\n" + line + "\r\n");
     const auto error = test::RaisedError<std::runtime_error>([&] { ReadTableCountsFile(path); });
     EXPECT_NE(error.find(line), std::string::npos) << "accepted or not named: " << line << ": " << error;
   }

@@ -20,7 +20,7 @@ class IsFileTest : public testing::Test {
  protected:
   void SetUp() override {
     previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder.path());
+    std::filesystem::current_path(folder.Path());
   }
   void TearDown() override { std::filesystem::current_path(previous); }
   test::TempFolder folder;
@@ -29,7 +29,7 @@ class IsFileTest : public testing::Test {
 
 TEST_F(IsFileTest, bareNameResolvesAgainstTheCurrentDirectory) {
   EXPECT_FALSE(platform::IsFile("migracao.ini"));
-  folder.write("migracao.ini", "");
+  folder.Write("migracao.ini", "");
   EXPECT_TRUE(platform::IsFile("migracao.ini"));
 }
 
@@ -45,7 +45,7 @@ TEST_F(IsFileTest, linkCountsOnlyWhenItsTargetExists) {
   // administrators or in developer mode).
   if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
   EXPECT_FALSE(platform::IsFile("migracao.ini"));
-  folder.write("target.ini", "");
+  folder.Write("target.ini", "");
   EXPECT_TRUE(platform::IsFile("migracao.ini"));
 }
 

@@ -61,8 +61,8 @@ TEST(LibraryLoadTest, libraryOfAnotherProcessorIsNamedWithWhatToInstall) {
   };
   for (const auto& c : cases) {
     test::TempFolder folder;
-    const std::string path = folder.write("fbclient.dll", c.content);
-    CurrentFolder current(folder.path());
+    const std::string path = folder.Write("fbclient.dll", c.content);
+    CurrentFolder current(folder.Path());
     for (const std::string& spelling : {path, std::string("fbclient.dll")}) {
       SCOPED_TRACE(std::string(c.name) + " as " + spelling);
       std::string error;

@@ -35,9 +35,9 @@ TEST_F(Utf8CodePageTest, textConvertsBothWaysUnchanged) {
 
 TEST_F(Utf8CodePageTest, newSettingsFileIsUtf8) {
   test::TempFolder folder;
-  ini::WriteString(folder.withSeparator() + "migracao.ini", "MIGRACAO", "DATABASE", "C:\\SÃO.FDB");
-  EXPECT_EQ(folder.read("migracao.ini"), "[MIGRACAO]\r\nDATABASE=C:\\SÃO.FDB\r\n");
-  EXPECT_EQ(ini::ReadString(folder.withSeparator() + "migracao.ini", "MIGRACAO", "DATABASE"), "C:\\SÃO.FDB");
+  ini::WriteString(folder.WithSeparator() + "migracao.ini", "MIGRACAO", "DATABASE", "C:\\SÃO.FDB");
+  EXPECT_EQ(folder.Read("migracao.ini"), "[MIGRACAO]\r\nDATABASE=C:\\SÃO.FDB\r\n");
+  EXPECT_EQ(ini::ReadString(folder.WithSeparator() + "migracao.ini", "MIGRACAO", "DATABASE"), "C:\\SÃO.FDB");
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ class IniReadTest : public testing::TestWithParam<ReadCase> {};
 TEST_P(IniReadTest, readsLikeTheWindowsProfileFunctions) {
   const auto& c = GetParam();
   test::TempFolder folder;
-  const auto path = folder.write("migracao.ini", c.content);
+  const auto path = folder.Write("migracao.ini", c.content);
   EXPECT_EQ(ini::ReadString(path, c.section, c.key), c.expected);
 }
 
@@ -74,13 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IniReadTest, missingFileYieldsEmpty) {
   test::TempFolder folder;
-  EXPECT_EQ(ini::ReadString(folder.withSeparator() + "migracao.ini", "MIGRACAO", "HOST"), "");
+  EXPECT_EQ(ini::ReadString(folder.WithSeparator() + "migracao.ini", "MIGRACAO", "HOST"), "");
 }
 
 TEST(IniReadTest, unreadableFileRaises) {
   test::TempFolder folder;
-  std::filesystem::create_directory(folder.path() / "migracao.ini");
-  EXPECT_THROW(ini::ReadString(folder.withSeparator() + "migracao.ini", "MIGRACAO", "HOST"),
+  std::filesystem::create_directory(folder.Path() / "migracao.ini");
+  EXPECT_THROW(ini::ReadString(folder.WithSeparator() + "migracao.ini", "MIGRACAO", "HOST"),
                std::runtime_error);
 }
 
@@ -88,7 +88,7 @@ TEST(IniReadTest, unreadableFileRaises) {
 // A FIFO would block the reader until someone writes into it: it is refused without being opened.
 TEST(IniReadTest, fifoIsRefusedWithoutWaiting) {
   test::TempFolder folder;
-  const std::string path = folder.withSeparator() + "migracao.ini";
+  const std::string path = folder.WithSeparator() + "migracao.ini";
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   EXPECT_THROW(ini::ReadString(path, "MIGRACAO", "HOST"), std::runtime_error);
   EXPECT_THROW(ini::WriteString(path, "MIGRACAO", "HOST", "X"), std::runtime_error);
@@ -98,9 +98,9 @@ TEST(IniReadTest, fifoIsRefusedWithoutWaiting) {
 
 TEST(IniReadTest, severalKeysComeFromOneReadingInTheirOrder) {
   test::TempFolder folder;
-  folder.write("migracao.ini", "[OUTRA]\r\nHOST=NAO\r\n[MIGRACAO]\r\nporta=3050\r\nHOST= SERVIDOR \r\n");
+  folder.Write("migracao.ini", "[OUTRA]\r\nHOST=NAO\r\n[MIGRACAO]\r\nporta=3050\r\nHOST= SERVIDOR \r\n");
   EXPECT_EQ(
-      ini::ReadStrings(folder.withSeparator() + "migracao.ini", "migracao", {"HOST", "PORTA", "DATABASE"}),
+      ini::ReadStrings(folder.WithSeparator() + "migracao.ini", "migracao", {"HOST", "PORTA", "DATABASE"}),
       (std::vector<std::string>{"SERVIDOR", "3050", ""}));
 }
 
@@ -119,10 +119,10 @@ class IniWriteTest : public testing::TestWithParam<WriteCase> {};
 TEST_P(IniWriteTest, writesLikeTheWindowsProfileFunctions) {
   const auto& c = GetParam();
   test::TempFolder folder;
-  const auto path = folder.withSeparator() + "migracao.ini";
-  if (!c.before.empty()) folder.write("migracao.ini", c.before);
+  const auto path = folder.WithSeparator() + "migracao.ini";
+  if (!c.before.empty()) folder.Write("migracao.ini", c.before);
   ini::WriteString(path, c.section, c.key, c.value);
-  EXPECT_EQ(folder.read("migracao.ini"), c.after);
+  EXPECT_EQ(folder.Read("migracao.ini"), c.after);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,40 +154,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IniWriteTest, refusedWriteRaisesUnableToWriteWithTheFullPath) {
   test::TempFolder folder;
-  std::filesystem::create_directory(folder.path() / "migracao.ini");
-  const auto path = folder.withSeparator() + "migracao.ini";
+  std::filesystem::create_directory(folder.Path() / "migracao.ini");
+  const auto path = folder.WithSeparator() + "migracao.ini";
   EXPECT_EQ(test::RaisedError<std::runtime_error>([&] { ini::WriteString(path, "MIGRACAO", "HOST", "A"); }),
             "Unable to write to " + path);
-  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "migracao.ini"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "migracao.ini"));
 }
 
 // What the operator types must never add lines of its own to the file.
 TEST(IniWriteTest, lineBreakOrEmptyKeyIsRefusedAndTheFileStaysUnchanged) {
   test::TempFolder folder;
   const std::string before = "[MIGRACAO]\r\nHOST=A\r\n";
-  folder.write("migracao.ini", before);
-  const auto path = folder.withSeparator() + "migracao.ini";
+  folder.Write("migracao.ini", before);
+  const auto path = folder.WithSeparator() + "migracao.ini";
   const std::array<std::array<const char*, 3>, 4> refused = {{{"MIGRACAO", "HOST", "B\r\n[X]\r\nY=1"},
                                                               {"MIGRACAO", "HOST", "B\n"},
                                                               {"MIGRACAO", "HO\rST", "B"},
                                                               {"MIGRACAO", "", "B"}}};
   for (const auto& [section, key, value] : refused) {
     EXPECT_THROW(ini::WriteString(path, section, key, value), std::runtime_error) << key << "=" << value;
-    EXPECT_EQ(folder.read("migracao.ini"), before);
+    EXPECT_EQ(folder.Read("migracao.ini"), before);
   }
 }
 
 TEST(IniWriteTest, linkIsFollowedAndStaysALink) {
   test::TempFolder folder;
-  folder.write("real.ini", "[MIGRACAO]\r\nHOST=A\r\n");
+  folder.Write("real.ini", "[MIGRACAO]\r\nHOST=A\r\n");
   std::error_code error;
-  std::filesystem::create_symlink(folder.path() / "real.ini", folder.path() / "migracao.ini", error);
+  std::filesystem::create_symlink(folder.Path() / "real.ini", folder.Path() / "migracao.ini", error);
   // mingw's standard library makes no symbolic links (and Windows grants them only to
   // administrators or in developer mode).
   if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
-  ini::WriteString(folder.withSeparator() + "migracao.ini", "MIGRACAO", "HOST", "B");
-  EXPECT_TRUE(std::filesystem::is_symlink(folder.path() / "migracao.ini"));
-  EXPECT_EQ(folder.read("real.ini"), "[MIGRACAO]\r\nHOST=B\r\n");
+  ini::WriteString(folder.WithSeparator() + "migracao.ini", "MIGRACAO", "HOST", "B");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / "migracao.ini"));
+  EXPECT_EQ(folder.Read("real.ini"), "[MIGRACAO]\r\nHOST=B\r\n");
 }
 
 #ifndef _WIN32
@@ -195,11 +195,11 @@ TEST(IniWriteTest, linkIsFollowedAndStaysALink) {
 // leaves alone.
 TEST(IniWriteTest, fileKeepsItsPermissions) {
   test::TempFolder folder;
-  folder.write("migracao.ini", "[MIGRACAO]\r\nHOST=A\r\n");
-  const auto file = folder.path() / "migracao.ini";
+  folder.Write("migracao.ini", "[MIGRACAO]\r\nHOST=A\r\n");
+  const auto file = folder.Path() / "migracao.ini";
   using std::filesystem::perms;
   std::filesystem::permissions(file, perms::owner_read | perms::owner_write | perms::group_read);
-  ini::WriteString(folder.withSeparator() + "migracao.ini", "MIGRACAO", "HOST", "B");
+  ini::WriteString(folder.WithSeparator() + "migracao.ini", "MIGRACAO", "HOST", "B");
   EXPECT_EQ(std::filesystem::status(file).permissions(),
             perms::owner_read | perms::owner_write | perms::group_read);
 }
@@ -211,21 +211,21 @@ TEST(IniWriteTest, fileKeepsItsPermissions) {
 TEST(IniWriteTest, fileTheSystemRefusesToWriteIsLeftUnchanged) {
   test::TempFolder folder;
   const std::string before = "[MIGRACAO]\r\nHOST=A\r\n";
-  const auto path = folder.write("migracao.ini", before);
+  const auto path = folder.Write("migracao.ini", before);
   const test::ScopedImmutable immutable(path);
   if (!immutable.Made()) GTEST_SKIP() << "this file system cannot make a file immutable";
   EXPECT_EQ(test::RaisedError<std::runtime_error>([&] { ini::WriteString(path, "MIGRACAO", "HOST", "B"); }),
             "Unable to write to " + path);
-  EXPECT_EQ(folder.read("migracao.ini"), before);
+  EXPECT_EQ(folder.Read("migracao.ini"), before);
 }
 #endif
 
 TEST(IniWriteTest, writtenValueReadsBack) {
   test::TempFolder folder;
-  const auto path = folder.withSeparator() + "migracao.ini";
+  const auto path = folder.WithSeparator() + "migracao.ini";
   for (const char* key : {"HOST", "PORTA", "DATABASE", "LOCALBACKUP", "NOMEBACKUP"})
     ini::WriteString(path, "MIGRACAO", key, std::string(key) + "-value");
-  EXPECT_EQ(folder.read("migracao.ini"),
+  EXPECT_EQ(folder.Read("migracao.ini"),
             "[MIGRACAO]\r\nHOST=HOST-value\r\nPORTA=PORTA-value\r\nDATABASE=DATABASE-value\r\n"
             "LOCALBACKUP=LOCALBACKUP-value\r\nNOMEBACKUP=NOMEBACKUP-value\r\n");
   EXPECT_EQ(ini::ReadString(path, "MIGRACAO", "LOCALBACKUP"), "LOCALBACKUP-value");

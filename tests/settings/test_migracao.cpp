@@ -24,7 +24,7 @@ class MigracaoTest : public testing::Test {
  protected:
   test::TempFolder folder;
   std::vector<std::string> warnings;
-  TMigracao migra{std::make_unique<RecordingAviso>(warnings), folder.withSeparator()};
+  TMigracao migra{std::make_unique<RecordingAviso>(warnings), folder.WithSeparator()};
 };
 
 TEST_F(MigracaoTest, newObjectIsEmptyWithVersaoFbZero) {
@@ -45,45 +45,45 @@ TEST_F(MigracaoTest, withoutFilesEveryReadIsEmptyAndShowsNoBox) {
 
 TEST_F(MigracaoTest, firstWriteCreatesFileWithSectionAndKey) {
   EXPECT_EQ(migra.GravaIni("MIGRACAO", "HOST", "LOCALHOST"), "");
-  EXPECT_EQ(folder.read("migracao.ini"), "[MIGRACAO]\r\nHOST=LOCALHOST\r\n");
+  EXPECT_EQ(folder.Read("migracao.ini"), "[MIGRACAO]\r\nHOST=LOCALHOST\r\n");
   EXPECT_EQ(migra.ConfigIni("migracao", "host"), "LOCALHOST");
   EXPECT_TRUE(warnings.empty());
 }
 
 TEST_F(MigracaoTest, configLocalReadsTheBusinessSystemsFile) {
-  folder.write("config.ini", "[CONEXAO]\r\nCAMINHO=C:\\ZARNEK\\DADOS.FDB\r\n");
+  folder.Write("config.ini", "[CONEXAO]\r\nCAMINHO=C:\\ZARNEK\\DADOS.FDB\r\n");
   EXPECT_EQ(migra.ConfigLocal("CONEXAO", "CAMINHO"), "C:\\ZARNEK\\DADOS.FDB");
   EXPECT_EQ(migra.ConfigIni("CONEXAO", "CAMINHO"), "");
 }
 
 TEST_F(MigracaoTest, readsAndWritesBesideTheProgramWhateverTheCurrentDirectory) {
   test::TempFolder elsewhere;
-  elsewhere.write("migracao.ini", "[MIGRACAO]\r\nHOST=WRONG\r\n");
-  folder.write("migracao.ini", "[MIGRACAO]\r\nHOST=RIGHT\r\n");
+  elsewhere.Write("migracao.ini", "[MIGRACAO]\r\nHOST=WRONG\r\n");
+  folder.Write("migracao.ini", "[MIGRACAO]\r\nHOST=RIGHT\r\n");
   const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(elsewhere.path());
+  std::filesystem::current_path(elsewhere.Path());
   const auto host = migra.ConfigIni("MIGRACAO", "HOST");
   migra.GravaIni("MIGRACAO", "PORTA", "3050");
   std::filesystem::current_path(previous);
   EXPECT_EQ(host, "RIGHT");
-  EXPECT_EQ(elsewhere.read("migracao.ini"), "[MIGRACAO]\r\nHOST=WRONG\r\n");
-  EXPECT_EQ(folder.read("migracao.ini"), "[MIGRACAO]\r\nHOST=RIGHT\r\nPORTA=3050\r\n");
+  EXPECT_EQ(elsewhere.Read("migracao.ini"), "[MIGRACAO]\r\nHOST=WRONG\r\n");
+  EXPECT_EQ(folder.Read("migracao.ini"), "[MIGRACAO]\r\nHOST=RIGHT\r\nPORTA=3050\r\n");
 }
 
 TEST_F(MigracaoTest, refusedWriteShowsPrefixedBoxAndKeepsProperty) {
-  std::filesystem::create_directory(folder.path() / "migracao.ini");
+  std::filesystem::create_directory(folder.Path() / "migracao.ini");
   migra.SetHost("NOVO");
   EXPECT_EQ(migra.GravaIni("MIGRACAO", "HOST", migra.Host()), "");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0],
-            "Erro na função [GravaINI]:  Unable to write to " + folder.withSeparator() + "migracao.ini");
+            "Erro na função [GravaINI]:  Unable to write to " + folder.WithSeparator() + "migracao.ini");
   EXPECT_EQ(migra.Host(), "NOVO");
-  EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "migracao.ini"));
+  EXPECT_TRUE(std::filesystem::is_directory(folder.Path() / "migracao.ini"));
 }
 
 TEST_F(MigracaoTest, unreadableFilesShowTheConfigIniPrefixAndYieldEmpty) {
-  std::filesystem::create_directory(folder.path() / "migracao.ini");
-  std::filesystem::create_directory(folder.path() / "config.ini");
+  std::filesystem::create_directory(folder.Path() / "migracao.ini");
+  std::filesystem::create_directory(folder.Path() / "config.ini");
   EXPECT_EQ(migra.ConfigIni("MIGRACAO", "HOST"), "");
   EXPECT_EQ(migra.ConfigLocal("CONEXAO", "CAMINHO"), "");
   ASSERT_EQ(warnings.size(), 2u);
@@ -92,12 +92,12 @@ TEST_F(MigracaoTest, unreadableFilesShowTheConfigIniPrefixAndYieldEmpty) {
 }
 
 TEST_F(MigracaoTest, severalKeysOfAnUnreadableFileShowOneBoxAndYieldEmpty) {
-  std::filesystem::create_directory(folder.path() / "migracao.ini");
+  std::filesystem::create_directory(folder.Path() / "migracao.ini");
   EXPECT_EQ(migra.ConfigIni("MIGRACAO", {"HOST", "PORTA", "DATABASE", "LOCALBACKUP", "NOMEBACKUP"}),
             std::vector<std::string>(5));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0],
-            "Erro na função [ConfigINI]:  Unable to read " + folder.withSeparator() + "migracao.ini");
+            "Erro na função [ConfigINI]:  Unable to read " + folder.WithSeparator() + "migracao.ini");
 }
 
 TEST_F(MigracaoTest, settersStoreValuesUnchanged) {

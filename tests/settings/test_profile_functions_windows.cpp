@@ -54,7 +54,7 @@ class ProfileReadTest : public testing::TestWithParam<ReadCase> {};
 TEST_P(ProfileReadTest, ourStoreReadsWhatTheSystemReads) {
   const auto& c = GetParam();
   test::TempFolder folder;
-  const auto path = folder.write("perfil.ini", c.content);
+  const auto path = folder.Write("perfil.ini", c.content);
   EXPECT_EQ(ini::ReadString(path, c.section, c.key), c.windows);
   const bool wineDiffers = UnderWine() && c.wineDiffers;
   EXPECT_EQ(SystemRead(path, c.section, c.key), wineDiffers ? c.wine : c.windows)
@@ -102,14 +102,14 @@ TEST_P(ProfileWriteTest, ourStoreWritesWhatTheSystemWrites) {
   test::TempFolder ours;
   test::TempFolder system;
   if (!c.before.empty()) {
-    ours.write("perfil.ini", c.before);
-    system.write("perfil.ini", c.before);
+    ours.Write("perfil.ini", c.before);
+    system.Write("perfil.ini", c.before);
   }
-  ini::WriteString(ours.withSeparator() + "perfil.ini", c.section, c.key, c.value);
-  SystemWrite(system.withSeparator() + "perfil.ini", c.section, c.key, c.value);
-  EXPECT_EQ(ours.read("perfil.ini"), c.windows);
+  ini::WriteString(ours.WithSeparator() + "perfil.ini", c.section, c.key, c.value);
+  SystemWrite(system.WithSeparator() + "perfil.ini", c.section, c.key, c.value);
+  EXPECT_EQ(ours.Read("perfil.ini"), c.windows);
   const bool wineDiffers = UnderWine() && c.wineDiffers;
-  EXPECT_EQ(system.read("perfil.ini"), wineDiffers ? c.wine : c.windows)
+  EXPECT_EQ(system.Read("perfil.ini"), wineDiffers ? c.wine : c.windows)
       << (wineDiffers ? c.wineDiffers : "");
 }
 

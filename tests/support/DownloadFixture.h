@@ -49,7 +49,7 @@ class DownloadTest : public ::testing::Test {
 
   void SetUp() override {
     download_.DownloadNomeArq = "Programa.exe";
-    download_.DownloadDest = folder_.withSeparator();
+    download_.DownloadDest = folder_.WithSeparator();
     download_.OnHookStatus = [this](THookSocketReason reason, std::int64_t total, std::int64_t done) {
       const ReportKind kind = reason == THookSocketReason::HR_Connect     ? ReportKind::Connect
                               : reason == THookSocketReason::HR_ReadCount ? ReportKind::ReadCount
@@ -75,9 +75,9 @@ class DownloadTest : public ::testing::Test {
     ADD_FAILURE() << "expected an exception";
     return {};
   }
-  bool Has(const std::string& name) const { return std::filesystem::exists(folder_.path() / name); }
-  std::string Final() const { return folder_.read("Programa.exe"); }
-  std::string Part() const { return folder_.read("Programa.exe.part"); }
+  bool Has(const std::string& name) const { return std::filesystem::exists(folder_.Path() / name); }
+  std::string Final() const { return folder_.Read("Programa.exe"); }
+  std::string Part() const { return folder_.Read("Programa.exe.part"); }
   const Report* First(ReportKind kind) const {
     for (const auto& report : reports_)
       if (report.kind == kind) return &report;

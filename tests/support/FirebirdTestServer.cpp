@@ -39,8 +39,8 @@ std::map<std::string, std::string> ReadServerFile() {
 ProgramResult RunWithCredentials(const ServerSettings& server, const std::vector<std::string>& arguments,
                                  const std::string& input) {
   TempFolder scratch;
-  const std::string inputFile = scratch.write("input", input);
-  const std::string outputFile = platform::FromPath(scratch.path() / "output");
+  const std::string inputFile = scratch.Write("input", input);
+  const std::string outputFile = platform::FromPath(scratch.Path() / "output");
 
   std::vector<std::string> environment = {"ISC_USER=" + server.user, "ISC_PASSWORD=" + server.password};
   for (char** variable = environ; *variable; ++variable) {
@@ -66,7 +66,7 @@ ProgramResult RunWithCredentials(const ServerSettings& server, const std::vector
   if (spawned != 0) throw std::runtime_error("could not start " + arguments[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, scratch.read("output")};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, scratch.Read("output")};
 }
 
 std::string SystemClientLibrary() {
@@ -130,7 +130,7 @@ void FirebirdTest::SetUp() {
     GTEST_SKIP() << whyNot;
   }
   server_ = *server;
-  LetServerUse(platform::FromPath(serverFolder_.path()));
+  LetServerUse(platform::FromPath(serverFolder_.Path()));
 }
 
 void FirebirdTest::GbakRestore(const std::string& backupFile, const std::string& database) const {

@@ -19,8 +19,8 @@ class IgnoredAviso : public Aviso {
 }  // namespace
 
 void OperationsFixture::Restart() {
-  migra_ = std::make_unique<TMigracao>(std::make_unique<IgnoredAviso>(), program_.withSeparator());
-  operations_ = std::make_unique<ServiceOperations>(console_, programa_, program_.withSeparator());
+  migra_ = std::make_unique<TMigracao>(std::make_unique<IgnoredAviso>(), program_.WithSeparator());
+  operations_ = std::make_unique<ServiceOperations>(console_, programa_, program_.WithSeparator());
 }
 
 std::string OperationsFixture::RunOperation(void (ServiceOperations::*operation)(TMigracao&)) {
@@ -39,16 +39,16 @@ bool OperationsFixture::LoggedStartingWith(const std::string& start) const {
 void MigrationTest::SetUp() {
   FirebirdTest::SetUp();
   if (IsSkipped() || HasFailure()) return;
-  programa_.Usuario = server_.user;
-  programa_.Senha = server_.password;
-  programa_.FbClient3 = SystemClientLibrary();
+  programa_.user = server_.user;
+  programa_.password = server_.password;
+  programa_.firebird3Client = SystemClientLibrary();
   Restart();
 }
 
 void MigrationTest::WriteSettings(const std::string& host, const std::string& porta,
                                   const std::string& database, const std::string& localbackup,
                                   const std::string& nomebackup) const {
-  program_.write("migracao.ini", "[MIGRACAO]\r\nHOST=" + host + "\r\nPORTA=" + porta +
+  program_.Write("migracao.ini", "[MIGRACAO]\r\nHOST=" + host + "\r\nPORTA=" + porta +
                                      "\r\nDATABASE=" + database + "\r\nLOCALBACKUP=" + localbackup +
                                      "\r\nNOMEBACKUP=" + nomebackup + "\r\n");
 }

@@ -43,8 +43,8 @@ class MigrationTest : public FirebirdTest, public OperationsFixture {
   // The usual settings: the server over TCP/IP, the test database, a backup folder not yet made.
   void WriteUsualSettings(const std::string& host = "localhost") const;
 
-  std::string Database() const { return platform::FromPath(serverFolder_.path() / "ZARNEK.FDB"); }
-  std::string BackupFolder() const { return platform::FromPath(serverFolder_.path() / "BACKUP"); }
+  std::string Database() const { return platform::FromPath(serverFolder_.Path() / "ZARNEK.FDB"); }
+  std::string BackupFolder() const { return platform::FromPath(serverFolder_.Path() / "BACKUP"); }
   std::string BackupFile() const { return BackupFolder() + "/ZARNEK.FBK"; }
   std::string DatabaseCopy() const { return BackupFolder() + "/BDZARNEK.FDB"; }
 

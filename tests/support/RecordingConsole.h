@@ -15,16 +15,16 @@ enum class BarChange { MaximumSet, PositionSet };
 // A console that keeps what an operation reported, and does not sleep.
 class RecordingConsole : public Console {
  public:
-  void AppendLine(const std::string& linha) override { lines.push_back(linha); }
+  void AppendLine(const std::string& line) override { lines.push_back(line); }
   void ClearLog() override {
     lines.clear();
     ++clears;
   }
-  void SetProgressMaximum(std::int64_t maximo) override {
-    progress.push_back({BarChange::MaximumSet, maximo});
+  void SetProgressMaximum(std::int64_t maximum) override {
+    progress.push_back({BarChange::MaximumSet, maximum});
   }
-  void SetProgressPosition(std::int64_t posicao) override {
-    progress.push_back({BarChange::PositionSet, posicao});
+  void SetProgressPosition(std::int64_t position) override {
+    progress.push_back({BarChange::PositionSet, position});
   }
   ProgressBarState ProgressState() const override {
     ProgressBarState state;
@@ -33,10 +33,10 @@ class RecordingConsole : public Console {
     return state;
   }
   void MarkComplete(Operation operation) override { completed.insert(operation); }
-  void Pause(int milissegundos) override { pauses.push_back(milissegundos); }
+  void Pause(int milliseconds) override { pauses.push_back(milliseconds); }
   // Answers every question with `answer` and keeps it.
-  bool Ask(const std::string& pergunta) override {
-    questions.push_back(pergunta);
+  bool Ask(const std::string& question) override {
+    questions.push_back(question);
     return answer;
   }
 

@@ -29,11 +29,11 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string TempFolder::withSeparator() const {
+std::string TempFolder::WithSeparator() const {
   return platform::FromPath(path_) + platform::PathSeparator();
 }
 
-std::string TempFolder::write(const std::string& name, const std::string& bytes) const {
+std::string TempFolder::Write(const std::string& name, const std::string& bytes) const {
   const auto file = path_ / platform::ToPath(name);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -41,7 +41,7 @@ std::string TempFolder::write(const std::string& name, const std::string& bytes)
   return platform::FromPath(file);
 }
 
-std::string TempFolder::read(const std::string& name) const {
+std::string TempFolder::Read(const std::string& name) const {
   std::ifstream in(path_ / platform::ToPath(name), std::ios::binary);
   if (!in) throw std::runtime_error("could not read " + name);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -12,13 +12,13 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& Path() const { return path_; }
   // The folder as the program names folders: UTF-8 with a trailing separator.
-  std::string withSeparator() const;
+  std::string WithSeparator() const;
   // Writes `bytes` into the file `name` of the folder and returns its full path.
-  std::string write(const std::string& name, const std::string& bytes) const;
+  std::string Write(const std::string& name, const std::string& bytes) const;
   // The whole content of the file `name` of the folder.
-  std::string read(const std::string& name) const;
+  std::string Read(const std::string& name) const;
 
  private:
   std::filesystem::path path_;

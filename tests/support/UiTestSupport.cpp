@@ -54,14 +54,14 @@ void WindowTest::PrepareFolders() {
   programFolder_ = std::make_unique<TempFolder>();
   currentFolder_ = std::make_unique<TempFolder>();
   currentDirectory_ =
-      std::make_unique<CurrentDirectory>(QString::fromStdString(currentFolder_->withSeparator()));
+      std::make_unique<CurrentDirectory>(QString::fromStdString(currentFolder_->WithSeparator()));
   boxes_ = std::make_unique<BoxRecorder>();
 }
 
 void WindowTest::CreateWindows() {
-  window_ = std::make_unique<TfrZelvano>(programFolder_->withSeparator());
+  window_ = std::make_unique<TfrZelvano>(programFolder_->WithSeparator());
   frZelvano = window_.get();
-  config_ = std::make_unique<TfrConfig>(programFolder_->withSeparator(), window_.get());
+  config_ = std::make_unique<TfrConfig>(programFolder_->WithSeparator(), window_.get());
   frConfig = config_.get();
 }
 

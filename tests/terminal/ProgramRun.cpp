@@ -19,8 +19,8 @@ namespace zelvano::test {
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const ProgramOptions& options) {
   TempFolder scratch;
-  const std::string outFile = platform::FromPath(scratch.path() / "out");
-  const std::string errFile = platform::FromPath(scratch.path() / "err");
+  const std::string outFile = platform::FromPath(scratch.Path() / "out");
+  const std::string errFile = platform::FromPath(scratch.Path() / "err");
 
   std::vector<std::string> environment;
   for (char** variable = environ; *variable; ++variable) {
@@ -65,7 +65,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (!signalled) throw std::runtime_error(program + " ended before the signal could be sent");
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, scratch.read("out"), scratch.read("err")};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, scratch.Read("out"), scratch.Read("err")};
 }
 
 }  // namespace zelvano::test

@@ -61,12 +61,12 @@ class ConfiguracaoCommand : public testing::TestWithParam<ConfigCase> {};
 TEST_P(ConfiguracaoCommand, storesAsGravarOrRefusesBeforeWriting) {
   const ConfigCase& c = GetParam();
   TempFolder programa;
-  if (c.before) programa.write("migracao.ini", *c.before);
-  if (c.withConfigIni) programa.write("config.ini", kConfigIni);
+  if (c.before) programa.Write("migracao.ini", *c.before);
+  if (c.withConfigIni) programa.Write("config.ini", kConfigIni);
   std::vector<std::string> arguments{"configuracao"};
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
 
-  const TerminalResult result = RunTerminal(arguments, programa.withSeparator());
+  const TerminalResult result = RunTerminal(arguments, programa.WithSeparator());
 
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(result.out, c.out);
@@ -77,17 +77,17 @@ TEST_P(ConfiguracaoCommand, storesAsGravarOrRefusesBeforeWriting) {
   }
   const bool stored = c.status == 0 && c.after;
   if (stored) {
-    const std::string log = programa.read("migracao.log");
+    const std::string log = programa.Read("migracao.log");
     EXPECT_NE(log.find("Início da operação CONFIGURAÇÃO"), std::string::npos) << log;
     EXPECT_NE(log.find("Fim da operação CONFIGURAÇÃO: concluída"), std::string::npos) << log;
   } else {
-    EXPECT_FALSE(std::filesystem::exists(programa.path() / "migracao.log")) << "nothing was done";
+    EXPECT_FALSE(std::filesystem::exists(programa.Path() / "migracao.log")) << "nothing was done";
   }
   const std::optional<std::string> expected = c.after ? c.after : c.before;
   if (expected) {
-    EXPECT_EQ(programa.read("migracao.ini"), *expected);
+    EXPECT_EQ(programa.Read("migracao.ini"), *expected);
   } else {
-    EXPECT_FALSE(std::filesystem::exists(programa.path() / "migracao.ini"));
+    EXPECT_FALSE(std::filesystem::exists(programa.Path() / "migracao.ini"));
   }
 }
 
@@ -213,30 +213,30 @@ TEST(ConfiguracaoCommandFailure, aRefusedWriteShowsTheStoresMessagesAndFails) {
   TempFolder programa;
   const std::string before = "[MIGRACAO]\r\nHOST=ANTIGO\r\n";
   // A file the system refuses to write, also to root.
-  const ScopedImmutable file(programa.write("migracao.ini", before));
+  const ScopedImmutable file(programa.Write("migracao.ini", before));
   if (!file.Made()) GTEST_SKIP() << "this file system cannot make a file immutable";
 
-  const TerminalResult result = RunTerminal({"configuracao", "HOST=NOVO"}, programa.withSeparator());
+  const TerminalResult result = RunTerminal({"configuracao", "HOST=NOVO"}, programa.WithSeparator());
 
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   const std::string message =
-      "Erro na função [GravaINI]:  Unable to write to " + programa.withSeparator() + "migracao.ini\n";
+      "Erro na função [GravaINI]:  Unable to write to " + programa.WithSeparator() + "migracao.ini\n";
   EXPECT_EQ(result.err, message + message + message + message + message +
                             "zelvano3: CONFIGURAÇÃO não chegou ao fim; veja as linhas acima.\n");
-  EXPECT_EQ(programa.read("migracao.ini"), before);
+  EXPECT_EQ(programa.Read("migracao.ini"), before);
 }
 #endif
 
 TEST(ConfiguracaoCommandFailure, anUnreadableFileWritesNothing) {
   TempFolder programa;
-  std::filesystem::create_directory(programa.path() / "migracao.ini");
-  const TerminalResult result = RunTerminal({"configuracao", "HOST=NOVO"}, programa.withSeparator());
+  std::filesystem::create_directory(programa.Path() / "migracao.ini");
+  const TerminalResult result = RunTerminal({"configuracao", "HOST=NOVO"}, programa.WithSeparator());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_NE(result.err.find("Erro na função [ConfigINI]:  "), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("nada foi gravado"), std::string::npos) << result.err;
-  EXPECT_TRUE(std::filesystem::is_directory(programa.path() / "migracao.ini"));
+  EXPECT_TRUE(std::filesystem::is_directory(programa.Path() / "migracao.ini"));
 }
 
 }  // namespace

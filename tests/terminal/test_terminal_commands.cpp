@@ -13,15 +13,15 @@ using namespace zelvano::test;
 // Without the server: settings that fail before any service is called.
 TEST(TerminalOperationFailures, aPortThatIsNoNumberEndsWithTheErrorBoxText) {
   TempFolder programa;
-  programa.write("migracao.ini", "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=abc\r\nDATABASE=" +
-                                     platform::FromPath(programa.path() / "BANCO.FDB") + "\r\nLOCALBACKUP=" +
-                                     platform::FromPath(programa.path() / "BK") + "\r\nNOMEBACKUP=B.BKP\r\n");
-  const TerminalResult result = RunTerminal({"backup"}, programa.withSeparator());
+  programa.Write("migracao.ini", "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=abc\r\nDATABASE=" +
+                                     platform::FromPath(programa.Path() / "BANCO.FDB") + "\r\nLOCALBACKUP=" +
+                                     platform::FromPath(programa.Path() / "BK") + "\r\nNOMEBACKUP=B.BKP\r\n");
+  const TerminalResult result = RunTerminal({"backup"}, programa.WithSeparator());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "'abc' is not a valid integer value.\n");
   EXPECT_EQ(result.out, "");
   EXPECT_NE(
-      programa.read("migracao.log").find("Fim da operação BACKUP: erro: 'abc' is not a valid integer value."),
+      programa.Read("migracao.log").find("Fim da operação BACKUP: erro: 'abc' is not a valid integer value."),
       std::string::npos);
 }
 
@@ -46,7 +46,7 @@ TEST(TerminalArguments, usageVersionAndRefusals) {
       {{"configuracao", "--sim"}, 1, "", "argumento sem \"=\": --sim"},
   };
   for (const Case& c : cases) {
-    const TerminalResult result = RunTerminal(c.arguments, programa.withSeparator());
+    const TerminalResult result = RunTerminal(c.arguments, programa.WithSeparator());
     const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.front();
     EXPECT_EQ(result.status, c.status) << shown;
     EXPECT_EQ(result.out.rfind(c.outStart, 0), 0u) << shown << ": " << result.out;
@@ -59,5 +59,5 @@ TEST(TerminalArguments, usageVersionAndRefusals) {
       EXPECT_EQ(result.out, "") << shown;
     }
   }
-  EXPECT_TRUE(std::filesystem::is_empty(programa.path())) << "no command here may write a file";
+  EXPECT_TRUE(std::filesystem::is_empty(programa.Path())) << "no command here may write a file";
 }

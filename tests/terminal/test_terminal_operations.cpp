@@ -25,11 +25,12 @@ class TerminalOperations : public MigrationTest {
   void SetUp() override {
     MigrationTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    program_.write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programa_.Usuario + "\r\nSENHA=" +
-                                       programa_.Senha + "\r\nFBCLIENT3=" + programa_.FbClient3 + "\r\n");
+    program_.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programa_.user +
+                                       "\r\nSENHA=" + programa_.password +
+                                       "\r\nFBCLIENT3=" + programa_.firebird3Client + "\r\n");
   }
   TerminalResult Run(const std::vector<std::string>& arguments) const {
-    return RunTerminal(arguments, program_.withSeparator());
+    return RunTerminal(arguments, program_.WithSeparator());
   }
 };
 
@@ -55,14 +56,14 @@ TEST_F(TerminalOperations, backupThenRestore_logLinesOnStandardOutputAndStatusZe
   EXPECT_NE(Isql(Database(), "select nome from clientes;").find("JOSÉ"), std::string::npos);
 
   // The same migracao.log as the window's.
-  const std::string log = program_.read("migracao.log");
+  const std::string log = program_.Read("migracao.log");
   for (const char* line :
        {"Início da operação BACKUP", "Fim da operação BACKUP: concluída",
         "............Arquivo deletado com sucesso..................", "Início da operação RESTORE",
         "............Restore Concluido..................", "Fim da operação RESTORE: concluída"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
   }
-  EXPECT_EQ(log.find(programa_.Senha), std::string::npos) << "the password is never written";
+  EXPECT_EQ(log.find(programa_.password), std::string::npos) << "the password is never written";
 }
 
 TEST_F(TerminalOperations, aServiceErrorIsTheErrorBoxTextWithStatusOne) {
@@ -96,7 +97,7 @@ TEST_P(TerminalQuestionDuringBackup, answeredOnTheTerminalOrBySim) {
   CreateDatabase(Database(), "create table clientes (id integer primary key, \"OFFSET\" integer);\n");
   WriteUsualSettings("LOCALHOST");
 
-  const TerminalResult backup = RunTerminal(c.arguments, program_.withSeparator(), c.input);
+  const TerminalResult backup = RunTerminal(c.arguments, program_.WithSeparator(), c.input);
 
   EXPECT_EQ(backup.status, c.status) << backup.err;
   EXPECT_NE(backup.err.find("Deseja continuar o BACKUP assim mesmo? (s/N) "), std::string::npos)

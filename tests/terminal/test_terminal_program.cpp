@@ -17,7 +17,7 @@ const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_Q
 
 // The program copied into `folder`, so that its settings files are that folder's.
 std::string InstallProgram(const TempFolder& folder) {
-  const auto target = folder.path() / "zelvano3";
+  const auto target = folder.Path() / "zelvano3";
   std::filesystem::copy_file(ZELVANO3_PROGRAM, target);
   return platform::FromPath(target);
 }
@@ -59,7 +59,7 @@ TEST(ProgramWithoutDisplay, commandsRunAndNoArgumentsGiveTheUsage) {
       }
     }
   }
-  EXPECT_EQ(folder.read("migracao.ini"),
+  EXPECT_EQ(folder.Read("migracao.ini"),
             "[MIGRACAO]\r\nHOST=SERVIDOR\r\nPORTA=\r\nDATABASE=\r\nLOCALBACKUP=\r\n"
             "NOMEBACKUP=\r\n");
 }
@@ -73,8 +73,9 @@ TEST_P(InterruptedOperation, theOperationEndsFirstThenTheProgramExits) {
                  "create table clientes (id integer primary key, nome varchar(40));\n"
                  "insert into clientes values (1, 'JOSÉ');\n");
   WriteUsualSettings("LOCALHOST");
-  program_.write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programa_.Usuario + "\r\nSENHA=" +
-                                     programa_.Senha + "\r\nFBCLIENT3=" + programa_.FbClient3 + "\r\n");
+  program_.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programa_.user +
+                                     "\r\nSENHA=" + programa_.password +
+                                     "\r\nFBCLIENT3=" + programa_.firebird3Client + "\r\n");
   const std::string program = InstallProgram(program_);
   const ProgramRun backup = RunProgram(program, {"backup"}, {.unset = kNoDisplay});
   ASSERT_EQ(backup.status, 0) << backup.err;

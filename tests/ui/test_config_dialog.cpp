@@ -43,7 +43,7 @@ class TestConfigDialog : public QObject {
   void init() {
     programa = std::make_unique<test::TempFolder>();
     boxes = std::make_unique<test::BoxRecorder>();
-    dialog = std::make_unique<TfrConfig>(programa->withSeparator());
+    dialog = std::make_unique<TfrConfig>(programa->WithSeparator());
   }
   void cleanup() {
     dialog.reset();
@@ -63,11 +63,11 @@ class TestConfigDialog : public QObject {
     QCOMPARE(editTexts(), QStringList(5, QString()));
     QCOMPARE(dialog->focusWidget(), edit("edtHost"));
     QVERIFY(boxes->boxes.empty());
-    QVERIFY(!std::filesystem::exists(programa->path() / "migracao.ini"));
+    QVERIFY(!std::filesystem::exists(programa->Path() / "migracao.ini"));
   }
 
   void show_loadsEachKeyIntoItsEditInUpperCaseWhereRequired() {
-    programa->write("migracao.ini",
+    programa->Write("migracao.ini",
                     "[migracao]\r\nhost=servidor\r\nPorta= 3051 \r\nDATABASE=/dados/Zarnek.fdb\r\n"
                     "LOCALBACKUP=/bk/Novo\r\nNOMEBACKUP=Bd.bkp\r\n");
     showDialog();
@@ -79,12 +79,12 @@ class TestConfigDialog : public QObject {
   }
 
   void everyShow_replacesWhatTheEditsHeld() {
-    programa->write("migracao.ini", "[MIGRACAO]\r\nHOST=PRIMEIRO\r\n");
+    programa->Write("migracao.ini", "[MIGRACAO]\r\nHOST=PRIMEIRO\r\n");
     showDialog();
     edit("edtHost")->setText("digitado");
     edit("edtPorta")->setText("9");
     dialog->hide();
-    programa->write("migracao.ini", "[MIGRACAO]\r\nHOST=SEGUNDO\r\n");
+    programa->Write("migracao.ini", "[MIGRACAO]\r\nHOST=SEGUNDO\r\n");
     showDialog();
     QCOMPARE(edit("edtHost")->text(), QStringLiteral("SEGUNDO"));
     QCOMPARE(edit("edtPorta")->text(), QString());
@@ -129,7 +129,7 @@ class TestConfigDialog : public QObject {
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QVERIFY(boxes->boxes.empty());
-    QCOMPARE(programa->read("migracao.ini"),
+    QCOMPARE(programa->Read("migracao.ini"),
              "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=\r\nDATABASE=" + database +
                  "\r\nLOCALBACKUP=" + pastaBackup + "\r\nNOMEBACKUP=" + nome + "\r\n");
     QCOMPARE(Migra->Host(), std::string("LOCALHOST"));
@@ -175,19 +175,19 @@ class TestConfigDialog : public QObject {
     for (const char* stored : {"HOST", "PORTA", "DATABASE", "LOCALBACKUP", "NOMEBACKUP"}) {
       expected += std::string(stored) + "=" + (key == stored ? "A" : "") + "\r\n";
     }
-    QCOMPARE(programa->read("migracao.ini"), expected);
+    QCOMPARE(programa->Read("migracao.ini"), expected);
   }
 
   void gravar_storesHandWrittenLowerCaseHostInUpperCase() {
-    programa->write("migracao.ini", "[MIGRACAO]\r\nHOST=localhost\r\nPORTA=3050\r\n; nota do operador\r\n");
+    programa->Write("migracao.ini", "[MIGRACAO]\r\nHOST=localhost\r\nPORTA=3050\r\n; nota do operador\r\n");
     showDialog();
     QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
-    const std::string stored = programa->read("migracao.ini");
+    const std::string stored = programa->Read("migracao.ini");
     QVERIFY(stored.starts_with("[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=3050\r\n; nota do operador\r\n"));
   }
 
   void carregaConfigLocal_fillsLocalServerValuesFromConfigIni() {
-    programa->write("config.ini", "[CONEXAO]\r\nCAMINHO=/srv/Dados/ZARNEK.FDB\r\nOUTRA=1\r\n");
+    programa->Write("config.ini", "[CONEXAO]\r\nCAMINHO=/srv/Dados/ZARNEK.FDB\r\nOUTRA=1\r\n");
     showDialog();
     QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
     const QString database =
@@ -197,7 +197,7 @@ class TestConfigDialog : public QObject {
     QCOMPARE(editTexts(), (QStringList{"LOCALHOST", "3050", database, localBackup, "BDZARNEK.BKP"}));
     QVERIFY(boxes->boxes.empty());
     QVERIFY(dialog->isVisible());
-    QVERIFY(!std::filesystem::exists(programa->path() / "migracao.ini"));  // nothing stored
+    QVERIFY(!std::filesystem::exists(programa->Path() / "migracao.ini"));  // nothing stored
   }
 
   void carregaConfigLocal_withoutConfigIni_emptiesDatabaseWithoutBox() {
@@ -212,13 +212,13 @@ class TestConfigDialog : public QObject {
 
   void closingWithoutSaving_leavesFileAndMigraUnchanged() {
     const std::string stored = "[MIGRACAO]\r\nHOST=SERVIDOR\r\nPORTA=3051\r\n";
-    programa->write("migracao.ini", stored);
+    programa->Write("migracao.ini", stored);
     Migra->SetHost("ANTES");
     showDialog();
     QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
     QVERIFY(dialog->close());
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(programa->read("migracao.ini"), stored);
+    QCOMPARE(programa->Read("migracao.ini"), stored);
     QCOMPARE(Migra->Host(), std::string("ANTES"));
     QCOMPARE(Migra->Porta(), std::string());
     showDialog();
@@ -232,7 +232,7 @@ class TestConfigDialog : public QObject {
     QTest::keyClick(edit("edtPorta"), Qt::Key_Enter);
     QTest::keyClick(edit("edtHost"), Qt::Key_Escape);
     QVERIFY(dialog->isVisible());
-    QVERIFY(!std::filesystem::exists(programa->path() / "migracao.ini"));
+    QVERIFY(!std::filesystem::exists(programa->Path() / "migracao.ini"));
     QVERIFY(Migra->Host().empty());
   }
 
@@ -246,17 +246,17 @@ class TestConfigDialog : public QObject {
     button("BitBtn2")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(edit("edtHost")->text(), QStringLiteral("LOCALHOST"));
-    QVERIFY(!std::filesystem::exists(programa->path() / "migracao.ini"));
+    QVERIFY(!std::filesystem::exists(programa->Path() / "migracao.ini"));
 
     button("BitBtn1")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(!dialog->isVisible());
-    QVERIFY(programa->read("migracao.ini").starts_with("[MIGRACAO]\r\nHOST=LOCALHOST\r\n"));
+    QVERIFY(programa->Read("migracao.ini").starts_with("[MIGRACAO]\r\nHOST=LOCALHOST\r\n"));
   }
 
   void unreadableSettingsFile_warnsOncePerKeyAndLeavesEditsEmpty() {
     // A folder where the file should be: every read of it fails.
-    std::filesystem::create_directory(programa->path() / "migracao.ini");
+    std::filesystem::create_directory(programa->Path() / "migracao.ini");
     showDialog();
     QCOMPARE(boxes->boxes.size(), std::size_t{5});
     for (const test::RecordedBox& box : boxes->boxes) {
@@ -267,14 +267,14 @@ class TestConfigDialog : public QObject {
   }
 
   void failingGravar_warnsPerKeyKeepsValuesInMigraAndStillCloses() {
-    std::filesystem::create_directory(programa->path() / "migracao.ini");
+    std::filesystem::create_directory(programa->Path() / "migracao.ini");
     showDialog();
     boxes->boxes.clear();
     QTest::keyClicks(edit("edtHost"), "srv");
     QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
     QCOMPARE(boxes->boxes.size(), std::size_t{5});
     const QString expected = QStringLiteral("Erro na função [GravaINI]:  Unable to write to ") +
-                             QString::fromStdString(programa->withSeparator()) + "migracao.ini";
+                             QString::fromStdString(programa->WithSeparator()) + "migracao.ini";
     QCOMPARE(boxes->boxes.front().text, expected);
     QCOMPARE(Migra->Host(), std::string("SRV"));
     QVERIFY(!dialog->isVisible());

@@ -63,7 +63,7 @@ class TestMainWindow : public test::WindowTest {
   }
 
   void settingsFileOnlyInProgramFolder_viewStaysEmpty() {
-    programFolder_->write("migracao.ini", "[MIGRACAO]\r\nHOST=PROGRAMA\r\n");
+    programFolder_->Write("migracao.ini", "[MIGRACAO]\r\nHOST=PROGRAMA\r\n");
     showWindow();
     QCOMPARE(view(), QString());
     QVERIFY(boxes_->boxes.empty());
@@ -81,40 +81,40 @@ class TestMainWindow : public test::WindowTest {
   void settingsFileInCurrentDirectory_isShownDecoded() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
-    programFolder_->write("migracao.ini", "[MIGRACAO]\r\nHOST=PROGRAMA\r\n");
-    currentFolder_->write("migracao.ini", bytes.toStdString());
+    programFolder_->Write("migracao.ini", "[MIGRACAO]\r\nHOST=PROGRAMA\r\n");
+    currentFolder_->Write("migracao.ini", bytes.toStdString());
     showWindow();
     QCOMPARE(view(), shown);
   }
 
   void folderNamedLikeSettingsFile_doesNotCount() {
-    std::filesystem::create_directory(currentFolder_->path() / "migracao.ini");
+    std::filesystem::create_directory(currentFolder_->Path() / "migracao.ini");
     showWindow();
     QCOMPARE(view(), QString());
     QVERIFY(boxes_->boxes.empty());
   }
 
   void unreadableSettingsFile_showsErrorBoxAndLeavesViewEmpty() {
-    const std::string file = currentFolder_->write("migracao.ini", "[MIGRACAO]\r\n");
+    const std::string file = currentFolder_->Write("migracao.ini", "[MIGRACAO]\r\n");
     std::filesystem::permissions(file, std::filesystem::perms::none);
     if (std::ifstream(file).is_open()) QSKIP("this user reads files whatever their permissions");
     showWindow();
     QCOMPARE(view(), QString());
     QCOMPARE(boxes_->boxes.size(), std::size_t{1});
     QVERIFY(boxes_->boxes.front().text.contains(
-        QDir::toNativeSeparators(QDir(currentFolder_->path()).absoluteFilePath("migracao.ini"))));
+        QDir::toNativeSeparators(QDir(currentFolder_->Path()).absoluteFilePath("migracao.ini"))));
   }
 
   void loadingAFileThatCannotBeOpened_namesFullPathAndReasonAndEmptiesView() {
-    currentFolder_->write("migracao.ini", "[MIGRACAO]\r\nHOST=ANTIGO\r\n");
+    currentFolder_->Write("migracao.ini", "[MIGRACAO]\r\nHOST=ANTIGO\r\n");
     showWindow();
     QVERIFY(view().contains("ANTIGO"));
-    std::filesystem::remove(currentFolder_->path() / "migracao.ini");
+    std::filesystem::remove(currentFolder_->Path() / "migracao.ini");
     window_->RunHandler([this] { window_->MostrarMigracao(); });
     QCOMPARE(view(), QString());
     QCOMPARE(boxes_->boxes.size(), std::size_t{1});
     const QString path = QDir::toNativeSeparators(
-        QDir(QString::fromStdString(currentFolder_->withSeparator())).absoluteFilePath("migracao.ini"));
+        QDir(QString::fromStdString(currentFolder_->WithSeparator())).absoluteFilePath("migracao.ini"));
     // The reason is the system's own text ("No such file or directory", on Windows "File not found."
     // or its translation), as Qt gives it for the same missing file.
     QFile missing(path);
@@ -126,10 +126,10 @@ class TestMainWindow : public test::WindowTest {
   }
 
   void configuracaoClosedWithoutSaving_reloadsViewAndTurnsCaptionGreen() {
-    currentFolder_->write("migracao.ini", "[MIGRACAO]\r\nHOST=ANTES\r\n");
+    currentFolder_->Write("migracao.ini", "[MIGRACAO]\r\nHOST=ANTES\r\n");
     showWindow();
     Child<QPlainTextEdit>("mmConfig")->setPlainText("digitado pelo operador");
-    currentFolder_->write("migracao.ini", "[MIGRACAO]\r\nHOST=DEPOIS\r\n");
+    currentFolder_->Write("migracao.ini", "[MIGRACAO]\r\nHOST=DEPOIS\r\n");
     runConfiguracao([](TfrConfig* dialog) { dialog->close(); });
     QCOMPARE(view(), QStringLiteral("[MIGRACAO]\nHOST=DEPOIS\n"));
     QCOMPARE(caption("btnConfiguracao"), kVerde);
@@ -137,7 +137,7 @@ class TestMainWindow : public test::WindowTest {
   }
 
   void configuracaoWithGravar_showsTheStoredFileWhenRunFromProgramFolder() {
-    test::CurrentDirectory naPasta(QString::fromStdString(programFolder_->withSeparator()));
+    test::CurrentDirectory naPasta(QString::fromStdString(programFolder_->WithSeparator()));
     showWindow();
     runConfiguracao([](TfrConfig* dialog) {
       dialog->LerHostLocal();
@@ -150,9 +150,9 @@ class TestMainWindow : public test::WindowTest {
   }
 
   void configuracaoWithoutFileInCurrentDirectory_keepsView() {
-    currentFolder_->write("migracao.ini", "[MIGRACAO]\r\nHOST=ANTES\r\n");
+    currentFolder_->Write("migracao.ini", "[MIGRACAO]\r\nHOST=ANTES\r\n");
     showWindow();
-    std::filesystem::remove(currentFolder_->path() / "migracao.ini");
+    std::filesystem::remove(currentFolder_->Path() / "migracao.ini");
     runConfiguracao([](TfrConfig* dialog) { dialog->close(); });
     QCOMPARE(view(), QStringLiteral("[MIGRACAO]\nHOST=ANTES\n"));
     QCOMPARE(caption("btnConfiguracao"), kVerde);

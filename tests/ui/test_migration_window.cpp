@@ -34,20 +34,20 @@ class TestMigrationWindow : public QObject {
     }
     test::TempFolder programa;
     test::TempFolder dados;
-    test::LetServerUse(platform::FromPath(dados.path()));
-    const std::string database = platform::FromPath(dados.path() / "ZARNEK.FDB");
-    const std::string backup = platform::FromPath(dados.path() / "BACKUP");
+    test::LetServerUse(platform::FromPath(dados.Path()));
+    const std::string database = platform::FromPath(dados.Path() / "ZARNEK.FDB");
+    const std::string backup = platform::FromPath(dados.Path() / "BACKUP");
     test::CreateDatabase(*server, database,
                          "create table clientes (id integer primary key, nome varchar(40));\n"
                          "insert into clientes values (1, 'JOSÉ');\n");
-    programa.write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + server->user + "\r\nSENHA=" + server->password +
+    programa.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + server->user + "\r\nSENHA=" + server->password +
                                        "\r\nFBCLIENT3=" + test::SystemClientLibrary() + "\r\n");
-    programa.write("migracao.ini", "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=" + std::to_string(server->port) +
+    programa.Write("migracao.ini", "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=" + std::to_string(server->port) +
                                        "\r\nDATABASE=" + database + "\r\nLOCALBACKUP=" + backup +
                                        "\r\nNOMEBACKUP=ZARNEK.FBK\r\n");
     test::BoxRecorder boxes;
-    auto janela = std::make_unique<TfrZelvano>(programa.withSeparator());
-    auto config = std::make_unique<TfrConfig>(programa.withSeparator());
+    auto janela = std::make_unique<TfrZelvano>(programa.WithSeparator());
+    auto config = std::make_unique<TfrConfig>(programa.WithSeparator());
     janela->show();
     QVERIFY(QTest::qWaitForWindowExposed(janela.get()));
     auto* log = janela->findChild<QPlainTextEdit*>("mmOperacao");

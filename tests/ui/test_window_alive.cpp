@@ -65,7 +65,7 @@ QStringList Lines(const QString& text) { return text.split(u'\n'); }
 // migracao.log's lines without their date and time.
 QStringList LogFileLines(const test::TempFolder& programa) {
   QStringList lines;
-  const QString text = QString::fromStdString(programa.read("migracao.log"));
+  const QString text = QString::fromStdString(programa.Read("migracao.log"));
   for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
     static const QRegularExpression stamp(QStringLiteral(R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d )"));
     const auto match = stamp.match(line);
@@ -125,10 +125,10 @@ class TestWindowAlive : public test::WindowTest {
 
   void download_serverWaitsBeforeAnswering_windowKeepsHandlingEvents() {
     test::TempFolder fabrica;
-    test::MinisignTool maker(fabrica.path() / "chave");
+    test::MinisignTool maker(fabrica.Path() / "chave");
     const std::string assinado(300'000, 'A');
     const std::string servido(300'000, 'B');
-    const std::string assinatura = maker.Sign(fabrica.write("Tekmora.exe", assinado));
+    const std::string assinatura = maker.Sign(fabrica.Write("Tekmora.exe", assinado));
     test::LoopbackServer server;
     server.ServeFile("/programas/Tekmora.exe.minisig", assinatura);
     // The program the server sends, after a wait, is not the one the maker signed.
@@ -137,7 +137,7 @@ class TestWindowAlive : public test::WindowTest {
       res.set_content(servido, "application/octet-stream");
     });
     server.Start();
-    programFolder_->write("zelvano3.ini", "[PROGRAMA]\r\nURLDOWNLOAD=" + server.Url("/programas") +
+    programFolder_->Write("zelvano3.ini", "[PROGRAMA]\r\nURLDOWNLOAD=" + server.Url("/programas") +
                                               "\r\nCHAVEPUBLICA=" + maker.PublicKey() + "\r\n");
     openWindow();
     DuringTheOperation seen;
@@ -179,8 +179,8 @@ class TestWindowAlive : public test::WindowTest {
       QSKIP(whyNot.c_str());
     }
     test::TempFolder dados;
-    test::LetServerUse(platform::FromPath(dados.path()));
-    const std::string database = platform::FromPath(dados.path() / "ZARNEK.FDB");
+    test::LetServerUse(platform::FromPath(dados.Path()));
+    const std::string database = platform::FromPath(dados.Path() / "ZARNEK.FDB");
     // Large enough that the service and the copy take a while.
     test::CreateDatabase(*server, database,
                          "create table clientes (id integer primary key, nome varchar(200));\n"
@@ -194,12 +194,12 @@ class TestWindowAlive : public test::WindowTest {
                          "end^\n"
                          "set term ;^\n"
                          "commit;\n");
-    programFolder_->write("zelvano3.ini",
+    programFolder_->Write("zelvano3.ini",
                           "[PROGRAMA]\r\nUSUARIO=" + server->user + "\r\nSENHA=" + server->password + "\r\n");
-    programFolder_->write("migracao.ini",
+    programFolder_->Write("migracao.ini",
                           "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=" + std::to_string(server->port) +
                               "\r\nDATABASE=" + database + "\r\nLOCALBACKUP=" +
-                              platform::FromPath(dados.path() / "BACKUP") + "\r\nNOMEBACKUP=ZARNEK.FBK\r\n");
+                              platform::FromPath(dados.Path() / "BACKUP") + "\r\nNOMEBACKUP=ZARNEK.FBK\r\n");
     openWindow();
     DuringTheOperation seen;
     interfere(seen);
@@ -223,7 +223,7 @@ class TestWindowAlive : public test::WindowTest {
     QCOMPARE(inFile.first(), QStringLiteral("Início da operação BACKUP"));
     QCOMPARE(inFile.mid(1, inFile.size() - 2), shown);
     QCOMPARE(inFile.last(), QStringLiteral("Fim da operação BACKUP: concluída"));
-    QVERIFY(!QString::fromStdString(programFolder_->read("migracao.log"))
+    QVERIFY(!QString::fromStdString(programFolder_->Read("migracao.log"))
                  .contains(QString::fromStdString(server->password)));
     expectInterferenceIgnored(seen);
   }
@@ -274,7 +274,7 @@ class TestWindowAlive : public test::WindowTest {
 
   void failuresOnTheWorker_warningAndErrorBoxesOnTheWindowThreadAndInMigracaoLog() {
     // The settings file cannot be read: the store warns, then BACKUP fails on the empty port.
-    std::filesystem::create_directory(programFolder_->path() / "migracao.ini");
+    std::filesystem::create_directory(programFolder_->Path() / "migracao.ini");
     openWindow();
     Heartbeat heartbeat;
     QTest::mouseClick(Child<QPushButton>("btnBackup"), Qt::LeftButton);
@@ -294,7 +294,7 @@ class TestWindowAlive : public test::WindowTest {
   }
 
   void configuracao_loggedOnTheWindowThreadAndAnUnwritableLogStopsNothing() {
-    std::filesystem::create_directory(programFolder_->path() / "migracao.log");
+    std::filesystem::create_directory(programFolder_->Path() / "migracao.log");
     openWindow();
     test::WhenModalOpens([](QWidget* modal) { modal->close(); });
     QTest::mouseClick(Child<QPushButton>("btnConfiguracao"), Qt::LeftButton);
