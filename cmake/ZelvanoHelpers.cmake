@@ -17,7 +17,13 @@ endfunction()
 function(zelvano_add_gui_test name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE zelvano_gui_test_support)
-  add_test(NAME ${name} COMMAND ${name})
+  if(CMAKE_CROSSCOMPILING)
+    # Without a console (Wine, output to a file) Qt Test sends its report to the debugger; into a
+    # file instead, which scripts/wine-run.sh prints after the run.
+    add_test(NAME ${name} COMMAND ${name} -o ${CMAKE_CURRENT_BINARY_DIR}/${name}-report.txt,txt)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     LABELS gui)

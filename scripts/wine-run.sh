@@ -8,9 +8,18 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=windows-env.sh
 . "$root/scripts/windows-env.sh"
+# A Qt Test program given -o FILE,txt writes its report there (see zelvano_add_gui_test).
+report=
+for argument in "$@"; do
+  case $argument in *-report.txt,txt) report=${argument%,txt} ;; esac
+done
+[ -z "$report" ] || rm -f "$report"
 output=$(mktemp)
 "$windows_wine" "$@" >"$output" 2>&1 </dev/null
 status=$?
 tr -d '\r' <"$output"
 rm -f "$output"
+if [ -n "$report" ]; then
+  if [ -f "$report" ]; then tr -d '\r' <"$report"; else echo "(no report written: $report)"; fi
+fi
 exit "$status"
