@@ -6,11 +6,9 @@
 #include <cstdint>
 #include <string>
 
-namespace zelvano {
+#include "operations/Operation.h"
 
-// The operations the operator starts, named by their captions; each front end maps them to what
-// starts them (the window to its buttons).
-enum class Operation { Configuracao, Backup, Instalar, Restore, Verificar, Atualizar };
+namespace zelvano {
 
 // The progress bar as last set: what a step that borrows the bar puts back afterwards.
 struct ProgressBarState {

@@ -18,24 +18,6 @@ bool IsYes(const std::string& answer) {
 
 }  // namespace
 
-const char* Caption(Operation operation) {
-  switch (operation) {
-    case Operation::Configuracao:
-      return "CONFIGURAÇÃO";
-    case Operation::Backup:
-      return "BACKUP";
-    case Operation::Instalar:
-      return "INSTALAR";
-    case Operation::Restore:
-      return "RESTORE";
-    case Operation::Verificar:
-      return "VERIFICAR";
-    case Operation::Atualizar:
-      return "ATUALIZAR";
-  }
-  return "";
-}
-
 TerminalConsole::TerminalConsole(TerminalStreams io, bool answerYes)
     : io_(io), answerYes_(answerYes), progress_(io.err, io.errIsTerminal) {}
 

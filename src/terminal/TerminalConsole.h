@@ -39,7 +39,4 @@ class TerminalConsole : public Console {
   std::set<Operation> completed_;
 };
 
-// The caption of the button that starts `operation`, such as "BACKUP".
-const char* Caption(Operation operation);
-
 }  // namespace zelvano::terminal

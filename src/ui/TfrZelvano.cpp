@@ -127,19 +127,19 @@ void TfrZelvano::btnConfiguracaoClick() {
 
 // The operations end by marking themselves complete through the console.
 void TfrZelvano::btnBackupClick() {
-  RunOperation("BACKUP", [this] { FServicos.RunBackup(MigraCriado()); });
+  RunOperation(Caption(Operation::Backup), [this] { FServicos.RunBackup(MigraCriado()); });
 }
 void TfrZelvano::btnInstalarClick() {
-  RunOperation("INSTALAR", [this] { FDownloads.RunInstalar(MigraCriado()); });
+  RunOperation(Caption(Operation::Instalar), [this] { FDownloads.RunInstalar(MigraCriado()); });
 }
 void TfrZelvano::btnRestoreClick() {
-  RunOperation("RESTORE", [this] { FServicos.RunRestore(MigraCriado()); });
+  RunOperation(Caption(Operation::Restore), [this] { FServicos.RunRestore(MigraCriado()); });
 }
 void TfrZelvano::btnVerificarClick() {
-  RunOperation("VERIFICAR", [this] { FDownloads.RunVerificar(); });
+  RunOperation(Caption(Operation::Verificar), [this] { FDownloads.RunVerificar(); });
 }
 void TfrZelvano::btnAtualizarClick() {
-  RunOperation("ATUALIZAR", [this] { FDownloads.RunAtualizar(); });
+  RunOperation(Caption(Operation::Atualizar), [this] { FDownloads.RunAtualizar(); });
 }
 
 }  // namespace zelvano
