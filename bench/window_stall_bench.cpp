@@ -4,6 +4,7 @@
 // (the folder holds migracao.ini and zelvano3.ini).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -54,7 +55,11 @@ int main(int argc, char** argv) {
   QObject::connect(&batimento, &QTimer::timeout, bate);
   relogio.start();
   batimento.start();
+  // The click returns at once; the operation ends with the window's OperationEnded.
+  QEventLoop fim;
+  QObject::connect(janela.get(), &zelvano::TfrZelvano::OperationEnded, &fim, &QEventLoop::quit);
   janela->findChild<QPushButton*>(backup ? "btnBackup" : "btnRestore")->click();
+  if (janela->Busy()) fim.exec();
   bate();
   const qint64 total = relogio.elapsed();
 

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <link.h>
 #include <pwd.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 #include "platform/Platform.h"
 
@@ -55,17 +57,17 @@ bool IsWindows64() {
 }
 
 void OpenWithDesktop(const std::string& path) {
-  // Detached through a double fork, so no zombie is left and the opened program outlives us.
-  const pid_t child = fork();
-  if (child == 0) {
-    setsid();
-    if (fork() == 0) {
-      execlp("xdg-open", "xdg-open", path.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    _exit(0);
-  }
-  if (child > 0) waitpid(child, nullptr, 0);
+  // posix_spawn, not fork: this process runs threads (Qt's, the Firebird client's), and a forked
+  // child of a threaded process may only call async-signal-safe functions. In a session of its
+  // own, so the opened program outlives us; a thread reaps it, so no zombie is left.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  char* const arguments[] = {const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()), nullptr};
+  pid_t child = 0;
+  const int failed = posix_spawnp(&child, "xdg-open", nullptr, &attributes, arguments, environ);
+  posix_spawnattr_destroy(&attributes);
+  if (failed == 0) std::thread([child] { waitpid(child, nullptr, 0); }).detach();
 }
 
 // The desktop's opener is a program of its own; its windows have no owner here.

@@ -1,8 +1,5 @@
 #include "ui/HandlerGuard.h"
 
-#include <QString>
-#include <exception>
-
 #include "ui/MessageBoxes.h"
 
 namespace zelvano {
@@ -10,10 +7,18 @@ namespace zelvano {
 void RunGuarded(QWidget* window, const std::function<void()>& handler) {
   try {
     handler();
-  } catch (const std::exception& error) {
-    ShowErrorBox(window, QString::fromUtf8(error.what()));
   } catch (...) {
-    ShowErrorBox(window, QStringLiteral("Erro desconhecido"));
+    ShowErrorBox(window, ErrorMessage(std::current_exception()));
+  }
+}
+
+QString ErrorMessage(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& raised) {
+    return QString::fromUtf8(raised.what());
+  } catch (...) {
+    return QStringLiteral("Erro desconhecido");
   }
 }
 

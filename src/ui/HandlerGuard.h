@@ -3,6 +3,8 @@
 // loop: an escaping exception skips the rest of the handler, is shown in the error box, and the
 // program goes on.
 
+#include <QString>
+#include <exception>
 #include <functional>
 
 class QWidget;
@@ -10,5 +12,8 @@ class QWidget;
 namespace zelvano {
 
 void RunGuarded(QWidget* window, const std::function<void()>& handler);
+
+// The text the error box shows for `error`.
+QString ErrorMessage(const std::exception_ptr& error);
 
 }  // namespace zelvano

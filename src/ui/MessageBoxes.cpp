@@ -1,10 +1,10 @@
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QThread>
 
 #include "operations/LoggingConsole.h"
 #include "ui/WindowThread.h"
@@ -45,35 +45,41 @@ QString ErrorText(const QString& message) {
   return QString::fromStdString(ErrorBoxText(message.toStdString()));
 }
 
-QString ApplicationTitle(const QString& executablePath) {
-  QString title = QFileInfo(executablePath).fileName();
-  title.truncate(title.indexOf(u'.') < 0 ? title.size() : title.indexOf(u'.'));
-  if (title.isEmpty()) return title;
-  return title.left(1) + title.mid(1).toLower();
-}
+QString ApplicationTitle() { return QStringLiteral("Zelvano3"); }
 
 void ShowErrorBox(QWidget* parent, const QString& message) {
-  QMessageBox box(QMessageBox::Critical, ApplicationTitle(QCoreApplication::applicationFilePath()),
-                  ErrorText(message), QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorText(message), QMessageBox::Ok, parent);
   RunModal(box);
 }
 
-bool AskQuestion(QWidget* parent, const QString& question) {
-  QMessageBox box(QMessageBox::Question, ApplicationTitle(QCoreApplication::applicationFilePath()), question,
-                  QMessageBox::NoButton, parent);
-  QPushButton* sim = box.addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
-  QPushButton* nao = box.addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
-  box.setDefaultButton(nao);
-  box.setEscapeButton(nao);
-  RunModal(box);
-  return box.clickedButton() == sim;
+void OpenErrorBox(QWidget* parent, const QString& message, std::function<void()> closed) {
+  auto* box =
+      new QMessageBox(QMessageBox::Critical, ApplicationTitle(), ErrorText(message), QMessageBox::Ok, parent);
+  OpenModal(box, [closed = std::move(closed)](QMessageBox&) { closed(); });
+}
+
+void OpenQuestion(QWidget* parent, const QString& question, std::function<void(bool)> answered) {
+  auto* box =
+      new QMessageBox(QMessageBox::Question, ApplicationTitle(), question, QMessageBox::NoButton, parent);
+  QPushButton* sim = box->addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
+  QPushButton* nao = box->addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
+  box->setDefaultButton(nao);
+  box->setEscapeButton(nao);
+  OpenModal(box, [sim, answered = std::move(answered)](QMessageBox& closedBox) {
+    answered(closedBox.clickedButton() == sim);
+  });
 }
 
 void AvisoBox::MsgWarning(const std::string& text) {
-  // The settings store also reports from an operation's worker thread.
-  OnWindowThread([&text] {
+  if (QThread::currentThread() == qApp->thread()) {
     WarningBox box(QString::fromStdString(text));
     RunModal(box);
+    return;
+  }
+  // The settings store also reports from an operation's worker thread.
+  AwaitOnWindowThread([&text](std::function<void()> done) {
+    OpenModal(new WarningBox(QString::fromStdString(text)),
+              [done = std::move(done)](QMessageBox&) { done(); });
   });
 }
 
@@ -85,6 +91,21 @@ void RunModal(QMessageBox& box) {
     return;
   }
   box.exec();
+}
+
+void OpenModal(QMessageBox* box, std::function<void(QMessageBox&)> closed) {
+  if (Answerer()) {
+    Answerer()(*box);
+    closed(*box);
+    delete box;
+    return;
+  }
+  box->setWindowModality(Qt::ApplicationModal);
+  QObject::connect(box, &QDialog::finished, box, [box, closed = std::move(closed)] {
+    box->deleteLater();
+    closed(*box);
+  });
+  box->show();
 }
 
 }  // namespace zelvano

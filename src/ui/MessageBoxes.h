@@ -14,16 +14,18 @@ namespace zelvano {
 // character is above that of the full stop (46).
 QString ErrorText(const QString& message);
 
-// The application title: the executable's file name without its folder, cut before its first
-// full stop, every letter after the first in lower case.
-QString ApplicationTitle(const QString& executablePath);
+// The title of the program's boxes, whatever the executable is called.
+QString ApplicationTitle();
 
 // Modal error box: error icon, a single OK, the application title.
 void ShowErrorBox(QWidget* parent, const QString& message);
+// The same box opened from the window's event loop, without a loop of its own: `closed` runs
+// once the operator has closed it.
+void OpenErrorBox(QWidget* parent, const QString& message, std::function<void()> closed);
 
-// Modal question box: question icon, "Sim" and "Não", "Não" the default and the answer of Esc
-// and of closing the box. True for "Sim".
-bool AskQuestion(QWidget* parent, const QString& question);
+// Question box: question icon, "Sim" and "Não", "Não" the default and the answer of Esc and of
+// closing the box. Opened without a loop of its own; `answered` gets true for "Sim".
+void OpenQuestion(QWidget* parent, const QString& question, std::function<void(bool)> answered);
 
 // The warning box of TMigracao: "Atenção", warning icon, a single "&OK"; it beeps when it
 // opens, Esc closes it, and it stays on top, centred on the screen. Shown on the window's
@@ -38,5 +40,8 @@ class AvisoBox : public Aviso {
 using ModalAnswerer = std::function<void(QMessageBox&)>;
 void SetModalAnswerer(ModalAnswerer answerer);
 void RunModal(QMessageBox& box);
+// Shows `box` application-modal and returns at once; `closed` runs when it is closed, and the
+// box is then deleted. An answerer set by a test gets it first, as with RunModal.
+void OpenModal(QMessageBox* box, std::function<void(QMessageBox&)> closed);
 
 }  // namespace zelvano

@@ -2,39 +2,43 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QThread>
 #include <QWidget>
-#include <exception>
-#include <memory>
 
 #include "ui/HandlerGuard.h"
+#include "ui/MessageBoxes.h"
 
 namespace zelvano {
 
 OperationRunner::OperationRunner(QWidget* window) : QObject(window), window_(window) {}
 
-void OperationRunner::RunOnWindow(const std::function<void()>& handler) { Run(handler); }
+// The window defers its close while an operation runs, so a worker is still here only when the
+// window is torn down without closing (a test's end): it must not outlive what it reports to.
+OperationRunner::~OperationRunner() {
+  if (worker_) worker_->wait();
+}
 
-void OperationRunner::RunOnWorker(const std::function<void()>& handler) {
-  Run([&] {
+void OperationRunner::RunOnWindow(const std::function<void()>& handler) {
+  if (busy_) return;
+  Begin();
+  RunGuarded(window_, handler);
+  End();
+}
+
+void OperationRunner::RunOnWorker(std::function<void()> work) {
+  if (busy_) return;
+  Begin();
+  worker_.reset(QThread::create([this, work = std::move(work)] {
     std::exception_ptr error;
-    bool terminou = false;
-    std::unique_ptr<QThread> trabalho(QThread::create([&] {
-      try {
-        handler();
-      } catch (...) {
-        error = std::current_exception();
-      }
-      // Posted after every call the operation handed to the window, so those come first.
-      QMetaObject::invokeMethod(
-          this, [&terminou] { terminou = true; }, Qt::QueuedConnection);
-    }));
-    trabalho->start();
-    // Not a QEventLoop: a request to quit the application must not end this wait early.
-    while (!terminou) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    trabalho->wait();
-    if (error) std::rethrow_exception(error);
-  });
+    try {
+      work();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    // Queued after every call the operation handed to the window, so those come first.
+    QMetaObject::invokeMethod(
+        this, [this, error] { WorkerEnded(error); }, Qt::QueuedConnection);
+  }));
+  worker_->start();
 }
 
 bool OperationRunner::DeferClose() {
@@ -42,13 +46,25 @@ bool OperationRunner::DeferClose() {
   return busy_;
 }
 
-void OperationRunner::Run(const std::function<void()>& handler) {
-  if (busy_) return;
+void OperationRunner::Begin() {
   busy_ = true;
   qApp->installEventFilter(this);
-  RunGuarded(window_, handler);
+}
+
+void OperationRunner::WorkerEnded(const std::exception_ptr& error) {
+  worker_->wait();
+  worker_.reset();
+  if (!error) {
+    End();
+    return;
+  }
+  OpenErrorBox(window_, ErrorMessage(error), [this] { End(); });
+}
+
+void OperationRunner::End() {
   qApp->removeEventFilter(this);
   busy_ = false;
+  emit Ended();
   if (closeWhenDone_) QMetaObject::invokeMethod(window_, &QWidget::close, Qt::QueuedConnection);
 }
 

@@ -29,84 +29,85 @@ TMigracao& MigraCriado() {
 
 }  // namespace
 
-TfrZelvano::TfrZelvano(const std::string& pastaPrograma, QWidget* pai)
-    : QWidget(pai),
-      FPrograma(ReadProgramSettings(pastaPrograma)),
-      FRegistro(pastaPrograma, FPrograma.password),
-      FConsole(*this, FRegistro),
-      FServicos(FConsole, FPrograma, pastaPrograma),
-      FDownloads(FConsole, FPrograma, pastaPrograma),
-      FExecucao(new OperationRunner(this)),
-      FFila(new WindowCallQueue(this,
-                                [this](const std::vector<std::string>& linhas) { MostraLinhas(linhas); })),
-      FRelogio(new QTimer(this)) {
+TfrZelvano::TfrZelvano(const std::string& programFolder, QWidget* parent)
+    : QWidget(parent),
+      settings_(ReadProgramSettings(programFolder)),
+      migrationLog_(programFolder, settings_.password),
+      console_(*this, migrationLog_),
+      services_(console_, settings_, programFolder),
+      downloads_(console_, settings_, programFolder),
+      runner_(new OperationRunner(this)),
+      calls_(new WindowCallQueue(this, [this](const std::vector<std::string>& lines) { ShowLines(lines); })),
+      clock_(new QTimer(this)) {
   setObjectName(QStringLiteral("frZelvano"));
-  CriaComponentes();
-  FRelogio->setInterval(250);  // a timer may fire early: the shown second must not lag
-  connect(FRelogio, &QTimer::timeout, this, &TfrZelvano::MostraDecorrido);
+  CreateComponents();
+  clock_->setInterval(250);  // a timer may fire early: the shown second must not lag
+  connect(clock_, &QTimer::timeout, this, &TfrZelvano::ShowElapsed);
+  connect(runner_, &OperationRunner::Ended, this, &TfrZelvano::OperationEnded);
 }
 
 void TfrZelvano::MostrarMigracao() {
   mmConfig->clear();
-  QFile arquivo(kArquivoMigracao);
-  if (!arquivo.open(QIODevice::ReadOnly)) {
-    const QString caminho = QDir::toNativeSeparators(QFileInfo(arquivo).absoluteFilePath());
+  QFile file(kArquivoMigracao);
+  if (!file.open(QIODevice::ReadOnly)) {
+    const QString path = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
     throw std::runtime_error(
-        QStringLiteral("Cannot open file \"%1\". %2").arg(caminho, arquivo.errorString()).toStdString());
+        QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()).toStdString());
   }
-  const QByteArray bytes = arquivo.readAll();
-  arquivo.close();
-  QString texto = QString::fromStdString(DecodeText(std::string_view(bytes.constData(), bytes.size())).utf8);
-  texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-  mmConfig->setPlainText(texto);
+  const QByteArray bytes = file.readAll();
+  file.close();
+  QString text = QString::fromStdString(DecodeText(std::string_view(bytes.constData(), bytes.size())).utf8);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+  mmConfig->setPlainText(text);
 }
 
-void TfrZelvano::CarregaVariaveis() { FServicos.CarregaVariaveis(MigraCriado()); }
+void TfrZelvano::CarregaVariaveis() { services_.CarregaVariaveis(MigraCriado()); }
 
 bool TfrZelvano::IsWindows64() { return platform::IsWindows64(); }
 
-void TfrZelvano::RunHandler(const std::function<void()>& handler) { FExecucao->RunOnWindow(handler); }
+bool TfrZelvano::Busy() const { return runner_->Busy(); }
 
-void TfrZelvano::RunOperation(const std::string& nome, const std::function<void()>& operacao) {
-  if (FExecucao->Busy()) return;
-  const QString formato = ProgressBar1->format();
-  FDecorrido.start();
-  MostraDecorrido();
-  FRelogio->start();
-  FExecucao->RunOnWorker([&] {
-    // The window shows all the operation reported, and its bar no longer runs the clock,
+void TfrZelvano::RunHandler(const std::function<void()>& handler) { runner_->RunOnWindow(handler); }
+
+void TfrZelvano::RunOperation(const std::string& name, const std::function<void()>& operation) {
+  if (runner_->Busy()) return;
+  elapsed_.start();
+  ShowElapsed();
+  clock_->start();
+  runner_->RunOnWorker([this, name, operation] {
+    // The window shows all the operation reported, and its clock stops at the time it took,
     // before an error box or a deferred close.
-    const auto termina = [&] {
-      FFila->Post([this, formato] {
-        FRelogio->stop();
-        ProgressBar1->setFormat(formato);
+    const auto finish = [this] {
+      calls_->Post([this] {
+        clock_->stop();
+        ShowElapsed();
       });
-      FFila->WaitUntilDone();
+      calls_->WaitUntilDone();
     };
     try {
-      FConsole.Run(nome, operacao);
+      console_.Run(name, operation);
     } catch (...) {
-      termina();
+      finish();
       throw;
     }
-    termina();
+    finish();
   });
 }
 
-void TfrZelvano::showEvent(QShowEvent* evento) {
-  QWidget::showEvent(evento);
-  if (FMostrado || evento->spontaneous()) return;
-  FMostrado = true;
+void TfrZelvano::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (shown_ || event->spontaneous()) return;
+  shown_ = true;
   RunHandler([this] { FormShow(); });
 }
 
-void TfrZelvano::closeEvent(QCloseEvent* evento) {
+void TfrZelvano::closeEvent(QCloseEvent* event) {
   // The running operation ends first; the window closes right after it.
-  if (FExecucao->DeferClose()) {
-    evento->ignore();
+  if (runner_->DeferClose()) {
+    event->ignore();
     return;
   }
-  QWidget::closeEvent(evento);
+  QWidget::closeEvent(event);
 }
 
 void TfrZelvano::FormShow() {
@@ -116,30 +117,30 @@ void TfrZelvano::FormShow() {
 // The dialog is modal and the view a widget: this one stays on the window's thread.
 void TfrZelvano::btnConfiguracaoClick() {
   RunHandler([this] {
-    FConsole.Run("CONFIGURAÇÃO", [this] {
+    console_.Run("CONFIGURAÇÃO", [this] {
       if (!frConfig) throw std::logic_error("a janela de configuração não foi criada");
       frConfig->exec();
       if (platform::IsFile(kArquivoMigracao.toStdString())) MostrarMigracao();
-      FConsole.MarkComplete(Operation::Configuracao);
+      console_.MarkComplete(Operation::Configuracao);
     });
   });
 }
 
 // The operations end by marking themselves complete through the console.
 void TfrZelvano::btnBackupClick() {
-  RunOperation(Caption(Operation::Backup), [this] { FServicos.RunBackup(MigraCriado()); });
+  RunOperation(Caption(Operation::Backup), [this] { services_.RunBackup(MigraCriado()); });
 }
 void TfrZelvano::btnInstalarClick() {
-  RunOperation(Caption(Operation::Instalar), [this] { FDownloads.RunInstalar(MigraCriado()); });
+  RunOperation(Caption(Operation::Instalar), [this] { downloads_.RunInstalar(MigraCriado()); });
 }
 void TfrZelvano::btnRestoreClick() {
-  RunOperation(Caption(Operation::Restore), [this] { FServicos.RunRestore(MigraCriado()); });
+  RunOperation(Caption(Operation::Restore), [this] { services_.RunRestore(MigraCriado()); });
 }
 void TfrZelvano::btnVerificarClick() {
-  RunOperation(Caption(Operation::Verificar), [this] { FDownloads.RunVerificar(); });
+  RunOperation(Caption(Operation::Verificar), [this] { downloads_.RunVerificar(); });
 }
 void TfrZelvano::btnAtualizarClick() {
-  RunOperation(Caption(Operation::Atualizar), [this] { FDownloads.RunAtualizar(); });
+  RunOperation(Caption(Operation::Atualizar), [this] { downloads_.RunAtualizar(); });
 }
 
 }  // namespace zelvano

@@ -32,8 +32,8 @@ class TfrZelvano : public QWidget, public Console {
   Q_OBJECT
 
  public:
-  // `pastaPrograma`: the folder of the program's settings files, with a trailing separator.
-  explicit TfrZelvano(const std::string& pastaPrograma, QWidget* pai = nullptr);
+  // `programFolder`: the folder of the program's settings files, with a trailing separator.
+  explicit TfrZelvano(const std::string& programFolder, QWidget* parent = nullptr);
 
   // Reloads the configuration view from "migracao.ini" in the current directory.
   void MostrarMigracao();
@@ -44,10 +44,13 @@ class TfrZelvano : public QWidget, public Console {
   // another runs is refused), the window taking no input and deferring a close until it ends,
   // and an escaping exception shown in the error box.
   void RunHandler(const std::function<void()>& handler);
-  // Runs an operation the operator started (`nome`: its button's caption) the same way, but on
-  // a worker thread, logged in migracao.log, while the window paints, moves and resizes and its
-  // progress bar tells the time that has passed.
-  void RunOperation(const std::string& nome, const std::function<void()>& operacao);
+  // Starts an operation the operator started (`name`: its button's caption) the same way, but
+  // on a worker thread, logged in migracao.log, and returns at once: the window paints, moves
+  // and resizes meanwhile and its progress bar tells the time that has passed. OperationEnded
+  // follows its end (and its error box).
+  void RunOperation(const std::string& name, const std::function<void()>& operation);
+  // An operation or handler is running (or its error box is open).
+  bool Busy() const;
 
   void AppendLine(const std::string& line) override;
   void ClearLog() override;
@@ -59,19 +62,22 @@ class TfrZelvano : public QWidget, public Console {
   bool Ask(const std::string& question) override;
 
  protected:
-  void showEvent(QShowEvent* evento) override;
-  void closeEvent(QCloseEvent* evento) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ signals:
+  void OperationEnded();
 
  private:
-  void CriaComponentes();
-  QPushButton* CriaBotao(const char* nome, const QString& legenda, const QIcon& glyph,
-                         void (TfrZelvano::*handler)());
+  void CreateComponents();
+  QPushButton* CreateButton(const char* name, Operation operation, const QIcon& glyph,
+                            void (TfrZelvano::*handler)());
   QPushButton* ButtonOf(Operation operation) const;
-  // Carries `chamada` out on the window's thread: at once there, otherwise in order after the
-  // calls before it (`substitui`: see WindowCallQueue::Post).
-  void NaJanela(std::function<void()> chamada, int substitui = 0);
-  void MostraLinhas(const std::vector<std::string>& linhas);
-  void MostraDecorrido();
+  // Carries `call` out on the window's thread: at once there, otherwise in order after the
+  // calls before it (`replaces`: see WindowCallQueue::Post).
+  void OnWindow(std::function<void()> call, int replaces = 0);
+  void ShowLines(const std::vector<std::string>& lines);
+  void ShowElapsed();
 
   void FormShow();
   void btnConfiguracaoClick();
@@ -82,21 +88,21 @@ class TfrZelvano : public QWidget, public Console {
   void btnAtualizarClick();
 
   // Read once at start; the operations only read them.
-  ProgramSettings FPrograma;
-  MigrationLog FRegistro;
-  LoggingConsole FConsole;  // what the operations talk to: this window, and migracao.log
-  ServiceOperations FServicos;
-  DownloadOperations FDownloads;
+  ProgramSettings settings_;
+  MigrationLog migrationLog_;
+  LoggingConsole console_;  // what the operations talk to: this window, and migracao.log
+  ServiceOperations services_;
+  DownloadOperations downloads_;
 
-  bool FMostrado = false;
-  OperationRunner* FExecucao;
-  WindowCallQueue* FFila;
-  int FLinhas = 0;
-  std::int64_t FEscalaProgresso = 1;
-  mutable QMutex FTravaProgresso;
-  ProgressBarState FProgresso;  // as last set, from whichever thread
-  QTimer* FRelogio;
-  QElapsedTimer FDecorrido;
+  bool shown_ = false;
+  OperationRunner* runner_;
+  WindowCallQueue* calls_;
+  int lineCount_ = 0;
+  std::int64_t progressScale_ = 1;
+  mutable QMutex progressMutex_;
+  ProgressBarState progress_;  // as last set, from whichever thread
+  QTimer* clock_;
+  QElapsedTimer elapsed_;
 
   QWidget* Panel5;
   QFrame* Panel1;

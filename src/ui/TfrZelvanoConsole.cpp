@@ -9,95 +9,104 @@
 #include <QTextDocument>
 #include <QThread>
 #include <algorithm>
+#include <future>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 
 #include "ui/MessageBoxes.h"
 #include "ui/TfrZelvano.h"
-#include "ui/WindowThread.h"
 
 namespace zelvano {
 namespace {
-constexpr int kPosicaoDaBarra = 1;  // successive positions of the bar: only the newest counts
+constexpr int kBarPosition = 1;  // successive positions of the bar: only the newest counts
 }
 
 void TfrZelvano::AppendLine(const std::string& line) {
   if (QThread::currentThread() != thread()) {
-    FFila->PostLine(line);
+    calls_->PostLine(line);
     return;
   }
-  FFila->RunAll();
-  MostraLinhas({line});
+  calls_->RunAll();
+  ShowLines({line});
 }
 
 void TfrZelvano::ClearLog() {
-  NaJanela([this] {
+  OnWindow([this] {
     mmOperacao->clear();
-    FLinhas = 0;
+    lineCount_ = 0;
   });
 }
 
 void TfrZelvano::SetProgressMaximum(std::int64_t maximum) {
   {
-    QMutexLocker trava(&FTravaProgresso);
-    FProgresso.maximum = maximum;
+    QMutexLocker trava(&progressMutex_);
+    progress_.maximum = maximum;
   }
-  NaJanela([this, maximum] {
+  OnWindow([this, maximum] {
     // The bar counts in int: larger totals (files past 2 GiB) are scaled down to fit.
-    constexpr std::int64_t kLimite = std::numeric_limits<int>::max();
+    constexpr std::int64_t kLargest = std::numeric_limits<int>::max();
     const std::int64_t total = std::max<std::int64_t>(maximum, 0);
-    FEscalaProgresso = total > kLimite ? total / kLimite + 1 : 1;
-    ProgressBar1->setMaximum(static_cast<int>(total / FEscalaProgresso));
+    progressScale_ = total > kLargest ? total / kLargest + 1 : 1;
+    ProgressBar1->setMaximum(static_cast<int>(total / progressScale_));
   });
 }
 
 void TfrZelvano::SetProgressPosition(std::int64_t position) {
   {
-    QMutexLocker trava(&FTravaProgresso);
-    FProgresso.position = position;
+    QMutexLocker trava(&progressMutex_);
+    progress_.position = position;
   }
-  NaJanela(
+  OnWindow(
       [this, position] {
-        const std::int64_t escalada =
-            std::clamp<std::int64_t>(position / FEscalaProgresso, 0, ProgressBar1->maximum());
-        ProgressBar1->setValue(static_cast<int>(escalada));
+        const std::int64_t scaled =
+            std::clamp<std::int64_t>(position / progressScale_, 0, ProgressBar1->maximum());
+        ProgressBar1->setValue(static_cast<int>(scaled));
       },
-      kPosicaoDaBarra);
+      kBarPosition);
 }
 
 ProgressBarState TfrZelvano::ProgressState() const {
-  QMutexLocker trava(&FTravaProgresso);
-  return FProgresso;
+  QMutexLocker trava(&progressMutex_);
+  return progress_;
 }
 
 bool TfrZelvano::Ask(const std::string& question) {
-  bool sim = false;
-  OnWindowThread([&] {
-    FFila->RunAll();  // the question comes after the lines that lead to it
-    sim = AskQuestion(this, QString::fromStdString(question));
+  // The window's thread never waits for an answer: only a running operation asks.
+  if (QThread::currentThread() == thread()) throw std::logic_error("pergunta feita fora de uma operação");
+  auto answer = std::make_shared<std::promise<bool>>();
+  std::future<bool> answered = answer->get_future();
+  // Queued after the lines that lead to it; the box opens from the window's own event loop.
+  calls_->Post([this, answer, text = QString::fromStdString(question)] {
+    try {
+      OpenQuestion(this, text, [answer](bool yes) { answer->set_value(yes); });
+    } catch (...) {
+      answer->set_exception(std::current_exception());
+    }
   });
-  return sim;
+  return answered.get();
 }
 
 void TfrZelvano::MarkComplete(Operation operation) {
-  NaJanela([this, operation] {
-    QPushButton* alvo = ButtonOf(operation);
-    QPalette paleta = alvo->palette();
-    paleta.setColor(QPalette::ButtonText, QColor(0, 128, 0));
-    alvo->setPalette(paleta);
+  OnWindow([this, operation] {
+    QPushButton* button = ButtonOf(operation);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, QColor(0, 128, 0));
+    button->setPalette(palette);
   });
 }
 
 void TfrZelvano::Pause(int milliseconds) {
-  const QDeadlineTimer prazo(std::max(milliseconds, 0));  // a negative time would mean forever
+  const QDeadlineTimer deadline(std::max(milliseconds, 0));  // a negative time would mean forever
   if (QThread::currentThread() != thread()) {
-    QThread::msleep(static_cast<unsigned long>(prazo.remainingTime()));
+    QThread::msleep(static_cast<unsigned long>(deadline.remainingTime()));
     return;
   }
   // A pause in a handler on the window's thread keeps the window's events going.
-  while (!prazo.hasExpired()) {
-    QCoreApplication::processEvents(FExecucao->Busy() ? QEventLoop::AllEvents
-                                                      : QEventLoop::ExcludeUserInputEvents);
-    QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(prazo.remainingTime(), 0, 20)));
+  while (!deadline.hasExpired()) {
+    QCoreApplication::processEvents(runner_->Busy() ? QEventLoop::AllEvents
+                                                    : QEventLoop::ExcludeUserInputEvents);
+    QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, 20)));
   }
 }
 
@@ -119,44 +128,43 @@ QPushButton* TfrZelvano::ButtonOf(Operation operation) const {
   return btnConfiguracao;
 }
 
-void TfrZelvano::NaJanela(std::function<void()> chamada, int substitui) {
+void TfrZelvano::OnWindow(std::function<void()> call, int replaces) {
   if (QThread::currentThread() != thread()) {
-    FFila->Post(std::move(chamada), substitui);
+    calls_->Post(std::move(call), replaces);
     return;
   }
-  FFila->RunAll();
-  chamada();
+  calls_->RunAll();
+  call();
 }
 
-void TfrZelvano::MostraLinhas(const std::vector<std::string>& linhas) {
+void TfrZelvano::ShowLines(const std::vector<std::string>& lines) {
   // Inserted at the end through a cursor, in one edit: the cost does not grow with the log. An
   // empty first line leaves the document empty, so the line count, not the document, tells
   // where to start.
-  QScrollBar* barra = mmOperacao->verticalScrollBar();
-  const bool noFim = barra->value() == barra->maximum();
-  QTextCursor fim(mmOperacao->document());
-  fim.movePosition(QTextCursor::End);
-  fim.beginEditBlock();
-  for (const std::string& line : linhas) {
-    if (FLinhas > 0 || !mmOperacao->document()->isEmpty()) fim.insertBlock();
-    fim.insertText(QString::fromStdString(line));
-    ++FLinhas;
+  QScrollBar* scrollBar = mmOperacao->verticalScrollBar();
+  const bool atEnd = scrollBar->value() == scrollBar->maximum();
+  QTextCursor end(mmOperacao->document());
+  end.movePosition(QTextCursor::End);
+  end.beginEditBlock();
+  for (const std::string& line : lines) {
+    if (lineCount_ > 0 || !mmOperacao->document()->isEmpty()) end.insertBlock();
+    end.insertText(QString::fromStdString(line));
+    ++lineCount_;
   }
-  fim.endEditBlock();
-  if (noFim) barra->setValue(barra->maximum());
+  end.endEditBlock();
+  if (atEnd) scrollBar->setValue(scrollBar->maximum());
 }
 
-void TfrZelvano::MostraDecorrido() {
+void TfrZelvano::ShowElapsed() {
   // Tells the operator the program is at work through the server's silent phases.
-  const qint64 segundos = FDecorrido.elapsed() / 1000;
-  const QString tempo =
-      segundos >= 3600
-          ? QStringLiteral("%1:%2:%3")
-                .arg(segundos / 3600)
-                .arg(segundos / 60 % 60, 2, 10, QLatin1Char('0'))
-                .arg(segundos % 60, 2, 10, QLatin1Char('0'))
-          : QStringLiteral("%1:%2").arg(segundos / 60).arg(segundos % 60, 2, 10, QLatin1Char('0'));
-  ProgressBar1->setFormat(QStringLiteral("%p% · %1").arg(tempo));
+  const qint64 seconds = elapsed_.elapsed() / 1000;
+  const QString time =
+      seconds >= 3600 ? QStringLiteral("%1:%2:%3")
+                            .arg(seconds / 3600)
+                            .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                            .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+                      : QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+  ProgressBar1->setFormat(QStringLiteral("%p% · %1").arg(time));
 }
 
 }  // namespace zelvano

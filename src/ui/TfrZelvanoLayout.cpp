@@ -92,7 +92,7 @@ void MontaPainel(QFrame* painel, QLabel* cabecalho, QPlainTextEdit* memo, QWidge
 
 }  // namespace
 
-void TfrZelvano::CriaComponentes() {
+void TfrZelvano::CreateComponents() {
   setWindowTitle(QStringLiteral("MIGRAÇÃO DE BANCO DE DADOS FIREBIRD 3.0"));
   setFont(QFont(QStringLiteral("Tahoma"), 8));
 
@@ -107,7 +107,9 @@ void TfrZelvano::CriaComponentes() {
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
-  ProgressBar1->setTextVisible(false);
+  // Its text tells the time an operation has taken, so a long silent phase of the server does
+  // not look like a hung program.
+  ProgressBar1->setAlignment(Qt::AlignCenter);
   ProgressBar1->setFixedHeight(23);
   Panel2 = PainelElevado("Panel2", Panel5);
   Panel2->setFixedWidth(297);
@@ -120,14 +122,12 @@ void TfrZelvano::CriaComponentes() {
 
   const QIcon glyph = GlyphIcon();
   btnConfiguracao =
-      CriaBotao("btnConfiguracao", QStringLiteral("CONFIGURAÇÃO"), glyph, &TfrZelvano::btnConfiguracaoClick);
-  btnBackup = CriaBotao("btnBackup", QStringLiteral("BACKUP"), glyph, &TfrZelvano::btnBackupClick);
-  btnRestore = CriaBotao("btnRestore", QStringLiteral("RESTORE"), glyph, &TfrZelvano::btnRestoreClick);
-  btnVerificar =
-      CriaBotao("btnVerificar", QStringLiteral("VERIFICAR"), glyph, &TfrZelvano::btnVerificarClick);
-  btnAtualizar =
-      CriaBotao("btnAtualizar", QStringLiteral("ATUALIZAR"), glyph, &TfrZelvano::btnAtualizarClick);
-  btnInstalar = CriaBotao("btnInstalar", QStringLiteral("INSTALAR"), glyph, &TfrZelvano::btnInstalarClick);
+      CreateButton("btnConfiguracao", Operation::Configuracao, glyph, &TfrZelvano::btnConfiguracaoClick);
+  btnBackup = CreateButton("btnBackup", Operation::Backup, glyph, &TfrZelvano::btnBackupClick);
+  btnRestore = CreateButton("btnRestore", Operation::Restore, glyph, &TfrZelvano::btnRestoreClick);
+  btnVerificar = CreateButton("btnVerificar", Operation::Verificar, glyph, &TfrZelvano::btnVerificarClick);
+  btnAtualizar = CreateButton("btnAtualizar", Operation::Atualizar, glyph, &TfrZelvano::btnAtualizarClick);
+  btnInstalar = CreateButton("btnInstalar", Operation::Instalar, glyph, &TfrZelvano::btnInstalarClick);
 
   // The frame: the body fills the window; inside its 8-pixel margin the button strip takes the
   // bottom, the left pane keeps its width and the right pane takes every change of size.
@@ -165,14 +165,14 @@ void TfrZelvano::CriaComponentes() {
   }
 }
 
-QPushButton* TfrZelvano::CriaBotao(const char* nome, const QString& legenda, const QIcon& glyph,
-                                   void (TfrZelvano::*handler)()) {
-  auto* botao = new QPushButton(glyph, legenda, Panel1);
-  botao->setObjectName(QString::fromLatin1(nome));
-  botao->setIconSize(QSize(24, 24));
-  EnterClicksButton(botao);
-  connect(botao, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
-  return botao;
+QPushButton* TfrZelvano::CreateButton(const char* name, Operation operation, const QIcon& glyph,
+                                      void (TfrZelvano::*handler)()) {
+  auto* button = new QPushButton(glyph, QString::fromUtf8(Caption(operation)), Panel1);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setIconSize(QSize(24, 24));
+  EnterClicksButton(button);
+  connect(button, &QPushButton::clicked, this, [this, handler] { (this->*handler)(); });
+  return button;
 }
 
 }  // namespace zelvano

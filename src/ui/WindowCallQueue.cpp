@@ -2,10 +2,11 @@
 
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <utility>
 
 namespace zelvano {
 namespace {
-constexpr qint64 kFatiaMs = 10;              // the longest the window's thread spends on calls at a time
+constexpr qint64 kSliceMs = 10;              // the longest the window's thread spends on calls at a time
 constexpr std::size_t kLinesPerSlice = 100;  // lines shown in one go
 }  // namespace
 
@@ -13,7 +14,7 @@ WindowCallQueue::WindowCallQueue(QObject* parent, ShowLines showLines)
     : QObject(parent), showLines_(std::move(showLines)) {}
 
 void WindowCallQueue::Post(std::function<void()> call, int replaces) {
-  QMutexLocker trava(&trava_);
+  QMutexLocker lock(&mutex_);
   if (replaces != 0 && !requests_.empty() && requests_.back().replaces == replaces) {
     requests_.back().call = std::move(call);
     return;
@@ -23,7 +24,7 @@ void WindowCallQueue::Post(std::function<void()> call, int replaces) {
 }
 
 void WindowCallQueue::PostLine(std::string line) {
-  QMutexLocker trava(&trava_);
+  QMutexLocker lock(&mutex_);
   if (!requests_.empty() && !requests_.back().call && requests_.back().lines.size() < kLinesPerSlice) {
     requests_.back().lines.push_back(std::move(line));
     return;
@@ -35,50 +36,60 @@ void WindowCallQueue::PostLine(std::string line) {
 void WindowCallQueue::RunAll() {
   while (RunOne()) {
   }
+  QMutexLocker lock(&mutex_);
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void WindowCallQueue::WaitUntilDone() {
-  QMutexLocker trava(&trava_);
-  while (!requests_.empty() || executando_) feito_.wait(&trava_);
+  QMutexLocker lock(&mutex_);
+  while (!requests_.empty() || running_) drained_.wait(&mutex_);
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 
 void WindowCallQueue::Schedule() {
-  if (marcado_) return;
-  marcado_ = true;
+  if (scheduled_) return;
+  scheduled_ = true;
   QMetaObject::invokeMethod(this, &WindowCallQueue::RunSlice, Qt::QueuedConnection);
 }
 
 void WindowCallQueue::RunSlice() {
   {
-    QMutexLocker trava(&trava_);
-    marcado_ = false;
+    QMutexLocker lock(&mutex_);
+    scheduled_ = false;
   }
-  QElapsedTimer fatia;
-  fatia.start();
-  while (fatia.elapsed() < kFatiaMs) {
+  QElapsedTimer slice;
+  slice.start();
+  while (slice.elapsed() < kSliceMs) {
     if (!RunOne()) return;
   }
   // The rest waits for the next turn, after the events that came in meanwhile.
-  QMutexLocker trava(&trava_);
+  QMutexLocker lock(&mutex_);
   if (!requests_.empty()) Schedule();
 }
 
 bool WindowCallQueue::RunOne() {
-  Pedido request;
+  Request request;
   {
-    QMutexLocker trava(&trava_);
+    QMutexLocker lock(&mutex_);
     if (requests_.empty()) return false;
     request = std::move(requests_.front());
     requests_.pop_front();
-    executando_ = true;
+    running_ = true;
   }
-  if (request.call)
-    request.call();
-  else
-    showLines_(request.lines);
-  QMutexLocker trava(&trava_);
-  executando_ = false;
-  if (requests_.empty()) feito_.wakeAll();
+  // A throwing call must neither leave the worker waiting nor cross the event loop.
+  std::exception_ptr error;
+  try {
+    if (request.call)
+      request.call();
+    else
+      showLines_(request.lines);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  QMutexLocker lock(&mutex_);
+  running_ = false;
+  if (error && !failure_) failure_ = error;
+  if (requests_.empty()) drained_.wakeAll();
   return true;
 }
 

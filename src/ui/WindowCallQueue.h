@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QWaitCondition>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,27 +26,30 @@ class WindowCallQueue : public QObject {
   void Post(std::function<void()> call, int replaces = 0);
   // From any thread: a line for the log. Lines posted one after another are shown together.
   void PostLine(std::string line);
-  // On the window's thread: carries out everything posted so far.
+  // On the window's thread: carries out everything posted so far, then raises the first call
+  // that threw, if any.
   void RunAll();
   // From a worker: waits until the window's thread has carried out everything posted so far.
+  // A call that threw meanwhile is raised here (the first one); the calls after it still ran.
   void WaitUntilDone();
 
  private:
-  struct Pedido {
+  struct Request {
     std::function<void()> call;  // empty for lines
     std::vector<std::string> lines;
     int replaces = 0;
   };
-  void Schedule();  // with trava_ held
+  void Schedule();  // with mutex_ held
   void RunSlice();
   bool RunOne();
 
   ShowLines showLines_;
-  QMutex trava_;
-  QWaitCondition feito_;
-  std::deque<Pedido> requests_;
-  bool marcado_ = false;     // a slice is posted to the window's thread
-  bool executando_ = false;  // a call is being carried out
+  QMutex mutex_;
+  QWaitCondition drained_;
+  std::deque<Request> requests_;
+  std::exception_ptr failure_;  // the first call that threw, until a worker learns of it
+  bool scheduled_ = false;      // a slice is posted to the window's thread
+  bool running_ = false;        // a call is being carried out
 };
 
 }  // namespace zelvano

@@ -1,28 +1,26 @@
 #include "ui/WindowThread.h"
 
 #include <QCoreApplication>
-#include <QThread>
 #include <exception>
+#include <future>
+#include <memory>
 
 namespace zelvano {
 
-void OnWindowThread(const std::function<void()>& call) {
-  if (QThread::currentThread() == qApp->thread()) {
-    call();
-    return;
-  }
-  std::exception_ptr error;
+void AwaitOnWindowThread(const std::function<void(std::function<void()> done)>& start) {
+  auto finished = std::make_shared<std::promise<void>>();
+  std::future<void> result = finished->get_future();
   QMetaObject::invokeMethod(
       qApp,
-      [&] {
+      [start, finished] {
         try {
-          call();
+          start([finished] { finished->set_value(); });
         } catch (...) {
-          error = std::current_exception();
+          finished->set_exception(std::current_exception());
         }
       },
-      Qt::BlockingQueuedConnection);
-  if (error) std::rethrow_exception(error);
+      Qt::QueuedConnection);
+  result.get();
 }
 
 }  // namespace zelvano

@@ -6,8 +6,9 @@
 
 namespace zelvano {
 
-// Runs `call` on the window's thread and waits for it (at once when called there); its
-// exception goes on to the caller.
-void OnWindowThread(const std::function<void()>& call);
+// From a worker: runs `start` on the window's thread, from its own event loop, and waits until
+// `start` or what it opened calls the `done` it is given (a box closed). No nested event loop
+// runs on the window's thread. An exception of `start` goes on to the caller.
+void AwaitOnWindowThread(const std::function<void(std::function<void()> done)>& start);
 
 }  // namespace zelvano

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -75,6 +76,10 @@ class WindowTest : public QObject {
     return found;
   }
   QString Log() { return Child<QPlainTextEdit>("mmOperacao")->toPlainText(); }
+  // An operation started by a click returns at once: waits for its end (and its error box).
+  bool WaitForOperation(int timeoutMs = 120'000) {
+    return QTest::qWaitFor([this] { return !window_->Busy(); }, timeoutMs);
+  }
 
   std::unique_ptr<TempFolder> programFolder_;
   std::unique_ptr<TempFolder> currentFolder_;

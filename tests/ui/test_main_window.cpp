@@ -162,15 +162,17 @@ class TestMainWindow : public test::WindowTest {
     showWindow();
     // No settings file: BACKUP fails on the port before it touches anything.
     QTest::mouseClick(Child<QPushButton>("btnBackup"), Qt::LeftButton);
+    QVERIFY(WaitForOperation());
     QCOMPARE(boxes_->boxes.size(), std::size_t{1});
     const test::RecordedBox& box = boxes_->boxes.front();
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QStringList{"OK"});
-    QCOMPARE(box.title, QStringLiteral("test_ui_main_window"));
+    QCOMPARE(box.title, QStringLiteral("Zelvano3"));
     QCOMPARE(box.text, QStringLiteral("'' is not a valid integer value."));
     QCOMPARE(caption("btnBackup"), qApp->palette().color(QPalette::ButtonText));
 
     QTest::mouseClick(Child<QPushButton>("btnBackup"), Qt::LeftButton);
+    QVERIFY(WaitForOperation());
     QCOMPARE(boxes_->boxes.size(), std::size_t{2});
     runConfiguracao([](TfrConfig* dialog) { dialog->close(); });
     QCOMPARE(caption("btnConfiguracao"), kVerde);
@@ -185,6 +187,7 @@ class TestMainWindow : public test::WindowTest {
     QVERIFY(QTest::qWaitForWindowActive(window_.get()));
     Child("btnBackup")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(WaitForOperation());
     // No settings file: BACKUP fails at once with its box.
     QCOMPARE(boxes_->boxes.size(), std::size_t{1});
     QCOMPARE(boxes_->boxes.front().text, QStringLiteral("'' is not a valid integer value."));

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
+#include <optional>
 #include <stdexcept>
 
 #include "support/UiTestSupport.h"
@@ -45,26 +46,9 @@ class TestMessageBoxes : public QObject {
     QCOMPARE(ErrorText(message), shown);
   }
 
-  void applicationTitle_cutsAtFirstFullStopAndLowersAllButFirstLetter_data() {
-    QTest::addColumn<QString>("executable");
-    QTest::addColumn<QString>("title");
-    QTest::newRow("plain name") << "/opt/zelvano/zelvano3"
-                                << "zelvano3";
-    QTest::newRow("upper-case exe") << "C:/ZARNEK/ZELVANO3.EXE"
-                                    << "Zelvano3";
-    QTest::newRow("mixed case") << "/usr/bin/ZelVano3"
-                                << "Zelvano3";
-    QTest::newRow("several full stops") << "/x/Meu.Programa.exe"
-                                        << "Meu";
-    QTest::newRow("accented") << "/x/ÉDITO.EXE"
-                              << "Édito";
-    QTest::newRow("name begins with full stop") << "/x/.oculto"
-                                                << "";
-  }
-  void applicationTitle_cutsAtFirstFullStopAndLowersAllButFirstLetter() {
-    QFETCH(QString, executable);
-    QFETCH(QString, title);
-    QCOMPARE(ApplicationTitle(executable), title);
+  void applicationTitle_isTheProgramsNameWhateverTheExecutableIsCalled() {
+    QCOMPARE(ApplicationTitle(), QStringLiteral("Zelvano3"));
+    QVERIFY(QCoreApplication::applicationFilePath().contains(QStringLiteral("test_ui_message_boxes")));
   }
 
   void guard_showsEscapingExceptionInErrorBoxAndReturns_data() {
@@ -94,7 +78,7 @@ class TestMessageBoxes : public QObject {
     QCOMPARE(box.text, shown);
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QStringList{"OK"});
-    QCOMPARE(box.title, QStringLiteral("test_ui_message_boxes"));
+    QCOMPARE(box.title, QStringLiteral("Zelvano3"));
   }
 
   void guard_handlerThatSucceeds_showsNoBox() {
@@ -176,8 +160,12 @@ class TestMessageBoxes : public QObject {
         if (button->text() == clicked) button->click();
       }
     });
-    QCOMPARE(AskQuestion(nullptr, QStringLiteral("Continuar?")), answer);
-    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    std::optional<bool> answered;
+    OpenQuestion(nullptr, QStringLiteral("Continuar?"), [&answered](bool yes) { answered = yes; });
+    QVERIFY(!answered);  // opened, not answered in a loop of its own
+    QTRY_VERIFY(answered.has_value());
+    QCOMPARE(*answered, answer);
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
   }
 };
 

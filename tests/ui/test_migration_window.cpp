@@ -56,6 +56,7 @@ class TestMigrationWindow : public QObject {
     QVERIFY(log && btnBackup && btnRestore);
 
     QTest::mouseClick(btnBackup, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !janela->Busy(); }, 120'000));
     QVERIFY2(boxes.boxes.empty(), boxes.boxes.empty() ? "" : qPrintable(boxes.boxes.front().text));
     QCOMPARE(LastLine(log), QStringLiteral("............Arquivo deletado com sucesso.................."));
     QVERIFY(log->toPlainText().startsWith(QStringLiteral("............Servidor Firebird: ")));
@@ -64,6 +65,7 @@ class TestMigrationWindow : public QObject {
     QVERIFY(!platform::IsFile(database));
 
     QTest::mouseClick(btnRestore, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !janela->Busy(); }, 120'000));
     QVERIFY2(boxes.boxes.empty(), boxes.boxes.empty() ? "" : qPrintable(boxes.boxes.front().text));
     QCOMPARE(LastLine(log), QStringLiteral("............Restore Concluido.................."));
     QVERIFY(!log->toPlainText().contains(QStringLiteral("Arquivo deletado com sucesso")));

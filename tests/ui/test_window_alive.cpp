@@ -147,6 +147,7 @@ class TestWindowAlive : public test::WindowTest {
 
     Heartbeat heartbeat;
     QTest::mouseClick(Child<QPushButton>("btnVerificar"), Qt::LeftButton);
+    QVERIFY(WaitForOperation());
     QVERIFY2(heartbeat.Longest() < kMaiorPausaMs, qPrintable(QString::number(heartbeat.Longest())));
     QVERIFY(heartbeat.ticks > 100);
 
@@ -164,10 +165,14 @@ class TestWindowAlive : public test::WindowTest {
     QCOMPARE(LogFileLines(*programFolder_).last(),
              QStringLiteral("Fim da operação VERIFICAR: erro: ") + boxes_->boxes.front().text);
 
-    // The bar told the time the operation had taken so far, and is back to its own text.
+    // The bar told the time the operation had taken so far, shown on it, and keeps the time it
+    // took once it has ended.
     QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d+% · 0:01$)")).match(barText).hasMatch(),
              qPrintable(barText));
-    QCOMPARE(Child<QProgressBar>("ProgressBar1")->format(), QStringLiteral("%p%"));
+    auto* bar = Child<QProgressBar>("ProgressBar1");
+    QVERIFY(bar->isTextVisible());
+    QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d+% · 0:0[1-9]$)")).match(bar->text()).hasMatch(),
+             qPrintable(bar->text()));
     expectInterferenceIgnored(seen);
   }
 
@@ -208,6 +213,7 @@ class TestWindowAlive : public test::WindowTest {
     QElapsedTimer took;
     took.start();
     QTest::mouseClick(Child<QPushButton>("btnBackup"), Qt::LeftButton);
+    QVERIFY(WaitForOperation());
     qInfo("BACKUP took %lld ms; longest stall of the window's thread: %lld ms", took.elapsed(),
           heartbeat.Longest());
     QVERIFY2(heartbeat.Longest() < kMaiorPausaMs, qPrintable(QString::number(heartbeat.Longest())));
@@ -239,6 +245,7 @@ class TestWindowAlive : public test::WindowTest {
       for (int i = 0; i <= 1000; ++i) window_->SetProgressPosition(i * 1'000'000);
       seenOnWorker = window_->ProgressState();
     });
+    QVERIFY(WaitForOperation());
     qInfo("longest stall of the window's thread: %lld ms", heartbeat.Longest());
     QVERIFY2(heartbeat.Longest() < kMaiorPausaMs, qPrintable(QString::number(heartbeat.Longest())));
     const QStringList shown = Lines(Log());
@@ -266,6 +273,7 @@ class TestWindowAlive : public test::WindowTest {
       answer = window_->Ask("Continuar?");
       window_->AppendLine("depois");
     });
+    QVERIFY(WaitForOperation());
     SetModalAnswerer({});
     QVERIFY(answer);
     QCOMPARE(Lines(logWhenAsked).size(), 500);
@@ -278,6 +286,7 @@ class TestWindowAlive : public test::WindowTest {
     openWindow();
     Heartbeat heartbeat;
     QTest::mouseClick(Child<QPushButton>("btnBackup"), Qt::LeftButton);
+    QVERIFY(WaitForOperation());
     QVERIFY(boxes_->boxes.size() >= 2);
     for (std::size_t i = 0; i + 1 < boxes_->boxes.size(); ++i) {
       QCOMPARE(boxes_->boxes[i].title, QStringLiteral("Atenção"));
