@@ -3,6 +3,7 @@
 // (which creates Migra); at the end the dialog goes first (Migra freed), then the main window.
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 #include <exception>
 #include <memory>
 #include <string>
@@ -35,6 +36,17 @@ int main(int argc, char* argv[]) {
     ShowErrorBox(nullptr, QString::fromUtf8(error.what()));
     return 1;
   }
+
+  // A request to terminate (or a hang-up) is the close button: it waits for the running
+  // operation, so no BACKUP is cut between its shutdown and its end.
+  platform::DeferInterrupts("zelvano3: a janela fecha quando a operação em andamento terminar.\n");
+  QTimer interrupts;
+  QObject::connect(&interrupts, &QTimer::timeout, principal.get(), [&interrupts, &principal] {
+    if (!platform::InterruptRequested()) return;
+    interrupts.stop();
+    principal->close();
+  });
+  interrupts.start(200);
 
   principal->show();
   // What the downloads start (an installer, the elevation prompt) belongs to the main window.
