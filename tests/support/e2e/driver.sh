@@ -28,6 +28,8 @@ e2e_cleanup() {
   rm -rf "$e2e_dir"
 }
 trap e2e_cleanup EXIT
+trap 'exit 143' TERM # a test stopped from outside (CTest's timeout) still cleans up
+trap 'exit 130' INT
 
 e2e_fail() {
   echo "FAIL: $*" >&2
