@@ -112,7 +112,7 @@ e2e_start_display() {
   export XDG_RUNTIME_DIR=$e2e_dir/run
   install -d -m 0700 "$XDG_RUNTIME_DIR"
   e2e_start_reporting '^unix:' 20 setsid dbus-daemon --session --nofork --print-address=1
-  e2e_groups+=("${e2e_pids[-2]}")
+  e2e_groups+=("${e2e_pids[-2]}") # the bus, before the reader of its output
   export DBUS_SESSION_BUS_ADDRESS=$e2e_reported
 }
 
@@ -146,7 +146,9 @@ e2e_usual_settings() {
 # Starts the staged program from its folder (the configuration view reads the current
 # directory's migracao.ini) and waits for its main window.
 e2e_start_program() {
-  (cd "$e2e_program" && QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec ./zelvano3 >"$e2e_dir/zelvano3.out" 2>&1) &
+  # Qt offers its widgets to the accessibility bus only when asked to, or when a desktop says so.
+  (cd "$e2e_program" && QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec ./zelvano3 \
+    >"$e2e_dir/zelvano3.out" 2>&1) &
   e2e_app=$!
   e2e_pids+=("$e2e_app")
   e2e_main=$(e2e_wait_window 'FIREBIRD 3\.0$') || e2e_fail "the main window was not mapped"
@@ -218,16 +220,10 @@ e2e_press() { # button name
   e2e_click_at $((e2e_bx + 62)) $((e2e_by + 36))
 }
 
-# Keys go to the window that has the keyboard focus: a click on the window gives it.
-e2e_focus() { # window
-  e2e_geometry "$1"
-  xdotool windowfocus --sync "$1" 2>/dev/null || true
-}
-
+# Keys go to the window with the keyboard focus; with no window manager, the driver gives it.
 e2e_key() { # window, keys...
-  local window=$1
+  xdotool windowfocus --sync "$1"
   shift
-  e2e_focus "$window"
   xdotool key --clearmodifiers "$@"
 }
 
