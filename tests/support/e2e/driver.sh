@@ -21,8 +21,9 @@ e2e_cleanup() {
   local i
   # Newest first: the program before the servers it talks to, the display last.
   for ((i = ${#e2e_groups[@]} - 1; i >= 0; i--)); do kill -- "-${e2e_groups[i]}" 2>/dev/null || true; done
+  # SIGKILL: the program defers a request to terminate while an operation or its box is open.
   for ((i = ${#e2e_pids[@]} - 1; i >= 0; i--)); do
-    kill "${e2e_pids[i]}" 2>/dev/null || true
+    kill -KILL "${e2e_pids[i]}" 2>/dev/null || true
     wait "${e2e_pids[i]}" 2>/dev/null || true
   done
   rm -rf "$e2e_dir"
