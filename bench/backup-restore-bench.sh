@@ -14,8 +14,8 @@ set -euo pipefail
 . "$(dirname "$0")/bench-common.sh"
 work=/var/tmp/zelvano-bench
 
-bench_firebird
 bench_start backup_restore_bench "${1:-3}"
+bench_firebird
 export ISC_USER=$ZELVANO_FB_USER ISC_PASSWORD=$ZELVANO_FB_PASSWORD
 service="$ZELVANO_FB_HOST/$ZELVANO_FB_PORT:service_mgr"
 
