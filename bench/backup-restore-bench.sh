@@ -10,18 +10,12 @@
 # Usage (as root): bench/backup-restore-bench.sh [rounds]   (BUILD_DIR selects the build folder)
 # The generated database is kept in /var/tmp/zelvano-bench and reused by later runs.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${BUILD_DIR:-$root/build}
-rounds=${1:-3}
+# shellcheck source=bench-common.sh
+. "$(dirname "$0")/bench-common.sh"
 work=/var/tmp/zelvano-bench
 
-"$root/scripts/firebird-test-server.sh" "$build_dir" >/dev/null
-cmake --build "$build_dir" --target backup_restore_bench --parallel 2 >/dev/null
-bench="$build_dir/bench/backup_restore_bench"
-set -a
-# shellcheck disable=SC1091
-. "$build_dir/firebird-test-server.env"
-set +a
+bench_start backup_restore_bench "${1:-3}"
+bench_firebird
 export ISC_USER=$ZELVANO_FB_USER ISC_PASSWORD=$ZELVANO_FB_PASSWORD
 service="$ZELVANO_FB_HOST/$ZELVANO_FB_PORT:service_mgr"
 
@@ -94,8 +88,6 @@ settings() {  # DATABASE
     "$ZELVANO_FB_HOST" "$ZELVANO_FB_PORT" "$1" "$backups" >"$program/migracao.ini"
 }
 seconds() { local start=$EPOCHREALTIME; "$@" >/dev/null; awk -v a="$EPOCHREALTIME" -v b="$start" 'BEGIN { printf "%.3f", a - b }'; }
-field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 cp "$source_db" "$database"

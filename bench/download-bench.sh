@@ -5,12 +5,9 @@
 # ratio <= 1.10, peak memory beyond the idle size under 30 MB and independent of the file's size.
 # Usage: bench/download-bench.sh [rounds]   (BUILD_DIR selects the build folder; default build/)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${BUILD_DIR:-$root/build}
-rounds=${1:-5}
-
-cmake --build "$build_dir" --target download_bench --parallel 2 >/dev/null
-bench="$build_dir/bench/download_bench"
+# shellcheck source=bench-common.sh
+. "$(dirname "$0")/bench-common.sh"
+bench_start download_bench "${1:-5}"
 
 work=$(mktemp -d)
 server_pid=
@@ -31,7 +28,6 @@ url="http://127.0.0.1:$port"
 
 now() { date +%s.%N; }
 calc() { awk "BEGIN { print $1 }"; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Both timed the same way, process start included; one warm-up each first (page cache, server).
 curl -s --noproxy '*' -o /dev/null "$url/256mb.bin"

@@ -5,20 +5,14 @@
 # loop went without handling its timer (target: under 100 ms), and the medians at the end.
 # Usage (as root): bench/window-stall-bench.sh [rounds]   (BUILD_DIR selects the build folder)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${BUILD_DIR:-$root/build}
-rounds=${1:-3}
+# shellcheck source=bench-common.sh
+. "$(dirname "$0")/bench-common.sh"
 work=/var/tmp/zelvano-bench
 source_db=$work/fonte.fdb
 
+bench_start window_stall_bench "${1:-3}"
 [ -f "$source_db" ] || "$root/bench/backup-restore-bench.sh" 1
-"$root/scripts/firebird-test-server.sh" "$build_dir" >/dev/null
-cmake --build "$build_dir" --target window_stall_bench --parallel 2 >/dev/null
-bench="$build_dir/bench/window_stall_bench"
-set -a
-# shellcheck disable=SC1091
-. "$build_dir/firebird-test-server.env"
-set +a
+bench_firebird
 
 here=$work/janela
 rm -rf "$here"
@@ -36,8 +30,6 @@ INI
 chmod 600 "$program/zelvano3.ini"
 printf '[MIGRACAO]\r\nHOST=%s\r\nPORTA=%s\r\nDATABASE=%s\r\nLOCALBACKUP=%s\r\nNOMEBACKUP=ZARNEK.FBK\r\n' \
   "$ZELVANO_FB_HOST" "$ZELVANO_FB_PORT" "$database" "$here/BACKUP" >"$program/migracao.ini"
-field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "Database: $(du -m "$source_db" | cut -f1) MB"
 cp "$source_db" "$database"

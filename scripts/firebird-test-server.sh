@@ -3,7 +3,13 @@
 # Usage (as root): firebird-test-server.sh BUILD_DIR
 # Writes BUILD_DIR/firebird-test-server.env (mode 0600): host, port, user and password of the
 # administrator account. The password is never printed.
+# A password recorded in Debian's SYSDBA.password is used as it is, once a connection with it
+# works, and never changed. Only when none is recorded and the server is not running does this
+# set one (through the engine, the server stopped) and record it; it says so, as it says when it
+# starts the server.
 set -euo pipefail
+# shellcheck source=host.sh
+. "$(cd "$(dirname "$0")" && pwd)/host.sh"
 
 build_dir=${1:?usage: firebird-test-server.sh BUILD_DIR}
 conf_dir=/etc/firebird/3.0
@@ -51,7 +57,7 @@ if [ -z "$password" ]; then
   password=$(head -c 18 /dev/urandom | base64 | tr -d '/+=' | cut -c1-20)
   set_password_offline "$password"
   record_password "$password"
-  echo "SYSDBA password set and recorded in $password_record."
+  host_changed "Firebird SYSDBA password set and recorded in $password_record (none was recorded)"
 fi
 
 if ! port_answers; then
@@ -63,7 +69,7 @@ if ! port_answers; then
     sleep 0.2
   done
   port_answers || { echo "The Firebird server did not start listening on port $port." >&2; exit 1; }
-  echo "Firebird server started."
+  host_changed "Firebird server started (fbguard, as user firebird, port $port)"
 fi
 
 # The password goes through the environment, never on a command line.

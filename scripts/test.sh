@@ -1,35 +1,76 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the Firebird server the tests need, runs every test:
-# Linux, then the core tests sanitized, then the Windows build under Wine.
+# Linux, then the core tests sanitized, then the Windows build under Wine. At the end it lists
+# what it changed on this system and the time of each phase.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh" test
-# Every source file laid out as .clang-format says, before anything is built.
-"$root/scripts/check-format.sh"
-"$root/scripts/build.sh" -DZELVANO_WERROR=ON
 build_dir=${BUILD_DIR:-$root/build}
-# The naming rule and a few bug-prone and performance checks, on the build's compile commands.
-"$root/scripts/check-tidy.sh" "$build_dir"
-# The Firebird server the BACKUP/RESTORE tests run against; with it set up they must not skip.
-"$root/scripts/firebird-test-server.sh" "$build_dir"
-export ZELVANO_FB_REQUIRED=1
-ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"
-# Then the core tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer in a
-# folder of their own (ZELVANO_SANITIZE_TESTS=0 leaves them out).
-if [ "${ZELVANO_SANITIZE_TESTS:-1}" = 1 ]; then
-  sanitized_dir=$build_dir-asan
+
+ZELVANO_HOST_CHANGES=$(mktemp)
+export ZELVANO_HOST_CHANGES
+phase_times=()
+summary() {
+  echo
+  if [ -s "$ZELVANO_HOST_CHANGES" ]; then
+    echo "This run changed the system:"
+    sed 's/^/  - /' "$ZELVANO_HOST_CHANGES"
+  else
+    echo "This run changed nothing on the system beyond its build folders."
+  fi
+  rm -f "$ZELVANO_HOST_CHANGES"
+  echo "Time of each phase:"
+  local line
+  for line in "${phase_times[@]}"; do echo "  $line"; done
+  printf '  %-28s %3d min %02d s\n' "whole run" $((SECONDS / 60)) $((SECONDS % 60))
+}
+trap summary EXIT
+
+# Runs the command after $1 as the phase named $1 and notes its time (also when it fails). Inside
+# it errexit does not hold: a phase of several commands chains them with &&.
+phase() {
+  local name=$1 started=$SECONDS status=0
+  shift
+  "$@" || status=$?
+  local took=$((SECONDS - started))
+  phase_times+=("$(printf '%-28s %3d min %02d s%s' "$name" $((took / 60)) $((took % 60)) \
+    "$([ "$status" = 0 ] || echo " (failed)")")")
+  return "$status"
+}
+
+linux_tests() {
+  # The Firebird server the BACKUP/RESTORE tests run against; with it set up they must not skip.
+  "$root/scripts/firebird-test-server.sh" "$build_dir" &&
+    ZELVANO_FB_REQUIRED=1 ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"
+}
+
+# The core tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer in a folder
+# of their own.
+sanitized_tests() {
+  local sanitized_dir=$build_dir-asan
   # The client libraries the tests load and replace leave dynamic TLS that LeakSanitizer's
   # tracer crashes on; it does not follow that TLS, and still reports leaks.
-  export ASAN_OPTIONS=halt_on_error=1:intercept_tls_get_addr=0
-  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   BUILD_DIR=$sanitized_dir BUILD_TARGET=zelvano_core_tests "$root/scripts/build.sh" -DZELVANO_WERROR=ON \
-    -DZELVANO_SANITIZE=ON -DZELVANO_BUILD_BENCH=OFF
-  "$root/scripts/firebird-test-server.sh" "$sanitized_dir"
-  ctest --test-dir "$sanitized_dir" -L core --output-on-failure --timeout 600 "$@"
+    -DZELVANO_SANITIZE=ON -DZELVANO_BUILD_BENCH=OFF &&
+    "$root/scripts/firebird-test-server.sh" "$sanitized_dir" &&
+    ZELVANO_FB_REQUIRED=1 ASAN_OPTIONS=halt_on_error=1:intercept_tls_get_addr=0 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir "$sanitized_dir" -L core --output-on-failure --timeout 600 "$@"
+}
+
+"$root/scripts/install-deps.sh" test
+# Every source file laid out as .clang-format says, before anything is built.
+phase "format check" "$root/scripts/check-format.sh"
+phase "build" "$root/scripts/build.sh" -DZELVANO_WERROR=ON
+# The naming rule and a few bug-prone and performance checks, on the build's compile commands.
+phase "clang-tidy" "$root/scripts/check-tidy.sh" "$build_dir"
+phase "Linux tests" linux_tests "$@"
+# ZELVANO_SANITIZE_TESTS=0 leaves the sanitized tests out.
+if [ "${ZELVANO_SANITIZE_TESTS:-1}" = 1 ]; then
+  phase "sanitized build and tests" sanitized_tests "$@"
 fi
 # Then the Windows build and its tests under Wine (ZELVANO_WINDOWS_TESTS=0 leaves them out). The
 # first run on a machine builds the mingw dependencies into their cache (see README, Windows).
 if [ "${ZELVANO_WINDOWS_TESTS:-1}" = 1 ]; then
-  "$root/scripts/windows-deps.sh"
-  BUILD_DIR=$build_dir-windows "$root/scripts/windows-test.sh"
+  phase "Windows dependencies" "$root/scripts/windows-deps.sh"
+  phase "Windows build and tests" env BUILD_DIR="$build_dir-windows" "$root/scripts/windows-test.sh"
 fi

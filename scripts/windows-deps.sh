@@ -12,23 +12,15 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=windows-env.sh
 . "$root/scripts/windows-env.sh"
+# shellcheck source=host.sh
+. "$root/scripts/host.sh"
 jobs=$(nproc)
 toolchain_file="$root/cmake/mingw-w64-x86_64.cmake"
 export DEBIAN_FRONTEND=noninteractive
 
-install_packages() {
-  local wanted=(g++-mingw-w64-x86-64-posix wine64 xvfb x11-utils imagemagick dpkg-dev autoconf automake
-                libtool cmake ninja-build pkg-config zip perl qt6-base-dev qt6-base-dev-tools libcurl4-openssl-dev
-                libsodium-dev libgtest-dev libcpp-httplib-dev firebird-dev)
-  local missing=() package
-  for package in "${wanted[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-  done
-  [ ${#missing[@]} -eq 0 ] && return
-  echo "Installing: ${missing[*]}"
-  apt-get update -q
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
-}
+windows_packages=(g++-mingw-w64-x86-64-posix wine64 xvfb x11-utils imagemagick dpkg-dev autoconf automake
+                  libtool cmake ninja-build pkg-config zip perl qt6-base-dev qt6-base-dev-tools libcurl4-openssl-dev
+                  libsodium-dev libgtest-dev libcpp-httplib-dev firebird-dev)
 
 # apt-get source needs deb-src entries: the same mirrors and suites as the deb ones.
 enable_source_packages() {
@@ -37,8 +29,10 @@ enable_source_packages() {
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
     sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > "$list"
   else
-    grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' > /etc/apt/sources.list.d/zelvano3-deb-src.list
+    list=/etc/apt/sources.list.d/zelvano3-deb-src.list
+    grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$list"
   fi
+  host_changed "deb-src entries added in $list"
   apt-get update -q
 }
 
@@ -70,6 +64,7 @@ build_into() {
   rm -rf "$scratch"
   touch "$prefix/.complete"
   echo "== $(basename "$prefix"): done in $((SECONDS - started)) s"
+  host_changed "built into $prefix"
 }
 
 autotools_build() {
@@ -166,7 +161,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "Run as root: it installs packages with apt-get." >&2
   exit 1
 fi
-install_packages
+install_missing "${windows_packages[@]}"
 enable_source_packages
 mkdir -p "$windows_cache"
 windows_prefixes

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows program and tests (scripts/windows-build.sh), runs the core and window tests
 # under Wine on an Xvfb display, then starts zelvano3.exe from dist/zelvano3-win64.zip and saves
-# a picture of its main window in docs/screenshot-windows.png.
+# a picture of its main window in the build folder (BUILD_DIR/screenshot-windows.png;
+# scripts/update-windows-screenshot.sh puts it in docs/).
 # Wine runs in a prefix of its own, made anew each time (about 15 s), under a server started
 # first and detached, with output to files: a Wine process handed a pipe keeps it open.
 set -euo pipefail
@@ -67,6 +68,6 @@ if [ "$(identify -format %k "$shot" 2>/dev/null || echo 0)" -le 64 ]; then
   exit 1
 fi
 sleep 2  # the last paint
-import -display "$DISPLAY" -window "$desktop" "$root/docs/screenshot-windows.png"
-echo "Screenshot: docs/screenshot-windows.png"
+import -display "$DISPLAY" -window "$desktop" "$build_dir/screenshot-windows.png"
+echo "Screenshot: $build_dir/screenshot-windows.png"
 exit "$tests"

@@ -89,29 +89,43 @@ TEST_F(DatabaseQueryTest, wrongPassword_raisesTheLibrarysText) {
 }
 
 TEST(ClientSignalsTest, afterTheClientIsLoadedAndCalled_sigtermStillEndsAnIdleProgram) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
   const pid_t child = fork();
   if (child == 0) {
+    close(ready[0]);
     // The client installs its handlers at its first call, here an attach that fails.
     ClientLibraryLoader loader("/nao-existe/");
     const auto& library = loader.Current();
     ISC_STATUS_ARRAY status{};
     isc_db_handle database = 0;
     library.Api().attachDatabase(status, 0, "localhost/1:/nao/existe.fdb", &database, 0, nullptr);
+    const char called = 'c';
+    if (write(ready[1], &called, 1) != 1) _exit(2);
     for (;;) pause();
   }
+  close(ready[1]);
   ASSERT_GT(child, 0);
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  // The signal goes only once the client has been called.
+  char called = 0;
+  const ssize_t got = read(ready[0], &called, 1);
+  close(ready[0]);
+  if (got != 1) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    FAIL() << "the child ended before it called the client library";
+  }
   ASSERT_EQ(kill(child, SIGTERM), 0);
   int status = 0;
   pid_t ended = 0;
-  for (int wait = 0; wait < 100 && ended == 0; ++wait) {
+  for (int wait = 0; wait < 200 && ended == 0; ++wait) {
     ended = waitpid(child, &status, WNOHANG);
     if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (ended == 0) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
-    FAIL() << "SIGTERM did not end the program";
+    FAIL() << "SIGTERM did not end the program within 10 s";
   }
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }

@@ -5,15 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <set>
 #include <sstream>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "firebird/ClientLibraryLoader.h"
 #include "firebird/DatabaseAttachment.h"
@@ -72,7 +70,9 @@ TEST_F(ExclusiveBackupTest, anotherConnectionHoldsTheDatabase_refusedNamingItNot
   ExpectDatabaseOnline();
 }
 
-TEST_F(ExclusiveBackupTest, writerCommittingDuringBackup_noAcknowledgedCommitIsLost) {
+// The writer commits before BACKUP, then tries again at each phase of it: during the backup
+// service, during the copy, just before the deletion, and after BACKUP.
+TEST_F(ExclusiveBackupTest, writerDuringBackup_everyCommitRefusedAndEveryEarlierOneInTheBackup) {
   WriteUsualSettings();
   // The business system's own account; the administrator's is the one BACKUP uses.
   ServerSettings writerAccount = server_;
@@ -89,46 +89,32 @@ TEST_F(ExclusiveBackupTest, writerCommittingDuringBackup_noAcknowledgedCommitIsL
     }
   } dropUser{server_, users};
   Isql(Database(), "grant insert on escrita to user ZELVANO_ESCRITOR;\ncommit;\n");
-  std::atomic<bool> stop{false};
-  std::atomic<bool> backupEnded{false};
-  std::atomic<int> refusedAfterBackup{0};
-  std::vector<int> acknowledged;
-  std::thread writer([&] {
-    for (int id = 1; !stop; ++id) {
-      if (Commit(writerAccount, id)) {
-        acknowledged.push_back(id);
-      } else if (backupEnded) {
-        ++refusedAfterBackup;
-      }
-    }
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  // The writer connects for each commit, so BACKUP may find it connected: it is then refused.
-  const std::string message = Backup();
-  backupEnded = true;
-  for (int wait = 0; wait < 100 && refusedAfterBackup < 3 && message.empty(); ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  stop = true;
-  writer.join();
-  ASSERT_FALSE(acknowledged.empty());
+  for (int id = 1; id <= 3; ++id)
+    ASSERT_TRUE(Commit(writerAccount, id)) << "commit " << id << " before BACKUP";
 
-  std::string kept;
-  if (message.empty()) {
-    EXPECT_GE(refusedAfterBackup, 3) << "the writer went on committing after BACKUP";
-    EXPECT_FALSE(Exists(Database()));
-    kept = platform::FromPath(serverFolder_.Path() / "RESTORED.FDB");
-    GbakRestore(BackupFile(), kept);
-  } else {
-    EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
-    ExpectDatabaseOnline();
-    kept = Database();
-  }
-  const auto committed = Numbers(Isql(kept, "select id from escrita;"));
-  for (int id : acknowledged) EXPECT_EQ(committed.count(id), 1u) << "acknowledged commit " << id << " lost";
-  std::cout << "BACKUP " << (message.empty() ? "completed" : "refused: " + message) << "; "
-            << acknowledged.size() << " commits acknowledged\n";
+  std::vector<std::string> acknowledgedDuring;
+  std::vector<std::string> tried;
+  int next = 100;
+  const auto tryCommit = [&](const std::string& phase) {
+    tried.push_back(phase);
+    if (Commit(writerAccount, next++)) acknowledgedDuring.push_back(phase);
+  };
+  console_.onLine = [&](const std::string& line) {
+    if (line.rfind("gbak:", 0) == 0 && tried.empty()) tryCommit("backup");
+    if (line.find("Copiando banco de dados") != std::string::npos) tryCommit("copy");
+    if (line.find("Deletando banco de dados") != std::string::npos) tryCommit("deletion");
+  };
+  const std::string message = Backup();
+  console_.onLine = nullptr;
+  tryCommit("after");
+
+  ASSERT_EQ(message, "");
+  EXPECT_EQ(tried, (std::vector<std::string>{"backup", "copy", "deletion", "after"}));
+  EXPECT_EQ(acknowledgedDuring, std::vector<std::string>{}) << "commits that went through";
+  EXPECT_FALSE(Exists(Database()));
+  const std::string restored = platform::FromPath(serverFolder_.Path() / "RESTORED.FDB");
+  GbakRestore(BackupFile(), restored);
+  EXPECT_EQ(Numbers(Isql(restored, "select id from escrita;")), (std::set<int>{1, 2, 3}));
 }
 
 TEST_F(ExclusiveBackupTest, refusedBackupNames_errorBoxBeforeAnythingStarts) {

@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "settings/IniFile.h"
 #include "settings/TextEncoding.h"
+#include "support/ProfileCases.h"
 #include "support/RaisedError.h"
 #include "support/ScopedImmutable.h"
 #include "support/TempFolder.h"
@@ -25,51 +26,31 @@ std::string NewFileText(const std::string& utf8) {
   return platform::Utf8ToAnsi(utf8, ansi) ? ansi : utf8;
 }
 
-struct ReadCase {
-  const char* name;
-  std::string content;
-  const char* section;
-  const char* key;
-  std::string expected;
-  friend void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
-};
+using test::ProfileReadCase;
+using test::ProfileWriteCase;
 
-class IniReadTest : public testing::TestWithParam<ReadCase> {};
+class IniReadTest : public testing::TestWithParam<ProfileReadCase> {};
 
 TEST_P(IniReadTest, readsLikeTheWindowsProfileFunctions) {
   const auto& c = GetParam();
   test::TempFolder folder;
   const auto path = folder.Write("migracao.ini", c.content);
-  EXPECT_EQ(ini::ReadString(path, c.section, c.key), c.expected);
+  EXPECT_EQ(ini::ReadString(path, c.section, c.key), c.windows);
 }
 
+INSTANTIATE_TEST_SUITE_P(Profile, IniReadTest, testing::ValuesIn(test::ProfileReadCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// How the bytes of a file become text, which on Windows depends on the system's code page.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, IniReadTest,
-    testing::Values(
-        ReadCase{"exactNames", "[MIGRACAO]\r\nHOST=LOCALHOST\r\n", "MIGRACAO", "HOST", "LOCALHOST"},
-        ReadCase{"lowerCaseSectionAndKey", "[migracao]\r\nhost=srv\r\n", "MIGRACAO", "HOST", "srv"},
-        ReadCase{"blanksAroundNamesAndValue", "  [ MIGRACAO ]  \r\n  HOST  =  srv 1 \t\r\n", "MIGRACAO",
-                 "HOST", "srv 1"},
-        ReadCase{"emptyValue", "[MIGRACAO]\r\nHOST=\r\n", "MIGRACAO", "HOST", ""},
-        ReadCase{"missingKey", "[MIGRACAO]\r\nPORTA=3050\r\n", "MIGRACAO", "HOST", ""},
-        ReadCase{"missingSection", "[OUTRA]\r\nHOST=x\r\n", "MIGRACAO", "HOST", ""},
-        ReadCase{"keyOfAnotherSection", "[OUTRA]\r\nHOST=x\r\n[MIGRACAO]\r\nPORTA=1\r\n", "MIGRACAO", "HOST",
-                 ""},
-        ReadCase{"unixLineEnds", "[MIGRACAO]\nHOST=a\nPORTA=3050\n", "MIGRACAO", "PORTA", "3050"},
-        ReadCase{"lastLineWithoutEnd", "[MIGRACAO]\r\nPORTA=3050", "MIGRACAO", "PORTA", "3050"},
-        ReadCase{"firstOfDuplicateKeys", "[MIGRACAO]\r\nHOST=a\r\nHOST=b\r\n", "MIGRACAO", "HOST", "a"},
-        ReadCase{"equalsInsideValue", "[MIGRACAO]\r\nDATABASE=C:\\A=B.FDB\r\n", "MIGRACAO", "DATABASE",
-                 "C:\\A=B.FDB"},
-        ReadCase{"quotedValue", "[MIGRACAO]\r\nNOMEBACKUP=\" A B \"\r\n", "MIGRACAO", "NOMEBACKUP", " A B "},
-        ReadCase{"windows1252File", "[CONEXAO]\r\nCAMINHO=C:\\S\xC3O.FDB\r\n", "CONEXAO", "CAMINHO",
-                 "C:\\S\xC3\x83O.FDB"},
-        ReadCase{"utf16File", Utf16Le("[CONEXAO]\r\nCAMINHO=C:\\SÃO.FDB\r\n"), "CONEXAO", "CAMINHO",
-                 "C:\\SÃO.FDB"},
-        ReadCase{"longValueCut", "[MIGRACAO]\r\nDATABASE=" + std::string(3000, 'x') + "\r\n", "MIGRACAO",
-                 "DATABASE", std::string(2047, 'x')},
-        ReadCase{"longValueCutByCharacters",
-                 "\xEF\xBB\xBF[M]\r\nK=" + std::string(2046, 'x') + "\xC3\xA7\xC3\xA7\r\n", "M", "K",
-                 std::string(2046, 'x') + "\xC3\xA7"}),
+    Encodings, IniReadTest,
+    testing::Values(ProfileReadCase{"windows1252File", "[CONEXAO]\r\nCAMINHO=C:\\S\xC3O.FDB\r\n", "CONEXAO",
+                                    "CAMINHO", "C:\\S\xC3\x83O.FDB"},
+                    ProfileReadCase{"utf16File", Utf16Le("[CONEXAO]\r\nCAMINHO=C:\\SÃO.FDB\r\n"), "CONEXAO",
+                                    "CAMINHO", "C:\\SÃO.FDB"},
+                    ProfileReadCase{"longValueCutByCharacters",
+                                    "\xEF\xBB\xBF[M]\r\nK=" + std::string(2046, 'x') + "\xC3\xA7\xC3\xA7\r\n",
+                                    "M", "K", std::string(2046, 'x') + "\xC3\xA7"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniReadTest, missingFileYieldsEmpty) {
@@ -104,17 +85,7 @@ TEST(IniReadTest, severalKeysComeFromOneReadingInTheirOrder) {
       (std::vector<std::string>{"SERVIDOR", "3050", ""}));
 }
 
-struct WriteCase {
-  const char* name;
-  std::string before;  // empty: no file
-  const char* section;
-  const char* key;
-  const char* value;
-  std::string after;
-  friend void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.name; }
-};
-
-class IniWriteTest : public testing::TestWithParam<WriteCase> {};
+class IniWriteTest : public testing::TestWithParam<ProfileWriteCase> {};
 
 TEST_P(IniWriteTest, writesLikeTheWindowsProfileFunctions) {
   const auto& c = GetParam();
@@ -122,34 +93,35 @@ TEST_P(IniWriteTest, writesLikeTheWindowsProfileFunctions) {
   const auto path = folder.WithSeparator() + "migracao.ini";
   if (!c.before.empty()) folder.Write("migracao.ini", c.before);
   ini::WriteString(path, c.section, c.key, c.value);
-  EXPECT_EQ(folder.Read("migracao.ini"), c.after);
+  EXPECT_EQ(folder.Read("migracao.ini"), c.windows);
 }
 
+INSTANTIATE_TEST_SUITE_P(Profile, IniWriteTest, testing::ValuesIn(test::ProfileWriteCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The store's own: layouts and values that Wine's functions do not keep as Windows does, and the
+// text encodings.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, IniWriteTest,
+    Store, IniWriteTest,
     testing::Values(
-        WriteCase{"newFile", "", "MIGRACAO", "HOST", "LOCALHOST", "[MIGRACAO]\r\nHOST=LOCALHOST\r\n"},
-        WriteCase{"replacesKeyInItsLine", "; kept\r\n[MIGRACAO]\r\nHOST=A\r\nPORTA=3050\r\n", "migracao",
-                  "host", "B", "; kept\r\n[MIGRACAO]\r\nHOST=B\r\nPORTA=3050\r\n"},
-        WriteCase{"missingKeyAtEndOfItsSection", "[MIGRACAO]\r\nHOST=A\r\n\r\n[OUTRA]\r\nX=1\r\n", "MIGRACAO",
-                  "PORTA", "3050", "[MIGRACAO]\r\nHOST=A\r\nPORTA=3050\r\n\r\n[OUTRA]\r\nX=1\r\n"},
-        WriteCase{"missingSectionAtEndOfFile", "[OUTRA]\r\nX=1\r\n", "MIGRACAO", "HOST", "A",
-                  "[OUTRA]\r\nX=1\r\n[MIGRACAO]\r\nHOST=A\r\n"},
-        WriteCase{"otherLinesKeptAsTheyStand", "[MIGRACAO]\r\n  weird line\r\nHOST = A \r\n", "MIGRACAO",
-                  "PORTA", "1", "[MIGRACAO]\r\n  weird line\r\nHOST = A \r\nPORTA=1\r\n"},
-        WriteCase{"unixLineEndsBecomeCrLf", "[MIGRACAO]\nHOST=A\n", "MIGRACAO", "HOST", "B",
-                  "[MIGRACAO]\r\nHOST=B\r\n"},
-        WriteCase{"valueWrittenUnchanged", "", "MIGRACAO", "NOMEBACKUP", "  a b  ",
-                  "[MIGRACAO]\r\nNOMEBACKUP=  a b  \r\n"},
-        WriteCase{"newFileInTheSystemCodePageElseUtf8", "", "MIGRACAO", "DATABASE", "C:\\SÃO.FDB",
-                  "[MIGRACAO]\r\nDATABASE=" + NewFileText("C:\\SÃO.FDB") + "\r\n"},
-        WriteCase{"windows1252FileStaysWindows1252", "[MIGRACAO]\r\nDATABASE=C:\\S\xC3O.FDB\r\n", "MIGRACAO",
-                  "HOST", "A", "[MIGRACAO]\r\nDATABASE=C:\\S\xC3O.FDB\r\nHOST=A\r\n"},
-        WriteCase{"windows1252FileThatCannotHoldTheValueBecomesMarkedUtf8",
-                  "[MIGRACAO]\r\nDATABASE=C:\\S\xC3O.FDB\r\n", "MIGRACAO", "HOST", "\xE4\xB8\xAD",
-                  "\xEF\xBB\xBF[MIGRACAO]\r\nDATABASE=C:\\S\xC3\x83O.FDB\r\nHOST=\xE4\xB8\xAD\r\n"},
-        WriteCase{"utf16FileStaysUtf16", Utf16Le("[MIGRACAO]\r\nHOST=A\r\n"), "MIGRACAO", "HOST", "Ç",
-                  Utf16Le("[MIGRACAO]\r\nHOST=Ç\r\n")}),
+        ProfileWriteCase{"replacesKeyInItsLine", "; kept\r\n[MIGRACAO]\r\nHOST=A\r\nPORTA=3050\r\n",
+                         "migracao", "host", "B", "; kept\r\n[MIGRACAO]\r\nHOST=B\r\nPORTA=3050\r\n"},
+        ProfileWriteCase{"missingKeyAtEndOfItsSectionBeforeItsEmptyLine",
+                         "[MIGRACAO]\r\nHOST=A\r\n\r\n[OUTRA]\r\nX=1\r\n", "MIGRACAO", "PORTA", "3050",
+                         "[MIGRACAO]\r\nHOST=A\r\nPORTA=3050\r\n\r\n[OUTRA]\r\nX=1\r\n"},
+        ProfileWriteCase{"lineWithoutEqualsKept", "[MIGRACAO]\r\n  weird line\r\nHOST = A \r\n", "MIGRACAO",
+                         "PORTA", "1", "[MIGRACAO]\r\n  weird line\r\nHOST = A \r\nPORTA=1\r\n"},
+        ProfileWriteCase{"valueWrittenUnchanged", "", "MIGRACAO", "NOMEBACKUP", "  a b  ",
+                         "[MIGRACAO]\r\nNOMEBACKUP=  a b  \r\n"},
+        ProfileWriteCase{"newFileInTheSystemCodePageElseUtf8", "", "MIGRACAO", "DATABASE", "C:\\SÃO.FDB",
+                         "[MIGRACAO]\r\nDATABASE=" + NewFileText("C:\\SÃO.FDB") + "\r\n"},
+        ProfileWriteCase{"windows1252FileStaysWindows1252", "[MIGRACAO]\r\nDATABASE=C:\\S\xC3O.FDB\r\n",
+                         "MIGRACAO", "HOST", "A", "[MIGRACAO]\r\nDATABASE=C:\\S\xC3O.FDB\r\nHOST=A\r\n"},
+        ProfileWriteCase{"windows1252FileThatCannotHoldTheValueBecomesMarkedUtf8",
+                         "[MIGRACAO]\r\nDATABASE=C:\\S\xC3O.FDB\r\n", "MIGRACAO", "HOST", "\xE4\xB8\xAD",
+                         "\xEF\xBB\xBF[MIGRACAO]\r\nDATABASE=C:\\S\xC3\x83O.FDB\r\nHOST=\xE4\xB8\xAD\r\n"},
+        ProfileWriteCase{"utf16FileStaysUtf16", Utf16Le("[MIGRACAO]\r\nHOST=A\r\n"), "MIGRACAO", "HOST", "Ç",
+                         Utf16Le("[MIGRACAO]\r\nHOST=Ç\r\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(IniWriteTest, refusedWriteRaisesUnableToWriteWithTheFullPath) {

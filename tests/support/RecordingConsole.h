@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -15,7 +16,10 @@ enum class BarChange { MaximumSet, PositionSet };
 // A console that keeps what an operation reported, and does not sleep.
 class RecordingConsole : public Console {
  public:
-  void AppendLine(const std::string& line) override { lines.push_back(line); }
+  void AppendLine(const std::string& line) override {
+    lines.push_back(line);
+    if (onLine) onLine(line);
+  }
   void ClearLog() override {
     lines.clear();
     ++clears;
@@ -49,6 +53,9 @@ class RecordingConsole : public Console {
     }
   };
 
+  // Called with each line as the operation logs it, on the operation's thread: a test acts at a
+  // known point of the operation.
+  std::function<void(const std::string&)> onLine;
   std::vector<std::string> lines;
   int clears = 0;
   std::vector<ProgressChange> progress;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -15,6 +17,15 @@
 extern char** environ;
 
 namespace zelvano::test {
+namespace {
+
+bool FileHolds(const std::string& path, const std::string& text) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return bytes.find(text) != std::string::npos;
+}
+
+}  // namespace
 
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const ProgramOptions& options) {
@@ -53,7 +64,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    if (!signalled && elapsed >= options.after) {
+    if (!signalled && FileHolds(options.signalWhenFile, options.signalWhenText)) {
       kill(child, options.signal);
       signalled = true;
     }

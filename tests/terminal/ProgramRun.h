@@ -16,8 +16,9 @@ struct ProgramRun {
 
 struct ProgramOptions {
   std::vector<std::string> unset;  // environment variables taken away
-  int signal = 0;                  // sent `after` the start, when not 0
-  std::chrono::milliseconds after{0};
+  int signal = 0;                  // when not 0, sent once `signalWhenFile` holds `signalWhenText`
+  std::string signalWhenFile{};
+  std::string signalWhenText{};
   std::chrono::seconds limit{120};  // then the program is killed
 };
 

@@ -66,8 +66,9 @@ TEST(ProgramWithoutDisplay, commandsRunAndNoArgumentsGiveTheUsage) {
 
 class InterruptedOperation : public MigrationTest, public testing::WithParamInterface<int> {};
 
-// RESTORE waits three seconds before it starts the service: the signal comes in that pause,
-// before the client library is loaded, and the restore must still run to its end.
+// RESTORE waits three seconds before it starts the service: the signal comes in that pause, once
+// migracao.log says the operation began, before the client library is loaded, and the restore
+// must still run to its end.
 TEST_P(InterruptedOperation, theOperationEndsFirstThenTheProgramExits) {
   CreateDatabase(Database(),
                  "create table clientes (id integer primary key, nome varchar(40));\n"
@@ -82,7 +83,10 @@ TEST_P(InterruptedOperation, theOperationEndsFirstThenTheProgramExits) {
 
   const ProgramRun restore =
       RunProgram(program, {"restore"},
-                 {.unset = kNoDisplay, .signal = GetParam(), .after = std::chrono::milliseconds(1000)});
+                 {.unset = kNoDisplay,
+                  .signal = GetParam(),
+                  .signalWhenFile = platform::FromPath(program_.Path() / "migracao.log"),
+                  .signalWhenText = "Início da operação RESTORE"});
 
   EXPECT_EQ(restore.status, 0) << restore.err;
   EXPECT_NE(restore.err.find("interrupção recebida; a operação em curso termina antes de o programa sair"),

@@ -277,15 +277,20 @@ class TestMainWindow : public test::WindowTest {
     showWindow();
     int secondRuns = 0;
     bool closedAtOnce = true;
-    QTimer::singleShot(30, this, [&] { window_->RunHandler([&] { ++secondRuns; }); });
-    QTimer::singleShot(60, this,
-                       [&] { QTest::mouseClick(Child<QPushButton>("btnConfiguracao"), Qt::LeftButton); });
-    QTimer::singleShot(90, this, [&] { QTest::mouseClick(Child<QPushButton>("btnBackup"), Qt::LeftButton); });
-    QTimer::singleShot(120, this, [&] { closedAtOnce = window_->close(); });
+    bool interfered = false;
+    // Comes in while the handler below pauses, whatever the machine's load.
+    QTimer::singleShot(0, this, [&] {
+      window_->RunHandler([&] { ++secondRuns; });
+      QTest::mouseClick(Child<QPushButton>("btnConfiguracao"), Qt::LeftButton);
+      QTest::mouseClick(Child<QPushButton>("btnBackup"), Qt::LeftButton);
+      closedAtOnce = window_->close();
+      interfered = true;
+    });
     window_->RunHandler([&] {
       window_->AppendLine("trabalhando");
-      window_->Pause(300);
+      for (int wait = 0; wait < 3000 && !interfered; ++wait) window_->Pause(10);
     });
+    QVERIFY2(interfered, "the window handled no events while its handler paused");
     QCOMPARE(secondRuns, 0);
     QVERIFY(!closedAtOnce);
     QVERIFY(window_->isVisible());

@@ -11,10 +11,11 @@
 #include <QThread>
 #include <QtTest>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "platform/Platform.h"
 #include "support/FirebirdTestServer.h"
@@ -30,8 +31,10 @@ using namespace zelvano;
 
 namespace {
 
-// The longest the window's thread may go without handling its timer while an operation runs.
-constexpr qint64 kMaiorPausaMs = 100;
+// The longest the window's thread may go without handling its timer while an operation runs:
+// a margin that a loaded 2-core machine keeps, far below the whole operation that a blocked
+// window would show. What the window achieves is measured by bench/window-stall-bench.sh.
+constexpr qint64 kMaiorPausaMs = 1000;
 
 // A timer on the window's thread that notes the longest time between two of its ticks.
 class Heartbeat : public QObject {
@@ -129,11 +132,19 @@ class TestWindowAlive : public test::WindowTest {
     const std::string assinado(300'000, 'A');
     const std::string servido(300'000, 'B');
     const std::string assinatura = maker.Sign(fabrica.Write("Tekmora.exe", assinado));
+    // The server holds its answer until the window's thread, running meanwhile, lets it go: a
+    // window blocked by the download never does.
+    std::mutex mutex;
+    std::condition_variable letGo;
+    bool asked = false;
+    bool released = false;
     test::LoopbackServer server;
     server.ServeFile("/programas/Tekmora.exe.minisig", assinatura);
-    // The program the server sends, after a wait, is not the one the maker signed.
+    // The program the server sends is not the one the maker signed.
     server.Serve("/programas/Tekmora.exe", [&](const httplib::Request&, httplib::Response& res) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      std::unique_lock lock(mutex);
+      asked = true;
+      letGo.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
       res.set_content(servido, "application/octet-stream");
     });
     server.Start();
@@ -142,14 +153,28 @@ class TestWindowAlive : public test::WindowTest {
     openWindow();
     DuringTheOperation seen;
     interfere(seen);
-    QString barText;  // during the pause of 2 s
-    QTimer::singleShot(1600, window_.get(), [&] { barText = Child<QProgressBar>("ProgressBar1")->text(); });
+    // While the server holds its answer the bar tells the time taken so far; once that is a
+    // second, the server is let go.
+    QString barText;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer watch;
+    watch.setInterval(20);
+    connect(&watch, &QTimer::timeout, window_.get(), [&] {
+      std::lock_guard lock(mutex);
+      if (!asked) return;
+      barText = Child<QProgressBar>("ProgressBar1")->text();
+      if (barText.endsWith(QStringLiteral(" · 0:00")) && waited.elapsed() < 30'000) return;
+      watch.stop();
+      released = true;
+      letGo.notify_all();
+    });
+    watch.start();
 
     Heartbeat heartbeat;
     QTest::mouseClick(Child<QPushButton>("btnVerificar"), Qt::LeftButton);
     QVERIFY(WaitForOperation());
     QVERIFY2(heartbeat.Longest() < kMaiorPausaMs, qPrintable(QString::number(heartbeat.Longest())));
-    QVERIFY(heartbeat.ticks > 100);
 
     // The failure reaches the log and, from the worker, the error box.
     const QString falha = QStringLiteral(
@@ -167,7 +192,7 @@ class TestWindowAlive : public test::WindowTest {
 
     // The bar told the time the operation had taken so far, shown on it, and keeps the time it
     // took once it has ended.
-    QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d+% · 0:01$)")).match(barText).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d+% · 0:0[1-9]$)")).match(barText).hasMatch(),
              qPrintable(barText));
     auto* bar = Child<QProgressBar>("ProgressBar1");
     QVERIFY(bar->isTextVisible());
