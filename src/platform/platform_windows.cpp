@@ -11,7 +11,9 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iostream>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -303,6 +305,19 @@ void DeferInterrupts(const char* notice) {
 }
 
 bool InterruptRequested() { return interruptRequested; }
+
+bool WaitForInterrupt(int milliseconds) {
+  const auto until = GetTickCount64() + static_cast<ULONGLONG>(std::max(milliseconds, 0));
+  while (!interruptRequested && GetTickCount64() < until) Sleep(10);
+  return interruptRequested;
+}
+
+bool ReadStandardInputLine(std::string& line) {
+  if (interruptRequested) return false;
+  return static_cast<bool>(std::getline(std::cin, line));
+}
+
+void OpenNullOnClosedStandardStreams() {}
 
 namespace {
 
