@@ -67,7 +67,8 @@ ShutdownState FirebirdService::ReadShutdownState() {
     headerRead = headerRead || line.find("Database header page information") != std::string::npos;
     if (line.find("Attributes") != std::string::npos) attributes = line;
   });
-  if (!headerRead) throw std::runtime_error("O servidor não informou o cabeçalho do banco de dados " + Database);
+  if (!headerRead)
+    throw std::runtime_error("O servidor não informou o cabeçalho do banco de dados " + Database);
   return ShutdownStateIn(attributes);
 }
 

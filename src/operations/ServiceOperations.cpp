@@ -253,8 +253,8 @@ void ServiceOperations::RefuseWhileOthersConnected() {
 void ServiceOperations::ConfirmClosedToEveryone(const std::string& before) {
   const auto state = backup_.ReadShutdownState();
   if (state == firebird::ShutdownState::Full) return;
-  console_.AppendLine(Stage("O banco de dados não ficou fechado a todos (shutdown " + ShutdownStateName(state) +
-                            ")"));
+  console_.AppendLine(
+      Stage("O banco de dados não ficou fechado a todos (shutdown " + ShutdownStateName(state) + ")"));
   throw NotShutDown("O banco de dados " + backup_.Database + " não ficou fechado a todos antes de " + before +
                     ": uma conexão de administrador ocupou o lugar que o modo monousuário deixa. " +
                     "Nada foi copiado nem apagado. Conexão que ocupou o banco de dados:");
@@ -300,8 +300,8 @@ void ServiceOperations::KeepBackupFile(const std::string& target, const std::str
   std::error_code renameError;
   std::filesystem::rename(platform::ToPath(written), platform::ToPath(target), renameError);
   if (renameError) {
-    throw std::runtime_error("Não foi possível dar ao arquivo de backup " + written + " o nome " + target + ": " +
-                             renameError.message());
+    throw std::runtime_error("Não foi possível dar ao arquivo de backup " + written + " o nome " + target +
+                             ": " + renameError.message());
   }
 }
 
@@ -313,8 +313,8 @@ void ServiceOperations::BringCopyOnline(const std::string& databaseCopy) {
     copy.BringOnline();
   } catch (const std::exception& error) {
     console_.AppendLine(Stage("A cópia " + databaseCopy +
-                              " ficou fora de uso (shutdown); antes de abri-la: gfix -online " + databaseCopy +
-                              " (" + error.what() + ")"));
+                              " ficou fora de uso (shutdown); antes de abri-la: gfix -online " +
+                              databaseCopy + " (" + error.what() + ")"));
   }
 }
 

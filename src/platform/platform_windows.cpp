@@ -13,10 +13,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <iostream>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <system_error>
 
 namespace zelvano::platform {

@@ -47,8 +47,10 @@ std::string Refusal(const std::string& argument, const std::set<std::string>& ke
   }
   if (!IsUtf8(parsed.value)) return "o valor de " + parsed.key + " não é texto UTF-8";
   // migracao.ini gives back no more than that: a longer value would be read back cut short.
-  const auto characters = static_cast<std::size_t>(std::count_if(
-      parsed.value.begin(), parsed.value.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
+  const auto characters =
+      static_cast<std::size_t>(std::count_if(parsed.value.begin(), parsed.value.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+      }));
   if (characters > ini::kMaxValueLength) {
     return "o valor de " + parsed.key + " tem " + std::to_string(characters) + " caracteres; cabem " +
            std::to_string(ini::kMaxValueLength);

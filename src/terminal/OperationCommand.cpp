@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 #include <ostream>
+#include <thread>
 
 #include "operations/DownloadOperations.h"
 #include "operations/ServiceOperations.h"

@@ -53,7 +53,8 @@ void ProgressLine::Show(const ProgressBarState& state) {
   } else {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - countStart_->when;
     // Under a second the rate says little.
-    if (elapsed.count() >= 1) rate = static_cast<double>(state.position - countStart_->position) / elapsed.count();
+    if (elapsed.count() >= 1)
+      rate = static_cast<double>(state.position - countStart_->position) / elapsed.count();
   }
   wanted_ = Text(state, rate);
   Restore();

@@ -72,7 +72,8 @@ int RunTerminal(const std::vector<std::string>& arguments, const std::string& pr
 int Main(const std::vector<std::string>& arguments, const std::string& programFolder) {
   platform::UseStartingTerminal();
   platform::DeferInterrupts(
-      "\nzelvano3: interrupção recebida; um download em curso é cancelado, as outras operações terminam antes "
+      "\nzelvano3: interrupção recebida; um download em curso é cancelado, as outras operações terminam "
+      "antes "
       "de o programa sair.\n");
   const int status = RunTerminal(arguments, programFolder,
                                  {std::cin, std::cout, std::cerr, platform::StandardErrorIsTerminal(), true});

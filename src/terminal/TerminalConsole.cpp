@@ -56,9 +56,9 @@ bool TerminalConsole::Ask(const std::string& question) {
     yes = true;
   } else {
     std::string answer;
-    const bool read = !platform::InterruptRequested() && (io_.inIsStandardInput
-                                                              ? platform::ReadStandardInputLine(answer)
-                                                              : static_cast<bool>(std::getline(io_.in, answer)));
+    const bool read = !platform::InterruptRequested() &&
+                      (io_.inIsStandardInput ? platform::ReadStandardInputLine(answer)
+                                             : static_cast<bool>(std::getline(io_.in, answer)));
     if (read) {
       yes = IsYes(answer);
     } else if (platform::InterruptRequested()) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -15,7 +16,10 @@ enum class BarChange { MaximumSet, PositionSet };
 // A console that keeps what an operation reported, and does not sleep.
 class RecordingConsole : public Console {
  public:
-  void AppendLine(const std::string& line) override { lines.push_back(line); }
+  void AppendLine(const std::string& line) override {
+    lines.push_back(line);
+    if (onLine) onLine(line);
+  }
   void ClearLog() override {
     lines.clear();
     ++clears;
@@ -25,6 +29,7 @@ class RecordingConsole : public Console {
   }
   void SetProgressPosition(std::int64_t position) override {
     progress.push_back({BarChange::PositionSet, position});
+    if (onPosition) onPosition(position);
   }
   ProgressBarState ProgressState() const override {
     ProgressBarState state;
@@ -56,6 +61,10 @@ class RecordingConsole : public Console {
   std::vector<int> pauses;
   std::vector<std::string> questions;
   bool answer = false;
+  // Told of each line and each position as they come, on the operation's thread: a test's
+  // signal that the operation has reached a point.
+  std::function<void(const std::string&)> onLine;
+  std::function<void(std::int64_t)> onPosition;
 };
 
 }  // namespace zelvano::test
