@@ -7,17 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
-#include <vector>
-
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "firebird/ClientLibraryLoader.h"
 #include "firebird/DatabaseAttachment.h"
@@ -42,9 +41,9 @@ class BackupRecoveryTest : public DatabaseMigrationTest {
   }
   void ShutDownByHand(const char* mode) const {
     const auto result = RunWithCredentials(
-        server_, {"fbsvcmgr", server_.host + "/" + std::to_string(server_.port) + ":service_mgr",
-                  "action_properties", "dbname", Database(), "prp_shutdown_mode", mode,
-                  "prp_attachments_shutdown", "0"});
+        server_,
+        {"fbsvcmgr", server_.host + "/" + std::to_string(server_.port) + ":service_mgr", "action_properties",
+         "dbname", Database(), "prp_shutdown_mode", mode, "prp_attachments_shutdown", "0"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
   }
 };
@@ -76,8 +75,8 @@ TEST_F(BackupRecoveryTest, databaseFoundShutDown_broughtOnlineWhenTheOperatorAgr
     EXPECT_NE(console_.questions[0].find("O BACKUP vai colocá-lo de volta em uso normal (online)"),
               std::string::npos)
         << console_.questions[0];
-    EXPECT_TRUE(LoggedStartingWith("............O banco de dados " + Database() + " está fora de uso (shutdown " +
-                                   c.named + ")"));
+    EXPECT_TRUE(LoggedStartingWith("............O banco de dados " + Database() +
+                                   " está fora de uso (shutdown " + c.named + ")"));
     if (c.answer) {
       EXPECT_TRUE(Logged("............Banco de dados de volta ao uso normal (online).................."));
       EXPECT_EQ(console_.completed.count(Operation::Backup), 1u);
@@ -88,7 +87,8 @@ TEST_F(BackupRecoveryTest, databaseFoundShutDown_broughtOnlineWhenTheOperatorAgr
       std::filesystem::rename(DatabaseCopy(), Database());
       ExpectDatabaseOnline();
     } else {
-      EXPECT_TRUE(Logged("............Operação interrompida pelo operador; nada foi alterado.................."));
+      EXPECT_TRUE(
+          Logged("............Operação interrompida pelo operador; nada foi alterado.................."));
       EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
       EXPECT_NE(HeaderAttributes(Database()).find("full shutdown"), std::string::npos);
       EXPECT_TRUE(FileBytes(BackupFile()) == backupBefore) << "the backup file changed";
@@ -115,8 +115,8 @@ TEST_F(BackupRecoveryTest, administratorTakesTheSingleUserPlace_failsNothingCopi
       taker = std::thread([&] {
         while (!holder && !release) {
           try {
-            holder = std::make_unique<firebird::DatabaseAttachment>(loader.Current(), Remote(server_, Database()),
-                                                                    server_.user, server_.password);
+            holder = std::make_unique<firebird::DatabaseAttachment>(
+                loader.Current(), Remote(server_, Database()), server_.user, server_.password);
           } catch (const std::exception&) {
             // Still taken by the backup.
           }
@@ -159,7 +159,8 @@ TEST_F(BackupRecoveryTest, backupFileChangedAfterBackup_restoreRefusesNamingItNo
     const char* what;
     std::string bytes;
   } cases[] = {
-      {"one bit flipped", [&] {
+      {"one bit flipped",
+       [&] {
          std::string bytes = good;
          bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x04);
          return bytes;
@@ -271,12 +272,55 @@ TEST_F(BackupRecoveryTest, backupEndedBySignal_nextBackupBringsTheDatabaseOnline
     console_ = RecordingConsole();
     console_.answer = true;
     ASSERT_EQ(Backup(), "");
-    EXPECT_TRUE(LoggedStartingWith("............O banco de dados " + Database() + " está fora de uso (shutdown " +
-                                   c.named + ")"));
+    EXPECT_TRUE(LoggedStartingWith("............O banco de dados " + Database() +
+                                   " está fora de uso (shutdown " + c.named + ")"));
     EXPECT_EQ(console_.completed.count(Operation::Backup), 1u);
     EXPECT_FALSE(Exists(BackupFile() + ".parcial"));
     EXPECT_FALSE(Exists(DatabaseCopy() + ".parcial"));
     std::filesystem::rename(DatabaseCopy(), Database());
     ExpectDatabaseOnline();
   }
+}
+
+// The service fails half-way for want of room: the earlier backup file and its record are as
+// they were, and nothing of the failed one is left.
+TEST_F(BackupRecoveryTest, backupFailsForWantOfRoom_earlierBackupFileKeptByteForByte) {
+  if (geteuid() != 0) GTEST_SKIP() << "Needs root to mount a small file system for the backup folder.";
+  std::filesystem::create_directory(BackupFolder());
+  if (std::system(("mount -t tmpfs -o size=1m tmpfs '" + BackupFolder() + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "Could not mount a tmpfs here.";
+  }
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { std::system(("umount -l '" + folder + "'").c_str()); }
+  } unmount{BackupFolder()};
+  LetServerUse(BackupFolder());
+  const std::string earlier(300 * 1024, 'E');
+  const std::string earlierRecord = "# servidor: antigo\r\n# data: ontem\r\nCLIENTES\t2\r\n";
+  std::ofstream(BackupFile(), std::ios::binary) << earlier;
+  std::ofstream(BackupFile() + ".tabelas", std::ios::binary) << earlierRecord;
+  // As one the server wrote: it may write over it.
+  std::filesystem::permissions(
+      BackupFile(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                        std::filesystem::perms::group_read | std::filesystem::perms::group_write |
+                        std::filesystem::perms::others_read | std::filesystem::perms::others_write);
+  // Rows that do not compress: a backup larger than the room left.
+  Isql(Database(),
+       "create table grande (id integer, texto varchar(2000));\ncommit;\n"
+       "set term ^;\nexecute block as declare i integer = 0; declare t varchar(2000); begin\n"
+       "while (i < 1500) do begin t = ''; while (char_length(t) < 1800) do t = t || "
+       "uuid_to_char(gen_uuid());\n"
+       "insert into grande values (:i, :t); i = i + 1; end end^\nset term ;^\ncommit;\n");
+  WriteUsualSettings();
+  console_.answer = true;  // the operator goes on although the room is short
+
+  const std::string message = Backup();
+
+  EXPECT_NE(message, "");
+  EXPECT_TRUE(FileBytes(BackupFile()) == earlier) << "the earlier backup file changed";
+  EXPECT_EQ(FileBytes(BackupFile() + ".tabelas"), earlierRecord);
+  EXPECT_FALSE(Exists(BackupFile() + ".parcial"));
+  EXPECT_FALSE(Exists(DatabaseCopy()));
+  EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
+  ExpectDatabaseOnline();
 }
