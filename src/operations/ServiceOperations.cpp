@@ -191,7 +191,14 @@ void ServiceOperations::RunBackup(TMigracao& migra) {
 }
 
 bool ServiceOperations::OnlineBeforeBackup() {
-  const auto state = backup_.ReadShutdownState();
+  firebird::ShutdownState state = firebird::ShutdownState::Online;
+  try {
+    state = backup_.ReadShutdownState();
+  } catch (const std::exception&) {
+    // A database that cannot be read here is reported by the attachment of the checks, in the
+    // library's own words.
+    return true;
+  }
   if (state == firebird::ShutdownState::Online) return true;
   const std::string found = "O banco de dados " + backup_.Database + " está fora de uso (shutdown " +
                             ShutdownStateName(state) + "), como fica quando um BACKUP é interrompido";
@@ -250,14 +257,14 @@ void ServiceOperations::RefuseWhileOthersConnected() {
   throw std::runtime_error(text);
 }
 
-void ServiceOperations::ConfirmClosedToEveryone(const std::string& before) {
+void ServiceOperations::ConfirmClosedToEveryone(const std::string& before, const std::string& unchanged) {
   const auto state = backup_.ReadShutdownState();
   if (state == firebird::ShutdownState::Full) return;
   console_.AppendLine(
       Stage("O banco de dados não ficou fechado a todos (shutdown " + ShutdownStateName(state) + ")"));
-  throw NotShutDown("O banco de dados " + backup_.Database + " não ficou fechado a todos antes de " + before +
+  throw NotShutDown("O banco de dados " + backup_.Database + " não ficou fechado a todos antes " + before +
                     ": uma conexão de administrador ocupou o lugar que o modo monousuário deixa. " +
-                    "Nada foi copiado nem apagado. Conexão que ocupou o banco de dados:");
+                    unchanged + " Conexão que ocupou o banco de dados:");
 }
 
 void ServiceOperations::BackupWhileShutDown(const std::string& target, const std::string& databaseCopy,
@@ -267,7 +274,7 @@ void ServiceOperations::BackupWhileShutDown(const std::string& target, const std
   // At once: the one place single-user shutdown leaves is free from the end of the service until
   // this succeeds. A connection that takes it makes the request end without effect, hence the check.
   backup_.ShutDown(firebird::ShutdownMode::Full);
-  ConfirmClosedToEveryone("a cópia");
+  ConfirmClosedToEveryone("da cópia", "Nada foi copiado nem apagado.");
   KeepBackupFile(target, serverVersion);
   CopyDatabase(databaseCopy);
   console_.AppendLine(Stage("Arquivo copiado com sucesso"));
@@ -275,7 +282,7 @@ void ServiceOperations::BackupWhileShutDown(const std::string& target, const std
   console_.AppendLine(kDots);
   for (int i = 0; i < 3; ++i) console_.AppendLine("");
   console_.AppendLine(Stage("Deletando banco de dados"));
-  ConfirmClosedToEveryone("a exclusão");
+  ConfirmClosedToEveryone("da exclusão", "O banco de dados não foi apagado.");
   if (const auto reason = RemoveFileError(backup_.Database); !reason.empty()) {
     console_.AppendLine(Stage("Erro ao deletar banco de dados"));
     throw std::runtime_error("Não foi possível deletar o banco de dados " + backup_.Database + ": " + reason);

@@ -53,8 +53,9 @@ class ServiceOperations {
   void RefuseWhileOthersConnected();
   // The other connections, one line each, for the end of an error text.
   std::string Holders();
-  // Raises NotShutDown unless the header says closed to everyone.
-  void ConfirmClosedToEveryone(const std::string& before);
+  // Raises NotShutDown unless the header says closed to everyone; `before` and `unchanged` say
+  // which step it stops and what that leaves as it was.
+  void ConfirmClosedToEveryone(const std::string& before, const std::string& unchanged);
   // Empty when the database is online again; otherwise why not, after trying for a while.
   std::string BringBackOnline();
   // The steps of BACKUP from the shutdown on; the database is brought back online when they fail.

@@ -137,7 +137,7 @@ TEST_F(BackupRecoveryTest, administratorTakesTheSingleUserPlace_failsNothingCopi
   holder.reset();
 
   ASSERT_NE(message, "") << "BACKUP ended well although the waiting connection may have held the database";
-  EXPECT_NE(message.find("não ficou fechado a todos antes de a cópia"), std::string::npos) << message;
+  EXPECT_NE(message.find("não ficou fechado a todos antes da cópia"), std::string::npos) << message;
   EXPECT_NE(message.find("Nada foi copiado nem apagado"), std::string::npos) << message;
   EXPECT_FALSE(Exists(DatabaseCopy()));
   EXPECT_FALSE(Exists(BackupFile() + ".parcial"));
