@@ -17,6 +17,8 @@
 
 int main(int argc, char* argv[]) {
   using namespace zelvano;
+  // Before any file is opened: a closed standard stream's number would go to the next file.
+  platform::OpenNullOnClosedStandardStreams();
   const std::string folder = platform::ExePath();
   // A command, or no display for the window: the terminal front end, without any toolkit.
   const std::vector<std::string> argumentos = platform::CommandLineArguments(argc, argv);

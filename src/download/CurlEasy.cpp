@@ -67,7 +67,7 @@ int CurlEasy::OnProgress(void* self, curl_off_t, curl_off_t received, curl_off_t
     curl.lastByte_ = now;
   }
   curl.silent_ = now - curl.lastByte_ > curl.silenceLimit_;
-  return curl.silent_ ? 1 : 0;
+  return curl.silent_ || (curl.cancelled_ && curl.cancelled_->load()) ? 1 : 0;
 }
 
 long CurlEasy::ResponseCode() const {
@@ -89,6 +89,7 @@ TransferResult CurlEasy::Judge(CURLcode result, bool connected, const std::strin
   const long code = ResponseCode();
   if (code >= 400)
     return {TransferEnd::ErrorStatus, "o servidor respondeu com o status " + std::to_string(code)};
+  if (cancelled_ && cancelled_->load()) return {TransferEnd::Failed, kCancelledByOperator};
   if (silent_)
     return {TransferEnd::Failed,
             "o servidor ficou " + std::to_string(silenceLimit_.count()) + " s sem enviar dados"};

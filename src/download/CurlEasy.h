@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -20,6 +21,10 @@ class CurlEasy {
   CurlEasy(const std::string& url, std::chrono::seconds silenceLimit);
   CurlEasy(const CurlEasy&) = delete;
   CurlEasy& operator=(const CurlEasy&) = delete;
+
+  // `cancelled`, set from any thread, ends the transfer at the next progress call (about once a
+  // second when nothing arrives); it must outlive the handle.
+  void StopWhen(const std::atomic<bool>& cancelled) { cancelled_ = &cancelled; }
 
   // Runs the transfer; the result is libcurl's code, never an exception.
   CURLcode Perform();
@@ -51,6 +56,7 @@ class CurlEasy {
   std::chrono::seconds silenceLimit_;
   std::chrono::steady_clock::time_point lastByte_;
   curl_off_t received_ = 0;
+  const std::atomic<bool>* cancelled_ = nullptr;
   bool silent_ = false;  // the transfer was ended for its silence
 };
 

@@ -52,9 +52,11 @@ TransferResult Download::StartDownload() {
   auto partPath = finalPath;
   partPath += ".part";
 
+  if (cancelled_) return {TransferEnd::Failed, kCancelledByOperator};
   // Opened before connecting: a failed connection leaves an (empty) ".part" behind.
   PartFile part(partPath);
   CurlEasy curl(DownloadUrl, ReadTimeout);
+  curl.StopWhen(cancelled_);
   curl.Set(CURLOPT_LOW_SPEED_LIMIT, MinimumSpeed);
   curl.Set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(SlowWindow.count()));
   HttpTransfer transfer(curl, part, SizeLimit(part.Size()), OnHookStatus, OnHookMonitor);

@@ -10,6 +10,7 @@
 // a minimum average speed, the file by a size limit. Transfer failures raise nothing: the result
 // says how the download ended; only file-system failures and the hooks raise.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -51,12 +52,18 @@ class Download {
   // Performs the whole transfer on the calling thread; the hooks and the verifier are called
   // from inside it.
   TransferResult StartDownload();
+  // From any thread: the running transfer, or the next one, ends at once as Failed, keeping its
+  // ".part" and replacing nothing, until ResetCancel.
+  void Cancel() { cancelled_ = true; }
+  void ResetCancel() { cancelled_ = false; }
 
   // DownloadDest followed by DownloadNomeArq.
   std::string FinalPath() const;
 
  private:
   std::int64_t SizeLimit(std::int64_t partSize) const;
+
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace zelvano

@@ -14,6 +14,9 @@ enum class TransferEnd {
   Refused,      // the whole file arrived but failed verification, and was removed
 };
 
+// The reason of a transfer the operator ended.
+inline const char* const kCancelledByOperator = "download cancelado pelo operador";
+
 struct TransferResult {
   TransferEnd end = TransferEnd::Complete;
   // Why it did not complete, in Portuguese for the operations log; empty when complete.

@@ -47,6 +47,31 @@ void FirebirdService::BringOnline() {
   session.ReadLines([](const std::string&) {});
 }
 
+ShutdownState ShutdownStateIn(const std::string& attributesLine) {
+  const auto names = [&](const char* state) { return attributesLine.find(state) != std::string::npos; };
+  if (names("full shutdown")) return ShutdownState::Full;
+  if (names("single-user maintenance")) return ShutdownState::SingleUser;
+  if (names("multi-user maintenance")) return ShutdownState::MultiUser;
+  // Servers before 2.0 knew one shutdown only, closed to everyone.
+  if (names("shutdown")) return ShutdownState::Full;
+  return ShutdownState::Online;
+}
+
+ShutdownState FirebirdService::ReadShutdownState() {
+  const ClientLibrary& library = Library();
+  ServiceSession session(library, lastCall_.serviceName, AttachBlock(UserName, Password));
+  session.Start(HeaderStatsBlock(Database));
+  std::string attributes;
+  bool headerRead = false;
+  session.ReadLines([&](const std::string& line) {
+    headerRead = headerRead || line.find("Database header page information") != std::string::npos;
+    if (line.find("Attributes") != std::string::npos) attributes = line;
+  });
+  if (!headerRead)
+    throw std::runtime_error("O servidor não informou o cabeçalho do banco de dados " + Database);
+  return ShutdownStateIn(attributes);
+}
+
 std::string FirebirdService::ServerVersion() {
   const ClientLibrary& library = Library();
   ServiceSession session(library, lastCall_.serviceName, AttachBlock(UserName, Password));

@@ -20,6 +20,12 @@ namespace zelvano::firebird {
 // backup's), Full leaves none.
 enum class ShutdownMode { SingleUser, Full };
 
+// The shutdown state the database's header records.
+enum class ShutdownState { Online, MultiUser, SingleUser, Full };
+
+// The state that the "Attributes" line of a header report names ("force write, full shutdown").
+ShutdownState ShutdownStateIn(const std::string& attributesLine);
+
 // The backup's options, named as the backup component names them.
 enum class BackupOption { boNoGarbageCollect };
 
@@ -51,6 +57,8 @@ class FirebirdService {
   // Shuts `Database` down. Fails at once when anyone is attached; nobody's work is ended.
   void ShutDown(ShutdownMode mode);
   void BringOnline();
+  // Read back from the database's header through the server, without attaching to the database.
+  ShutdownState ReadShutdownState();
   // The server's version text ("LI-V3.0.11.33637 Firebird 3.0").
   std::string ServerVersion();
   // An attachment to `Database` on the same server, as the administrator.

@@ -78,4 +78,11 @@ ParameterBlock OnlineBlock(const std::string& database) {
   return block;
 }
 
+ParameterBlock HeaderStatsBlock(const std::string& database) {
+  ParameterBlock block(2);
+  block.Tag(isc_action_svc_db_stats).Text(isc_spb_dbname, database);
+  block.Int32(isc_spb_options, isc_spb_sts_hdr_pages);
+  return block;
+}
+
 }  // namespace zelvano::firebird

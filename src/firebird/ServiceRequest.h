@@ -45,5 +45,7 @@ ParameterBlock RestoreStartBlock(const ActionSettings& settings);
 ParameterBlock ShutdownBlock(const std::string& database, std::uint8_t mode);
 // Brings the database back online (isc_spb_prp_sm_normal).
 ParameterBlock OnlineBlock(const std::string& database);
+// The database's header page as the server reads it from the file (also when it is shut down).
+ParameterBlock HeaderStatsBlock(const std::string& database);
 
 }  // namespace zelvano::firebird

@@ -23,6 +23,8 @@ class Console {
   // Adds `line` (UTF-8) as the log's new last line; an empty text adds a blank line.
   virtual void AppendLine(const std::string& line) = 0;
   virtual void ClearLog() = 0;
+  // A maximum of 0: the size is not known (a download whose server did not announce it), and
+  // the position counts what has arrived.
   virtual void SetProgressMaximum(std::int64_t maximum) = 0;
   virtual void SetProgressPosition(std::int64_t position) = 0;
   virtual ProgressBarState ProgressState() const = 0;

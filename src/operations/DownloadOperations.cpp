@@ -1,5 +1,6 @@
 #include "operations/DownloadOperations.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -56,6 +57,7 @@ DownloadOperations::DownloadOperations(Console& console, ProgramSettings setting
 }
 
 void DownloadOperations::RunInstalar(TMigracao& migra) {
+  download_.ResetCancel();
   console_.ClearLog();
   if (isWindows64_()) {
     console_.AppendLine("............Baixando Firebird de 64 Bits..................");
@@ -72,6 +74,7 @@ void DownloadOperations::RunInstalar(TMigracao& migra) {
 }
 
 void DownloadOperations::RunVerificar() {
+  download_.ResetCancel();
   console_.ClearLog();
   Prepare(kTekmora, kTekmora);
   DownloadAndStart("Aguarde enquanto baixamos o arquivo de Atualização do BD", kTekmora, kTekmora,
@@ -79,6 +82,7 @@ void DownloadOperations::RunVerificar() {
 }
 
 void DownloadOperations::RunAtualizar() {
+  download_.ResetCancel();
   Prepare(kUpdateSaved, kUpdateOnServer);
   // Saved as "update.exe": start that very file, also where names differ by case.
   const std::string& started = platform::FileNamesIgnoreCase() ? kUpdateOnServer : kUpdateSaved;
@@ -138,8 +142,9 @@ TransferResult DownloadOperations::DownloadVerified(const std::string& serverNam
                                       ", mais antiga que a cópia já verificada, assinada em " +
                                       DateText(kept.timestamp)};
 
-  download_.OnVerify = [&](const std::string& downloadedPath) {
-    const auto check = VerifyMinisign(key, signature.text, downloadedPath, serverName);
+  // By value: the component keeps the verifier after this returns, also when the download raises.
+  download_.OnVerify = [key, text = signature.text, serverName](const std::string& downloadedPath) {
+    const auto check = VerifyMinisign(key, text, downloadedPath, serverName);
     return check.valid ? std::string() : check.reason;
   };
   const TransferResult result = download_.StartDownload();
@@ -167,19 +172,19 @@ void DownloadOperations::Fail(const std::string& startedName, const std::string&
   throw std::runtime_error(text);
 }
 
-// A size the server did not announce leaves the bar empty rather than guessing.
+// A size the server did not announce: a maximum of 0, and the position counts the bytes received.
 void DownloadOperations::DownloadHookStatus(THookSocketReason reason, std::int64_t bytesToDownload,
                                             std::int64_t bytesDownloaded) {
   if (reason == THookSocketReason::HR_Connect) {
     console_.SetProgressPosition(0);
   } else if (reason == THookSocketReason::HR_ReadCount) {
-    console_.SetProgressMaximum(bytesToDownload >= 0 ? bytesToDownload : 100);
-    console_.SetProgressPosition(bytesToDownload >= 0 ? bytesDownloaded : 0);
+    console_.SetProgressMaximum(std::max<std::int64_t>(bytesToDownload, 0));
+    console_.SetProgressPosition(bytesDownloaded);
   }
 }
 
-void DownloadOperations::DownloadHookMonitor(std::int64_t bytesToDownload, std::int64_t bytesDownloaded) {
-  if (bytesToDownload >= 0) console_.SetProgressPosition(bytesDownloaded);
+void DownloadOperations::DownloadHookMonitor(std::int64_t, std::int64_t bytesDownloaded) {
+  console_.SetProgressPosition(bytesDownloaded);
 }
 
 }  // namespace zelvano

@@ -33,6 +33,8 @@ class DownloadOperations {
   void RunInstalar(TMigracao& migra);
   void RunVerificar();
   void RunAtualizar();
+  // From any thread: ends the running download at once (its ".part" stays, nothing is replaced or started).
+  void CancelDownload() { download_.Cancel(); }
 
   // Seams for tests: how a program is started (the desktop's "open" by default), the 64-bit
   // test, and the limits that bound every wait: how long the server may stay silent (90 s), how

@@ -1,8 +1,6 @@
 #include "operations/MigrationLog.h"
 
-#include <cerrno>
 #include <ctime>
-#include <system_error>
 
 #include "platform/Platform.h"
 
@@ -30,11 +28,11 @@ MigrationLog::MigrationLog(const std::string& folder, std::string password)
 
 bool MigrationLog::Write(const std::string& line) {
   if (!failure_.empty()) return false;
-  if (!file_.is_open()) {
-    errno = 0;
-    file_.open(platform::ToPath(path_), std::ios::binary | std::ios::app);
-    if (!file_.is_open()) {
-      failure_ = errno ? std::generic_category().message(errno) : "não foi possível abrir o arquivo";
+  if (!file_) {
+    std::string error;
+    file_.reset(platform::OpenForWritingNoFollow(path_, false, error));
+    if (!file_) {
+      failure_ = error.empty() ? "não foi possível abrir o arquivo" : error;
       return false;
     }
   }
@@ -51,19 +49,16 @@ bool MigrationLog::Write(const std::string& line) {
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  file_ << out;
-  file_.flush();
-  if (!file_) {
+  if (std::fwrite(out.data(), 1, out.size(), file_.get()) != out.size() || std::fflush(file_.get()) != 0) {
     failure_ = "erro de gravação";
-    file_.close();
+    file_.reset();
     return false;
   }
   return true;
 }
 
 void MigrationLog::Close() {
-  if (file_.is_open()) file_.close();
-  file_.clear();
+  file_.reset();
   failure_.clear();
 }
 

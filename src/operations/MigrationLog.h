@@ -2,7 +2,8 @@
 // migracao.log: every line the operations log receives, appended with date and time, so that
 // what was done outlives the window. The administrator's password never reaches the file.
 
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <string>
 
 namespace zelvano {
@@ -15,7 +16,8 @@ class MigrationLog {
   const std::string& Path() const { return path_; }
 
   // Appends `line` (UTF-8), each of its lines stamped with the local date and time. The file
-  // is created when missing and kept open until Close(). Returns false when it could not be
+  // is created when missing and kept open until Close(); only a regular file is written, opened
+  // without waiting (a FIFO under the name fails at once). Returns false when it could not be
   // written; after a failure it is not tried again until Close().
   bool Write(const std::string& line);
   void Close();
@@ -28,7 +30,10 @@ class MigrationLog {
 
   std::string path_;
   std::string senha_;
-  std::ofstream file_;
+  struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, CloseFile> file_;
   std::string failure_;
 };
 

@@ -6,10 +6,12 @@
 #include <system_error>
 #include <vector>
 
+#include "download/FileDigest.h"
 #include "operations/FreeRoom.h"
 #include "operations/ReservedNames.h"
 #include "operations/RestoredDatabase.h"
 #include "operations/ServerVersion.h"
+#include "operations/TableCounts.h"
 #include "platform/Platform.h"
 
 namespace zelvano {
@@ -27,14 +29,22 @@ bool Accepted(Console& console, const std::string& question) {
   return false;
 }
 
-// Asks when twice `file` may not fit on the file system of `folder`; quiet when either size
+// What a file of `size` bytes needs: BACKUP writes the backup and the copy of the database (twice
+// the database file). A restored database was measured at up to 2.6 times its backup file (a
+// table with three indices; 2.0 with the primary key alone, 2.3 in the field), and at least 1.6 MB
+// for the smallest: four times the backup and 8 MB keep a margin over both.
+std::uint64_t Needed(std::uint64_t size, bool restore) {
+  return restore ? 4 * size + (std::uint64_t{8} << 20) : 2 * size;
+}
+
+// Asks when what `file` needs may not fit on the file system of `folder`; quiet when either size
 // cannot be told.
-bool RoomAccepted(Console& console, const std::string& folder, const std::string& file) {
+bool RoomAccepted(Console& console, const std::string& folder, const std::string& file, bool restore) {
   std::error_code error;
   const std::uint64_t size = std::filesystem::file_size(platform::ToPath(file), error);
   const auto free = FreeBytes(folder);
   if (error || !free) return true;
-  const std::uint64_t needed = 2 * size;
+  const std::uint64_t needed = Needed(size, restore);
   const std::string question = RoomQuestion(folder, needed, *free);
   if (question.empty()) return true;
   console.AppendLine(Stage("Pouco espaço em " + folder + ": necessários " + FormatBytes(needed) +
@@ -53,6 +63,23 @@ bool ReservedNamesAccepted(Console& console, firebird::BackupService& backup) {
   return Accepted(console, ReservedNamesQuestion(names));
 }
 
+// The backup file as BACKUP recorded it beside the file, when it did: its size, then its SHA-256.
+void RefuseChangedBackupFile(Console& console, const std::string& target) {
+  const auto record = BackupRecord::Read(target + ".tabelas");
+  if (!record || (!record->size && record->sha256.empty())) return;
+  console.AppendLine(Stage("Conferindo o arquivo de backup (tamanho e SHA-256)"));
+  std::error_code error;
+  const std::uint64_t size = std::filesystem::file_size(platform::ToPath(target), error);
+  const bool same = !error && (!record->size || size == *record->size) &&
+                    (record->sha256.empty() || FileSha256(target) == record->sha256);
+  if (!same) {
+    throw std::runtime_error("O arquivo de backup foi alterado depois do BACKUP: " + target +
+                             " não tem mais o tamanho e o SHA-256 registrados em " + target +
+                             ".tabelas. Nada foi restaurado; faça o BACKUP de novo.");
+  }
+  console.AppendLine(Stage("Arquivo de backup conferido: é o que o BACKUP gravou"));
+}
+
 bool AnythingAt(const std::string& path) {
   std::error_code error;
   return std::filesystem::exists(std::filesystem::symlink_status(platform::ToPath(path), error));
@@ -67,7 +94,7 @@ std::string LogServerVersion(Console& console, firebird::FirebirdService& servic
 }
 
 bool BackupMayStart(Console& console, firebird::BackupService& backup, const std::string& backupFolder) {
-  if (IsLocalServer(backup) && !RoomAccepted(console, backupFolder, backup.Database)) return false;
+  if (IsLocalServer(backup) && !RoomAccepted(console, backupFolder, backup.Database, false)) return false;
   return ReservedNamesAccepted(console, backup);
 }
 
@@ -87,8 +114,9 @@ bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
                              ". O RESTORE nunca substitui um banco de dados: renomeie-o ou mova-o para "
                              "outra pasta e tente de novo; nada foi restaurado");
   }
+  RefuseChangedBackupFile(console, target);
   const std::string folder = platform::FromPath(platform::ToPath(restore.Database).parent_path());
-  return RoomAccepted(console, folder, target);
+  return RoomAccepted(console, folder, target, true);
 }
 
 }  // namespace zelvano

@@ -22,8 +22,10 @@ std::string LogServerVersion(Console& console, firebird::FirebirdService& servic
 bool BackupMayStart(Console& console, firebird::BackupService& backup, const std::string& backupFolder);
 
 // Raises, before anything is restored, for a server older than 3.0 (`serverVersion`), a backup file
-// missing on this machine, or a database already at the target; then the room on the target's
-// file system (twice the backup file). `local`: the server's paths are paths on this machine.
+// missing on this machine, a database already at the target, or a backup file whose size or
+// SHA-256 differ from what BACKUP recorded beside it; then the room on the target's file system
+// (what a restore was measured to need, with a margin). `local`: the server's paths are paths on this
+// machine.
 bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
                      const std::string& serverVersion, bool local);
 

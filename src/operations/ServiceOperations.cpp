@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "download/FileDigest.h"
 #include "operations/BackupTarget.h"
 #include "operations/OtherAttachments.h"
 #include "operations/RestoredDatabase.h"
@@ -100,6 +101,22 @@ std::string Now() {
 
 std::string Stage(const std::string& text) { return "............" + text + ".................."; }
 
+const char* const kPartialSuffix = ".parcial";
+
+std::string ShutdownStateName(firebird::ShutdownState state) {
+  switch (state) {
+    case firebird::ShutdownState::MultiUser:
+      return "multiusuário";
+    case firebird::ShutdownState::SingleUser:
+      return "monousuário";
+    case firebird::ShutdownState::Full:
+      return "total";
+    case firebird::ShutdownState::Online:
+      break;
+  }
+  return "nenhum";
+}
+
 }  // namespace
 
 ServiceOperations::ServiceOperations(Console& console, ProgramSettings settings, std::string programFolder)
@@ -147,24 +164,53 @@ void ServiceOperations::RunBackup(TMigracao& migra) {
   backup_.Host = migra.Host();
   backup_.Port = StrToInt(migra.Porta());
   backup_.Database = migra.DataBase();
-  backup_.BackupFiles = {target};
+  // The service writes under a temporary name: a backup that fails half-way leaves an earlier
+  // backup file as it was.
+  backup_.BackupFiles = {target + kPartialSuffix};
   if (const auto refusal = BackupTargetRefusal(target, databaseCopy, migra.DataBase()); !refusal.empty()) {
     throw std::runtime_error(refusal);
   }
   const std::string serverVersion = LogServerVersion(console_, backup_);
+  if (!OnlineBeforeBackup()) return;
   if (!BackupMayStart(console_, backup_, migra.Localbackup())) return;
   RefuseWhileOthersConnected();
   backup_.ShutDown(firebird::ShutdownMode::SingleUser);
   try {
     BackupWhileShutDown(target, databaseCopy, serverVersion);
   } catch (const std::exception& failure) {
+    std::string text = failure.what();
+    RemoveFileError(target + kPartialSuffix);
     if (const auto reason = BringBackOnline(); !reason.empty()) {
-      throw std::runtime_error(std::string(failure.what()) + "\n\nO banco de dados " + backup_.Database +
+      throw std::runtime_error(text + "\n\nO banco de dados " + backup_.Database +
                                " ficou fora de uso (shutdown) e não pôde voltar ao uso normal:\n" + reason);
     }
-    throw;
+    if (dynamic_cast<const NotShutDown*>(&failure) == nullptr) throw;
+    throw std::runtime_error(text + Holders());
   }
   console_.MarkComplete(Operation::Backup);
+}
+
+bool ServiceOperations::OnlineBeforeBackup() {
+  firebird::ShutdownState state = firebird::ShutdownState::Online;
+  try {
+    state = backup_.ReadShutdownState();
+  } catch (const std::exception&) {
+    // A database that cannot be read here is reported by the attachment of the checks, in the
+    // library's own words.
+    return true;
+  }
+  if (state == firebird::ShutdownState::Online) return true;
+  const std::string found = "O banco de dados " + backup_.Database + " está fora de uso (shutdown " +
+                            ShutdownStateName(state) + "), como fica quando um BACKUP é interrompido";
+  console_.AppendLine(Stage(found));
+  if (!console_.Ask(found + ".\n\nO BACKUP vai colocá-lo de volta em uso normal (online) e seguir com as "
+                            "verificações. Deseja continuar?")) {
+    console_.AppendLine(Stage("Operação interrompida pelo operador; nada foi alterado"));
+    return false;
+  }
+  backup_.BringOnline();
+  console_.AppendLine(Stage("Banco de dados de volta ao uso normal (online)"));
+  return true;
 }
 
 std::string ServiceOperations::BringBackOnline() {
@@ -182,6 +228,22 @@ std::string ServiceOperations::BringBackOnline() {
   }
 }
 
+std::string ServiceOperations::Holders() {
+  try {
+    std::vector<std::string> others;
+    {
+      const auto attachment = backup_.AttachDatabase();
+      others = OtherAttachments(*attachment);
+    }
+    if (others.empty()) return "\n(a conexão já foi encerrada)";
+    std::string text;
+    for (const auto& other : others) text += "\n- " + other;
+    return text;
+  } catch (const std::exception& error) {
+    return "\n(não foi possível listar as conexões: " + std::string(error.what()) + ")";
+  }
+}
+
 void ServiceOperations::RefuseWhileOthersConnected() {
   std::vector<std::string> others;
   {
@@ -195,28 +257,72 @@ void ServiceOperations::RefuseWhileOthersConnected() {
   throw std::runtime_error(text);
 }
 
+void ServiceOperations::ConfirmClosedToEveryone(const std::string& before, const std::string& unchanged) {
+  const auto state = backup_.ReadShutdownState();
+  if (state == firebird::ShutdownState::Full) return;
+  console_.AppendLine(
+      Stage("O banco de dados não ficou fechado a todos (shutdown " + ShutdownStateName(state) + ")"));
+  throw NotShutDown("O banco de dados " + backup_.Database + " não ficou fechado a todos antes " + before +
+                    ": uma conexão de administrador ocupou o lugar que o modo monousuário deixa. " +
+                    unchanged + " Conexão que ocupou o banco de dados:");
+}
+
 void ServiceOperations::BackupWhileShutDown(const std::string& target, const std::string& databaseCopy,
                                             const std::string& serverVersion) {
   output_ = {};
   backup_.Backup();
-  std::string error;
-  if (!platform::WriteFileWhole(target + ".tabelas",
-                                TableCountsFileText(output_.counts.Counts(), serverVersion, Now()), error)) {
-    throw std::runtime_error("Não foi possível guardar a contagem de registros do backup.\n" + error);
-  }
-  // Not even the administrator can attach from here on: nothing is written into the database
-  // between its copy and its deletion.
+  // At once: the one place single-user shutdown leaves is free from the end of the service until
+  // this succeeds. A connection that takes it makes the request end without effect, hence the check.
   backup_.ShutDown(firebird::ShutdownMode::Full);
+  ConfirmClosedToEveryone("da cópia", "Nada foi copiado nem apagado.");
+  KeepBackupFile(target, serverVersion);
   CopyDatabase(databaseCopy);
   console_.AppendLine(Stage("Arquivo copiado com sucesso"));
+  BringCopyOnline(databaseCopy);
   console_.AppendLine(kDots);
   for (int i = 0; i < 3; ++i) console_.AppendLine("");
   console_.AppendLine(Stage("Deletando banco de dados"));
+  ConfirmClosedToEveryone("da exclusão", "O banco de dados não foi apagado.");
   if (const auto reason = RemoveFileError(backup_.Database); !reason.empty()) {
     console_.AppendLine(Stage("Erro ao deletar banco de dados"));
     throw std::runtime_error("Não foi possível deletar o banco de dados " + backup_.Database + ": " + reason);
   }
   console_.AppendLine(Stage("Arquivo deletado com sucesso"));
+}
+
+// The record goes first: should the rename not follow, the earlier backup file no longer matches
+// it, and RESTORE refuses rather than trusting it.
+void ServiceOperations::KeepBackupFile(const std::string& target, const std::string& serverVersion) {
+  const std::string written = target + kPartialSuffix;
+  BackupRecord record{serverVersion, Now(), std::nullopt, {}, output_.counts.Counts()};
+  std::error_code sizeError;
+  const auto size = std::filesystem::file_size(platform::ToPath(written), sizeError);
+  if (sizeError) throw std::runtime_error("O arquivo de backup " + written + " não foi encontrado.");
+  record.size = size;
+  record.sha256 = FileSha256(written);
+  std::string error;
+  if (!platform::WriteFileWhole(target + ".tabelas", record.Text(), error)) {
+    throw std::runtime_error("Não foi possível guardar a contagem de registros do backup.\n" + error);
+  }
+  std::error_code renameError;
+  std::filesystem::rename(platform::ToPath(written), platform::ToPath(target), renameError);
+  if (renameError) {
+    throw std::runtime_error("Não foi possível dar ao arquivo de backup " + written + " o nome " + target +
+                             ": " + renameError.message());
+  }
+}
+
+// The copy carries the database's full shutdown in its header; online, it opens as it is.
+void ServiceOperations::BringCopyOnline(const std::string& databaseCopy) {
+  firebird::BackupService copy = backup_;
+  copy.Database = databaseCopy;
+  try {
+    copy.BringOnline();
+  } catch (const std::exception& error) {
+    console_.AppendLine(Stage("A cópia " + databaseCopy +
+                              " ficou fora de uso (shutdown); antes de abri-la: gfix -online " +
+                              databaseCopy + " (" + error.what() + ")"));
+  }
 }
 
 void ServiceOperations::CopyDatabase(const std::string& databaseCopy) {
@@ -280,16 +386,17 @@ void ServiceOperations::RunRestore(TMigracao& migra) {
 }
 
 void ServiceOperations::CompareCounts(const std::string& target) {
-  const auto doBackup = ReadTableCountsFile(target + ".tabelas");
-  if (!doBackup) {
+  const auto record = BackupRecord::Read(target + ".tabelas");
+  if (!record) {
     console_.AppendLine(Stage("Contagem de registros não conferida: " + target + ".tabelas não encontrado"));
     return;
   }
-  const auto differences = CountDifferences(*doBackup, output_.counts.Counts());
+  const TableCounts& doBackup = record->counts;
+  const auto differences = CountDifferences(doBackup, output_.counts.Counts());
   if (differences.empty()) {
     std::int64_t records = 0;
-    for (const auto& [table, howMany] : *doBackup) records += howMany;
-    console_.AppendLine(Stage("Contagem de registros conferida: " + std::to_string(doBackup->size()) +
+    for (const auto& [table, howMany] : doBackup) records += howMany;
+    console_.AppendLine(Stage("Contagem de registros conferida: " + std::to_string(doBackup.size()) +
                               " tabelas, " + std::to_string(records) + " registros"));
     return;
   }

@@ -2,6 +2,7 @@
 // BACKUP and RESTORE: the two operations that run a Firebird service, and CarregaVariaveis,
 // with which both begin.
 
+#include <stdexcept>
 #include <string>
 
 #include "firebird/ClientLibraryLoader.h"
@@ -41,13 +42,29 @@ class ServiceOperations {
     bool databaseCreated = false;  // the restore said it created the database
   };
 
+  // Thrown when the full shutdown did not hold: the connections that hold the database are named.
+  struct NotShutDown : std::runtime_error {
+    using std::runtime_error::runtime_error;
+  };
+
+  // A database found shut down (an interrupted BACKUP leaves it so) is brought online, once the
+  // operator agrees; false for "Não".
+  bool OnlineBeforeBackup();
   void RefuseWhileOthersConnected();
+  // The other connections, one line each, for the end of an error text.
+  std::string Holders();
+  // Raises NotShutDown unless the header says closed to everyone; `before` and `unchanged` say
+  // which step it stops and what that leaves as it was.
+  void ConfirmClosedToEveryone(const std::string& before, const std::string& unchanged);
   // Empty when the database is online again; otherwise why not, after trying for a while.
   std::string BringBackOnline();
   // The steps of BACKUP from the shutdown on; the database is brought back online when they fail.
   void BackupWhileShutDown(const std::string& target, const std::string& databaseCopy,
                            const std::string& serverVersion);
+  // Records the backup file's size, SHA-256 and counts beside it, then gives it its name.
+  void KeepBackupFile(const std::string& target, const std::string& serverVersion);
   void CopyDatabase(const std::string& databaseCopy);
+  void BringCopyOnline(const std::string& databaseCopy);
   void CompareCounts(const std::string& target);
 
   Console& console_;

@@ -25,6 +25,10 @@ std::optional<std::int64_t> RecordsIn(const std::string& text) {
   return std::stoll(text.substr(0, digits));
 }
 
+bool IsNumber(const std::string& text) {
+  return !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 }  // namespace
 
 void TableCountReader::Note(const std::string& line) {
@@ -40,30 +44,50 @@ void TableCountReader::Note(const std::string& line) {
   if (const auto records = RecordsIn(text); records && !table_.empty()) counts_[table_] = before_ + *records;
 }
 
-std::string TableCountsFileText(const TableCounts& counts, const std::string& serverVersion,
-                                const std::string& date) {
+std::string BackupRecord::Text() const {
   std::string text = "# servidor: " + serverVersion + "\r\n# data: " + date + "\r\n";
+  if (size) text += "# tamanho: " + std::to_string(*size) + "\r\n";
+  if (!sha256.empty()) text += "# sha256: " + sha256 + "\r\n";
   for (const auto& [table, records] : counts) text += table + "\t" + std::to_string(records) + "\r\n";
   return text;
 }
 
-std::optional<TableCounts> ReadTableCountsFile(const std::string& path) {
+std::optional<BackupRecord> BackupRecord::Read(const std::string& path) {
   if (!platform::IsFile(path)) return std::nullopt;
   std::ifstream in(platform::ToPath(path), std::ios::binary);
-  TableCounts counts;
+  BackupRecord record;
+  const auto invalid = [&](const std::string& line) {
+    return std::runtime_error("Linha inválida em " + path + ": " + line);
+  };
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      const auto value = [&](const std::string& key) -> std::optional<std::string> {
+        const std::string start = "# " + key + ": ";
+        if (line.rfind(start, 0) != 0) return std::nullopt;
+        return line.substr(start.size());
+      };
+      if (const auto version = value("servidor")) record.serverVersion = *version;
+      if (const auto date = value("data")) record.date = *date;
+      if (const auto size = value("tamanho")) {
+        if (!IsNumber(*size)) throw invalid(line);
+        record.size = std::stoull(*size);
+      }
+      if (const auto sha256 = value("sha256")) {
+        if (sha256->size() != 64 || sha256->find_first_not_of("0123456789abcdef") != std::string::npos)
+          throw invalid(line);
+        record.sha256 = *sha256;
+      }
+      continue;
+    }
     const auto tab = line.rfind('\t');
     const std::string number = tab == std::string::npos ? std::string() : line.substr(tab + 1);
-    if (tab == 0 || number.empty() || number.size() > 18 ||
-        number.find_first_not_of("0123456789") != std::string::npos) {
-      throw std::runtime_error("Linha inválida em " + path + ": " + line);
-    }
-    counts[line.substr(0, tab)] = std::stoll(number);
+    if (tab == 0 || !IsNumber(number)) throw invalid(line);
+    record.counts[line.substr(0, tab)] = std::stoll(number);
   }
   if (in.bad()) throw std::runtime_error("Não foi possível ler " + path + ".");
-  return counts;
+  return record;
 }
 
 std::vector<std::string> CountDifferences(const TableCounts& backedUp, const TableCounts& restored) {

@@ -1,8 +1,8 @@
 #pragma once
 // Records per table as the backup and restore services report them in their verbose output,
-// and the file beside the backup that keeps the backup's counts for the restore to compare:
-// "<backup file>.tabelas", one "table<TAB>records" line per table under two "#" lines with the
-// server's version and the date.
+// and the record BACKUP keeps beside its backup file for RESTORE: "<backup file>.tabelas", one
+// "table<TAB>records" line per table under "#" lines with the server's version, the date, and
+// the backup file's size and SHA-256.
 
 #include <cstdint>
 #include <map>
@@ -26,11 +26,19 @@ class TableCountReader {
   std::int64_t before_ = 0;  // what earlier passes over the same table brought
 };
 
-std::string TableCountsFileText(const TableCounts& counts, const std::string& serverVersion,
-                                const std::string& date);
-// The counts a file of that form holds; nothing when there is no such file. A line that is not
-// of the form raises.
-std::optional<TableCounts> ReadTableCountsFile(const std::string& path);
+struct BackupRecord {
+  std::string serverVersion;
+  std::string date;
+  // The backup file as BACKUP wrote it; nothing in a record written before they were kept.
+  std::optional<std::uint64_t> size;
+  std::string sha256;  // lower-case hexadecimal, empty when not recorded
+  TableCounts counts;
+
+  std::string Text() const;
+  // The record a file of that form holds; nothing when there is no such file. A line that is
+  // not of the form raises, naming it; "#" lines it does not know are passed over.
+  static std::optional<BackupRecord> Read(const std::string& path);
+};
 
 // One line per table whose restored records differ from the backup's (a table with records in
 // the backup and none restored counts too); empty when all agree.

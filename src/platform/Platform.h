@@ -86,8 +86,18 @@ bool StandardErrorIsTerminal();
 // From now on Ctrl+C and a request to terminate do not end the program: they are noted, and
 // `notice` is written to standard error at once. Output to a closed pipe no longer ends it either.
 void DeferInterrupts(const char* notice);
-// Whether Ctrl+C or a request to terminate arrived since DeferInterrupts.
+// Whether Ctrl+C or a request to terminate (also a hang-up, where there is one) arrived since
+// DeferInterrupts.
 bool InterruptRequested();
+// Waits up to `milliseconds` for such an interrupt; true when one arrived, also before the call.
+bool WaitForInterrupt(int milliseconds);
+// Reads one line of standard input (without its line end), never reading past it. False at the
+// end of input, or when an interrupt arrives before the line is whole (on Windows only an
+// interrupt before the read is seen).
+bool ReadStandardInputLine(std::string& line);
+// Opens the null device on any of standard input, output and error that is closed, so that the
+// files the program opens next never take their places. Does nothing where they cannot be closed so.
+void OpenNullOnClosedStandardStreams();
 
 // Files written whole or not at all: the bytes go to a temporary name beside `path` (`path` and
 // ".parcial"), are flushed to the disk, and only then take `path`, replacing an earlier file in

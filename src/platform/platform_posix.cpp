@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <link.h>
+#include <poll.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -174,14 +175,34 @@ namespace {
 volatile std::sig_atomic_t interruptRequested = 0;
 const char* interruptNotice = "";
 std::size_t interruptNoticeLength = 0;
+// Written once by the first interrupt and never read: its read end stays readable from then on,
+// so that a wait in poll() ends at the interrupt, whenever it came.
+int interruptPipe[2] = {-1, -1};
 
 extern "C" void NoteInterrupt(int) {
-  interruptRequested = 1;
   const int savedErrno = errno;
+  if (interruptRequested == 0 && interruptPipe[1] >= 0 && write(interruptPipe[1], "!", 1) < 0) {
+    // The flag below still tells.
+  }
+  interruptRequested = 1;
   if (write(STDERR_FILENO, interruptNotice, interruptNoticeLength) < 0) {
     // Nothing to be done about a notice that cannot be written.
   }
   errno = savedErrno;
+}
+
+// Waits until one of `fds` can be read, or `milliseconds` (-1: without end); the index of the first
+// readable one, or -1.
+int WaitReadable(std::vector<pollfd> fds, int milliseconds) {
+  for (auto& fd : fds) fd.events = POLLIN;
+  int ready = -1;
+  do {
+    ready = poll(fds.data(), fds.size(), milliseconds);
+  } while (ready < 0 && errno == EINTR);
+  for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i) {
+    if (fds[i].revents != 0) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 }  // namespace
@@ -189,6 +210,7 @@ extern "C" void NoteInterrupt(int) {
 void DeferInterrupts(const char* notice) {
   interruptNotice = notice;
   interruptNoticeLength = std::strlen(notice);
+  if (interruptPipe[0] < 0 && pipe2(interruptPipe, O_CLOEXEC | O_NONBLOCK) != 0) interruptPipe[0] = -1;
   struct sigaction action {};
   action.sa_handler = NoteInterrupt;
   sigemptyset(&action.sa_mask);
@@ -196,10 +218,48 @@ void DeferInterrupts(const char* notice) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A closed SSH session's hang-up is a request to terminate like any other.
+  sigaction(SIGHUP, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
 }
 
 bool InterruptRequested() { return interruptRequested != 0; }
+
+bool WaitForInterrupt(int milliseconds) {
+  if (interruptRequested != 0) return true;
+  if (interruptPipe[0] < 0) return false;
+  return WaitReadable({{interruptPipe[0], 0, 0}}, milliseconds) == 0 || interruptRequested != 0;
+}
+
+bool ReadStandardInputLine(std::string& line) {
+  line.clear();
+  for (;;) {
+    if (interruptRequested != 0) return false;
+    std::vector<pollfd> fds{{STDIN_FILENO, 0, 0}};
+    if (interruptPipe[0] >= 0) fds.push_back({interruptPipe[0], 0, 0});
+    const int ready = WaitReadable(fds, -1);
+    if (ready < 0) return false;
+    if (ready != 0) continue;
+    char byte = 0;
+    const ssize_t count = read(STDIN_FILENO, &byte, 1);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (count <= 0) return !line.empty();
+    if (byte == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return true;
+    }
+    line += byte;
+  }
+}
+
+void OpenNullOnClosedStandardStreams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor: the one that is closed.
+    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) close(opened);
+  }
+}
 
 namespace {
 
@@ -320,6 +380,11 @@ bool CopyFileWhole(const std::string& from, const std::string& to,
     Failed("Não foi possível criar " + temporary, error);
     close(in);
     return false;
+  }
+  // The source's owner too, where the program may give it (as root): a database copy stays
+  // readable by the server's account that owned the database.
+  if (fchown(out, source.st_uid, source.st_gid) != 0) {
+    // Not the owner's to give: the copy stays the program's.
   }
   const bool whole = CopyBlocks(in, out, copied);
   const int copyErrno = errno;

@@ -11,10 +11,12 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <system_error>
 
 namespace zelvano::platform {
@@ -303,6 +305,19 @@ void DeferInterrupts(const char* notice) {
 }
 
 bool InterruptRequested() { return interruptRequested; }
+
+bool WaitForInterrupt(int milliseconds) {
+  const auto until = GetTickCount64() + static_cast<ULONGLONG>(std::max(milliseconds, 0));
+  while (!interruptRequested && GetTickCount64() < until) Sleep(10);
+  return interruptRequested;
+}
+
+bool ReadStandardInputLine(std::string& line) {
+  if (interruptRequested) return false;
+  return static_cast<bool>(std::getline(std::cin, line));
+}
+
+void OpenNullOnClosedStandardStreams() {}
 
 namespace {
 

@@ -1,10 +1,12 @@
 #include "terminal/ConfiguracaoCommand.h"
 
 #include <QString>
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <set>
 
+#include "settings/IniFile.h"
 #include "settings/Migracao.h"
 #include "settings/MigracaoSettings.h"
 #include "terminal/AvisoTerminal.h"
@@ -44,6 +46,15 @@ std::string Refusal(const std::string& argument, const std::set<std::string>& ke
     return "o valor de " + parsed.key + " tem uma quebra de linha";
   }
   if (!IsUtf8(parsed.value)) return "o valor de " + parsed.key + " não é texto UTF-8";
+  // migracao.ini gives back no more than that: a longer value would be read back cut short.
+  const auto characters =
+      static_cast<std::size_t>(std::count_if(parsed.value.begin(), parsed.value.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+      }));
+  if (characters > ini::kMaxValueLength) {
+    return "o valor de " + parsed.key + " tem " + std::to_string(characters) + " caracteres; cabem " +
+           std::to_string(ini::kMaxValueLength);
+  }
   return {};
 }
 

@@ -1,7 +1,9 @@
 #include "terminal/OperationCommand.h"
 
+#include <atomic>
 #include <memory>
 #include <ostream>
+#include <thread>
 
 #include "operations/DownloadOperations.h"
 #include "operations/ServiceOperations.h"
@@ -15,6 +17,42 @@
 namespace zelvano::terminal {
 namespace {
 
+// While a download operation runs, Ctrl+C or a request to terminate cancels its download at once;
+// the other operations keep running to their end.
+class CancelOnInterrupt {
+ public:
+  explicit CancelOnInterrupt(DownloadOperations& operations)
+      : watcher_([this, &operations] {
+          while (!ended_) {
+            if (platform::WaitForInterrupt(kWatchMilliseconds)) {
+              operations.CancelDownload();
+              return;
+            }
+          }
+        }) {}
+  ~CancelOnInterrupt() {
+    ended_ = true;
+    watcher_.join();
+  }
+  CancelOnInterrupt(const CancelOnInterrupt&) = delete;
+  CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;
+
+ private:
+  // How soon the watcher sees the operation's end.
+  static constexpr int kWatchMilliseconds = 100;
+  std::atomic<bool> ended_{false};
+  std::thread watcher_;
+};
+
+void RunDownload(Operation operation, Console& console, const ProgramSettings& settings,
+                 const std::string& programFolder, TMigracao& migra) {
+  DownloadOperations operations(console, settings, programFolder);
+  const CancelOnInterrupt cancel(operations);
+  if (operation == Operation::Instalar) operations.RunInstalar(migra);
+  if (operation == Operation::Verificar) operations.RunVerificar();
+  if (operation == Operation::Atualizar) operations.RunAtualizar();
+}
+
 void Run(Operation operation, Console& console, const ProgramSettings& settings,
          const std::string& programFolder, TMigracao& migra) {
   switch (operation) {
@@ -25,13 +63,9 @@ void Run(Operation operation, Console& console, const ProgramSettings& settings,
       ServiceOperations(console, settings, programFolder).RunRestore(migra);
       break;
     case Operation::Instalar:
-      DownloadOperations(console, settings, programFolder).RunInstalar(migra);
-      break;
     case Operation::Verificar:
-      DownloadOperations(console, settings, programFolder).RunVerificar();
-      break;
     case Operation::Atualizar:
-      DownloadOperations(console, settings, programFolder).RunAtualizar();
+      RunDownload(operation, console, settings, programFolder, migra);
       break;
     case Operation::Configuracao:
       break;

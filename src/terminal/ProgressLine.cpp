@@ -1,15 +1,39 @@
 #include "terminal/ProgressLine.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <ostream>
 
 namespace zelvano::terminal {
 namespace {
 constexpr std::int64_t kWidth = 30;
+
+// "850 bytes", "1,5 KB", "12,3 MB", "1,2 GB", with the Brazilian decimal comma.
+std::string Amount(double bytes) {
+  const char* units[] = {"KB", "MB", "GB"};
+  if (bytes < 1024) return std::to_string(static_cast<long long>(bytes)) + " bytes";
+  std::size_t unit = 0;
+  bytes /= 1024;
+  while (bytes >= 1024 && unit + 1 < std::size(units)) {
+    bytes /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", bytes, units[unit]);
+  std::string amount = text;
+  std::replace(amount.begin(), amount.end(), '.', ',');
+  return amount;
 }
 
-std::string ProgressLine::Text(const ProgressBarState& state) {
-  if (state.maximum <= 0 || state.position <= 0) return {};
+}  // namespace
+
+std::string ProgressLine::Text(const ProgressBarState& state, std::optional<double> bytesPerSecond) {
+  if (state.position <= 0) return {};
+  if (state.maximum <= 0) {
+    const std::string received = Amount(static_cast<double>(state.position)) + " recebidos";
+    return bytesPerSecond ? received + " · " + Amount(*bytesPerSecond) + "/s" : received;
+  }
   const std::int64_t position = std::min(state.position, state.maximum);
   // In long double: a file of many gigabytes times 100 would not fit in 64 bits.
   const auto share = static_cast<long double>(position) / static_cast<long double>(state.maximum);
@@ -21,7 +45,18 @@ std::string ProgressLine::Text(const ProgressBarState& state) {
 }
 
 void ProgressLine::Show(const ProgressBarState& state) {
-  wanted_ = Text(state);
+  std::optional<double> rate;
+  if (state.maximum > 0 || state.position <= 0) {
+    countStart_.reset();
+  } else if (!countStart_) {
+    countStart_ = CountStart{std::chrono::steady_clock::now(), state.position};
+  } else {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - countStart_->when;
+    // Under a second the rate says little.
+    if (elapsed.count() >= 1)
+      rate = static_cast<double>(state.position - countStart_->position) / elapsed.count();
+  }
+  wanted_ = Text(state, rate);
   Restore();
 }
 

@@ -2,7 +2,10 @@
 // The progress bar of the window as one line on a terminal, redrawn in place and erased before
 // anything else is written.
 
+#include <chrono>
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "operations/Console.h"
@@ -23,13 +26,21 @@ class ProgressLine {
   // Erases the line and shows nothing until the next Show.
   void Clear();
 
-  // "[#######.............]  35%", or empty for a bar that is not drawn.
-  static std::string Text(const ProgressBarState& state);
+  // "[#######.............]  35%"; without a size (maximum 0) the bytes received and, when
+  // known, the rate: "1,4 MB recebidos · 1,5 KB/s". Empty for a bar that is not drawn.
+  static std::string Text(const ProgressBarState& state, std::optional<double> bytesPerSecond = {});
 
  private:
   void Draw(const std::string& text);
 
+  // Where a count without a size began, for its rate.
+  struct CountStart {
+    std::chrono::steady_clock::time_point when;
+    std::int64_t position = 0;
+  };
+
   std::ostream& err_;
+  std::optional<CountStart> countStart_;
   bool enabled_;
   std::string wanted_;  // what Show asked for, drawn again by Restore
   std::string shown_;   // what is on the terminal now

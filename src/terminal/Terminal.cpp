@@ -31,7 +31,8 @@ std::string Usage(const std::string& programFolder) {
          "  --sim  responde \"sim\" a toda pergunta da operação, para uso sem operador.\n"
          "\n"
          "As linhas do registro da operação vão para a saída padrão; perguntas, avisos e erros, para a\n"
-         "saída de erros. Ctrl+C durante uma operação: ela termina primeiro, depois o programa sai.\n"
+         "saída de erros. Ctrl+C durante uma operação: ela termina primeiro, depois o programa sai; um\n"
+         "download é cancelado; uma pergunta é respondida \"não\".\n"
          "Saída 0: concluído; 1: erro ou não concluído.\n"
          "Arquivos de configuração (migracao.ini, config.ini, zelvano3.ini): " +
          programFolder + "\n";
@@ -71,9 +72,11 @@ int RunTerminal(const std::vector<std::string>& arguments, const std::string& pr
 int Main(const std::vector<std::string>& arguments, const std::string& programFolder) {
   platform::UseStartingTerminal();
   platform::DeferInterrupts(
-      "\nzelvano3: interrupção recebida; a operação em curso termina antes de o programa sair.\n");
+      "\nzelvano3: interrupção recebida; um download em curso é cancelado, as outras operações terminam "
+      "antes "
+      "de o programa sair.\n");
   const int status = RunTerminal(arguments, programFolder,
-                                 {std::cin, std::cout, std::cerr, platform::StandardErrorIsTerminal()});
+                                 {std::cin, std::cout, std::cerr, platform::StandardErrorIsTerminal(), true});
   std::cout.flush();
   return status;
 }

@@ -54,13 +54,16 @@ bool TerminalConsole::Ask(const std::string& question) {
   if (answerYes_) {
     io_.err << "s (--sim)\n";
     yes = true;
-  } else if (platform::InterruptRequested()) {
-    // The operator asked to stop: the safe answer.
-    io_.err << "n (interrompido)\n";
   } else {
     std::string answer;
-    if (std::getline(io_.in, answer)) {
+    const bool read = !platform::InterruptRequested() &&
+                      (io_.inIsStandardInput ? platform::ReadStandardInputLine(answer)
+                                             : static_cast<bool>(std::getline(io_.in, answer)));
+    if (read) {
       yes = IsYes(answer);
+    } else if (platform::InterruptRequested()) {
+      // The operator asked to stop, before or while the question waited: the safe answer.
+      io_.err << "n (interrompido)\n";
     } else {
       io_.err << "n (fim da entrada)\n";
     }

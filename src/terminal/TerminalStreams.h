@@ -11,6 +11,9 @@ struct TerminalStreams {
   std::ostream& err;
   // Whether `err` is a terminal, where the progress line is drawn.
   bool errIsTerminal = false;
+  // Whether `in` is the process's standard input, read then without reading past an answer, so
+  // that an interrupt ends the wait for it.
+  bool inIsStandardInput = false;
 };
 
 }  // namespace zelvano::terminal

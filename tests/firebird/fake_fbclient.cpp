@@ -3,7 +3,9 @@
 // Attach, start, query and detach all succeed; during a backup or restore each query answers
 // the next line of the file named by ZELVANO_FAKE_FBCLIENT_SCRIPT (read at start) as
 // isc_info_svc_line, then an empty line; other actions answer no line. Databases attach, and
-// every query on them answers no row.
+// every query on them answers no row. The backup action writes a few bytes into each backup file it
+// names; the properties action keeps the shutdown mode it sets, which the header report (the
+// statistics action) gives back.
 // The server's version is "LI-V3.0.0.0 Firebird 3.0 (fake)", or ZELVANO_FAKE_FBCLIENT_VERSION.
 // When ZELVANO_FAKE_FBCLIENT_ERROR names a file, attaching fails with its bytes as the error text,
 // as a client library writes it (in the system's code page on Windows).
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,38 @@ std::string errorText;
 std::vector<std::string> scriptLines;
 std::size_t nextLine = 0;
 bool scriptedAction = false;
+// The header report of the statistics action, line by line.
+std::vector<std::string> headerLines;
+std::size_t nextHeaderLine = 0;
+// Per database: ", single-user maintenance", ", full shutdown" or empty.
+std::map<std::string, std::string> shutdownAttributes;
+
+// The clumplets of a service request after its action byte: what the fake acts on.
+// Returns the database named.
+std::string ActOn(const ISC_SCHAR* request, unsigned short length) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(request[at]); };
+  std::string database;
+  for (std::size_t at = 1; at < length;) {
+    const unsigned char tag = byte(at++);
+    if (tag == isc_spb_dbname || tag == isc_spb_bkp_file) {
+      const std::size_t size = byte(at) | (byte(at + 1) << 8);
+      if (tag == isc_spb_dbname) database.assign(request + at + 2, size);
+      if (tag == isc_spb_bkp_file && byte(0) == isc_action_svc_backup)
+        std::ofstream(std::string(request + at + 2, size), std::ios::binary) << "backup do fake";
+      at += 2 + size;
+    } else if (tag == isc_spb_prp_shutdown_mode || tag == isc_spb_prp_online_mode) {
+      const unsigned char mode = byte(at++);
+      shutdownAttributes[database] = mode == isc_spb_prp_sm_full     ? ", full shutdown"
+                                     : mode == isc_spb_prp_sm_single ? ", single-user maintenance"
+                                                                     : "";
+    } else if (tag == isc_spb_verbose) {
+      continue;
+    } else {
+      break;  // numbers follow: nothing more the fake needs
+    }
+  }
+  return database;
+}
 
 ISC_STATUS Succeed(ISC_STATUS* status) {
   status[0] = isc_arg_gds;
@@ -83,6 +118,12 @@ ISC_STATUS ISC_EXPORT isc_service_attach(ISC_STATUS* status, unsigned short, con
 
 ISC_STATUS ISC_EXPORT isc_service_start(ISC_STATUS* status, isc_svc_handle*, isc_resv_handle*,
                                         unsigned short length, const ISC_SCHAR* request) {
+  const std::string database = ActOn(request, length);
+  headerLines.clear();
+  nextHeaderLine = 0;
+  if (length > 0 && request[0] == isc_action_svc_db_stats)
+    headerLines = {"Database header page information:",
+                   "\tAttributes\t\tforce write" + shutdownAttributes[database]};
   scriptedAction =
       length > 0 && (request[0] == isc_action_svc_backup || request[0] == isc_action_svc_restore);
   if (!scriptedAction) return Succeed(status);
@@ -99,6 +140,8 @@ ISC_STATUS ISC_EXPORT isc_service_query(ISC_STATUS* status, isc_svc_handle*, isc
     line = version ? version : "LI-V3.0.0.0 Firebird 3.0 (fake)";
   } else if (scriptedAction && nextLine < scriptLines.size()) {
     line = scriptLines[nextLine++];
+  } else if (nextHeaderLine < headerLines.size()) {
+    line = headerLines[nextHeaderLine++];
   }
   // Item, two length bytes (low first), the text, the end mark.
   const std::size_t length = std::min<std::size_t>(line.size(), answerLength > 4 ? answerLength - 4u : 0u);

@@ -25,20 +25,25 @@ const std::vector<std::string> kStageLines = {
     "............Arquivo deletado com sucesso..................",
 };
 
-// Keeps the database's bytes as they are when the copy begins: the backup itself changes the
-// database's header, so the copy is compared with what the copy step saw.
+// Keeps the database's bytes as they are when the copy begins, and the copy's as the copy step
+// left it: the backup changes the database's header, and the copy is then brought online.
 class SnapshotConsole : public RecordingConsole {
  public:
-  explicit SnapshotConsole(std::string database) : database_(std::move(database)) {}
+  SnapshotConsole(std::string database, std::string copy)
+      : database_(std::move(database)), copy_(std::move(copy)) {}
   void AppendLine(const std::string& linha) override {
     if (linha == "............Copiando banco de dados..................")
       atCopy = MigrationTest::FileBytes(database_);
+    if (linha == "............Arquivo copiado com sucesso..................")
+      copied = MigrationTest::FileBytes(copy_);
     RecordingConsole::AppendLine(linha);
   }
   std::string atCopy;
+  std::string copied;
 
  private:
   std::string database_;
+  std::string copy_;
 };
 
 class BackupTest : public DatabaseMigrationTest {
@@ -56,7 +61,7 @@ class BackupTest : public DatabaseMigrationTest {
 
 TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
   WriteUsualSettings("LOCALHOST");
-  SnapshotConsole console(Database());
+  SnapshotConsole console(Database(), DatabaseCopy());
   ServiceOperations operations(console, programa_, program_.WithSeparator());
 
   operations.RunBackup(*migra_);
@@ -75,7 +80,7 @@ TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
   for (std::size_t i = 1; i + kStageLines.size() < console.lines.size(); ++i) {
     EXPECT_EQ(console.lines[i].rfind("gbak:", 0), 0u) << console.lines[i];
   }
-  EXPECT_TRUE(!console.atCopy.empty() && FileBytes(DatabaseCopy()) == console.atCopy)
+  EXPECT_TRUE(!console.atCopy.empty() && console.copied == console.atCopy)
       << "the copy differs from the database";
   EXPECT_FALSE(Exists(Database()));
   EXPECT_EQ(console.completed.count(Operation::Backup), 1u);
@@ -282,7 +287,9 @@ TEST_F(BackupTest, secondBackupInTheSameRun_handsTheServiceOneFile) {
   CreateDatabase(Database(), kClientes);
   WriteSettings("localhost", std::to_string(server_.port), Database(), BackupFolder(), "SEGUNDO.FBK");
   ASSERT_EQ(Backup(), "");
-  EXPECT_EQ(operations_->Backup().BackupFiles, std::vector<std::string>{BackupFolder() + "/SEGUNDO.FBK"});
+  // Under a temporary name, which becomes the backup file's once the service ended well.
+  EXPECT_EQ(operations_->Backup().BackupFiles,
+            std::vector<std::string>{BackupFolder() + "/SEGUNDO.FBK.parcial"});
   EXPECT_TRUE(Exists(BackupFolder() + "/SEGUNDO.FBK"));
 }
 

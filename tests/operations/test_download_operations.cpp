@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "operations/DownloadOperations.h"
 #include "platform/Platform.h"
@@ -203,16 +206,58 @@ TEST_F(DownloadOperationsTest, partLeftByAnEarlierClick_barStartsAtTheBytesAlrea
   EXPECT_EQ(started, std::vector<std::string>{pasta.WithSeparator() + "Tekmora.exe"});
 }
 
-TEST_F(DownloadOperationsTest, sizeNotAnnounced_leavesTheBarEmpty) {
+TEST_F(DownloadOperationsTest, sizeNotAnnounced_barWithoutMaximumCountsTheBytes) {
   server.ServeUnsized("/programas/Tekmora.exe", tekmora);
   server.ServeFile("/programas/Tekmora.exe.minisig", Signature(tekmora, "Tekmora.exe", maker));
   server.Start();
   Operations()->RunVerificar();
 
-  EXPECT_EQ(console.progress,
-            (std::vector<Change>{
-                {BarChange::PositionSet, 0}, {BarChange::MaximumSet, 100}, {BarChange::PositionSet, 0}}));
+  ASSERT_GE(console.progress.size(), 4u);
+  EXPECT_EQ(console.progress[0], (Change{BarChange::PositionSet, 0}));
+  EXPECT_EQ(console.progress[1], (Change{BarChange::MaximumSet, 0}));
+  EXPECT_EQ(console.progress[2], (Change{BarChange::PositionSet, 0}));
+  EXPECT_EQ(console.progress[3], (Change{BarChange::PositionSet, 10000}));
+  EXPECT_EQ(console.progress.back(), (Change{BarChange::PositionSet, 65432}));
   EXPECT_EQ(started, std::vector<std::string>{pasta.WithSeparator() + "Tekmora.exe"});
+}
+
+// A server that drips the file without a length would hold the operation for days: the
+// operator ends it from another thread (the window's Esc, the terminal's Ctrl+C).
+TEST_F(DownloadOperationsTest, dripWithoutLengthCancelledFromAnotherThread_partKeptNothingReplacedOrStarted) {
+  const std::string earlier = Program(5000, 'v');
+  pasta.Write("Tekmora.exe", earlier);
+  server.ServeUnsizedDribbling("/programas/Tekmora.exe", Program(1 << 20, 'n'),
+                               std::chrono::milliseconds(200));
+  server.ServeFile("/programas/Tekmora.exe.minisig", Signature(Program(1 << 20, 'n'), "Tekmora.exe", maker));
+  Publish("Update.exe", Program(3000, 'u'));
+  server.Start();
+  const auto operations = Operations();
+  std::promise<void> bytesArrived;
+  std::once_flag once;
+  console.onPosition = [&](std::int64_t position) {
+    if (position > 0) std::call_once(once, [&] { bytesArrived.set_value(); });
+  };
+  std::thread operator_([&] {
+    bytesArrived.get_future().wait();
+    operations->CancelDownload();
+  });
+
+  const auto error = test::RaisedError<std::runtime_error>([&] { operations->RunVerificar(); });
+  operator_.join();
+
+  EXPECT_NE(error.find("download cancelado pelo operador"), std::string::npos) << error;
+  EXPECT_EQ(FailureLines().size(), 1u);
+  EXPECT_EQ(pasta.Read("Tekmora.exe"), earlier);
+  const auto part = std::filesystem::file_size(pasta.Path() / "Tekmora.exe.part");
+  EXPECT_GT(part, 0u);
+  EXPECT_LT(part, 1u << 20);
+  EXPECT_TRUE(started.empty());
+  EXPECT_TRUE(console.completed.empty());
+
+  // The cancel ended that download only: the next click downloads.
+  console.onPosition = nullptr;
+  operations->RunAtualizar();
+  EXPECT_EQ(started.size(), 1u);
 }
 
 // No new file (no server, or an error status): the earlier copy is started only when it verifies

@@ -2,6 +2,9 @@
 // time, a start and an end line per operation, the error text on failure, no password, and a
 // file that cannot be written never stops an operation.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <regex>
@@ -132,6 +135,24 @@ TEST_F(MigrationLogTest, unwritableFile_operationsRunToTheirEndAndTheLogSaysSoOn
   console.Run("ATUALIZAR", [] {});
   EXPECT_EQ(janela.lines.back().rfind("Aviso: ", 0), 0u);
 }
+
+#ifndef _WIN32
+// A FIFO under the log's name would block the operation on its open, until someone reads it.
+TEST_F(MigrationLogTest, fifoUnderTheName_notWaitedForOperationsRunAndTheLogSaysSo) {
+  ASSERT_EQ(mkfifo((pasta.Path() / "migracao.log").c_str(), 0644), 0);
+  bool rodou = false;
+  console.Run("BACKUP", [&] {
+    console.AppendLine("linha");
+    rodou = true;
+  });
+  EXPECT_TRUE(rodou);
+  ASSERT_EQ(janela.lines.size(), 2u);
+  EXPECT_EQ(
+      janela.lines[1].rfind("Aviso: não foi possível gravar o registro da migração em " + log.Path(), 0), 0u)
+      << janela.lines[1];
+  EXPECT_NE(janela.lines[1].find("não é um arquivo comum"), std::string::npos) << janela.lines[1];
+}
+#endif
 
 TEST(ErrorBoxText, fullStopOnlyAfterACharacterAboveIt) {
   const std::pair<std::string, std::string> casos[] = {

@@ -11,6 +11,10 @@ namespace {
 
 const char* const kCopyError = "... ERRO NA COPIA DO ARQUIVO FBCLIENT.DLL...........";
 const char* const kVersionLine = "............Servidor Firebird: ";
+// The backup file proven to be what BACKUP wrote, before the service starts.
+const char* const kBackupChecked[] = {
+    "............Conferindo o arquivo de backup (tamanho e SHA-256)..................",
+    "............Arquivo de backup conferido: é o que o BACKUP gravou.................."};
 
 const std::vector<std::string> kClosingLines = {
     ".........................................................", "", "", "",
@@ -49,7 +53,9 @@ TEST_F(RestoreTest, clearsLogPausesRestoresAndCloses) {
   EXPECT_EQ(console_.pauses, std::vector<int>{3000});
   ASSERT_GT(console_.lines.size(), kClosingLines.size() + 5);
   EXPECT_EQ(console_.lines[0].rfind(kVersionLine, 0), 0u) << console_.lines[0];
-  EXPECT_EQ(console_.lines[1].rfind("gbak:", 0), 0u) << console_.lines[1];
+  EXPECT_EQ(console_.lines[1], kBackupChecked[0]);
+  EXPECT_EQ(console_.lines[2], kBackupChecked[1]);
+  EXPECT_EQ(console_.lines[3].rfind("gbak:", 0), 0u) << console_.lines[3];
   EXPECT_EQ(LastLines(kClosingLines.size()), kClosingLines);
   EXPECT_EQ(console_.completed.count(Operation::Restore), 1u);
   EXPECT_TRUE(RestoredRows());
@@ -62,7 +68,7 @@ TEST_F(RestoreTest, clientLibraryMissing_copyErrorLineFirstAndRestoreStillRuns) 
   ASSERT_GT(console_.lines.size(), 3u);
   EXPECT_EQ(console_.lines.front(), kCopyError);
   EXPECT_EQ(console_.lines[1].rfind(kVersionLine, 0), 0u) << console_.lines[1];
-  EXPECT_EQ(console_.lines[2].rfind("gbak:", 0), 0u) << console_.lines[2];
+  EXPECT_EQ(console_.lines[4].rfind("gbak:", 0), 0u) << console_.lines[4];
   EXPECT_EQ(console_.completed.count(Operation::Restore), 1u);
   EXPECT_TRUE(RestoredRows());
 }

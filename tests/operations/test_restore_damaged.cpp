@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "operations/TableCounts.h"
 #include "support/MigrationFixture.h"
 
 using namespace zelvano;
@@ -50,8 +51,16 @@ class DamagedRestoreTest : public DatabaseMigrationTest {
     good_ = FileBytes(BackupFile());
   }
 
+  // The record keeps its counts but not the file's size and SHA-256, which would refuse the damage
+  // before the service starts: what is tested here is what the restore itself lets through.
   void PutBackup(const std::string& bytes) const {
     std::ofstream(BackupFile(), std::ios::binary | std::ios::trunc) << bytes;
+    auto record = *BackupRecord::Read(BackupFile() + ".tabelas");
+    record.size.reset();
+    record.sha256.clear();
+    std::string error;
+    if (!platform::WriteFileWhole(BackupFile() + ".tabelas", record.Text(), error))
+      throw std::runtime_error(error);
   }
 
   void ExpectRestoredWhole() {

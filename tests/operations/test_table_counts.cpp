@@ -47,27 +47,51 @@ TEST(TableCountReaderTest, linesThatOnlyLookLikeCounts_areIgnored) {
             (TableCounts{{"A", 0}}));
 }
 
-TEST(TableCountsFileTest, writtenWholeAndReadBack) {
+TEST(BackupRecordTest, writtenWholeAndReadBack) {
   test::TempFolder folder;
   const std::string path = platform::FromPath(folder.Path() / "B.FBK.tabelas");
-  const TableCounts counts{{"CLIENTES", 2}, {"Com Espaço", 1}, {"VAZIA", 0}};
+  const BackupRecord record{"LI-V3.0.11 Firebird 3.0",
+                            "2024-05-01 10:30:00 UTC",
+                            10329368,
+                            std::string(64, 'a'),
+                            {{"CLIENTES", 2}, {"Com Espaço", 1}, {"VAZIA", 0}}};
   std::string error;
-  ASSERT_TRUE(platform::WriteFileWhole(
-      path, TableCountsFileText(counts, "LI-V3.0.11 Firebird 3.0", "2024-05-01 10:30:00 UTC"), error))
-      << error;
-  EXPECT_EQ(folder.Read("B.FBK.tabelas"),
-            "# servidor: LI-V3.0.11 Firebird 3.0\r\n# data: 2024-05-01 10:30:00 UTC\r\nCLIENTES\t2\r\n"
-            "Com Espaço\t1\r\nVAZIA\t0\r\n");
+  ASSERT_TRUE(platform::WriteFileWhole(path, record.Text(), error)) << error;
+  EXPECT_EQ(
+      folder.Read("B.FBK.tabelas"),
+      "# servidor: LI-V3.0.11 Firebird 3.0\r\n# data: 2024-05-01 10:30:00 UTC\r\n# tamanho: 10329368\r\n"
+      "# sha256: " +
+          std::string(64, 'a') + "\r\nCLIENTES\t2\r\nCom Espaço\t1\r\nVAZIA\t0\r\n");
   EXPECT_FALSE(std::filesystem::exists(path + ".parcial"));
-  EXPECT_EQ(ReadTableCountsFile(path), counts);
-  EXPECT_EQ(ReadTableCountsFile(path + ".outro"), std::nullopt);
+  const auto read = BackupRecord::Read(path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->serverVersion, record.serverVersion);
+  EXPECT_EQ(read->date, record.date);
+  EXPECT_EQ(read->size, record.size);
+  EXPECT_EQ(read->sha256, record.sha256);
+  EXPECT_EQ(read->counts, record.counts);
+  EXPECT_EQ(BackupRecord::Read(path + ".outro"), std::nullopt);
 }
 
-TEST(TableCountsFileTest, lineNotOfTheForm_raisesNamingIt) {
+// A record written before the size and SHA-256 were kept, or with "#" lines of a later program.
+TEST(BackupRecordTest, olderRecordWithoutSizeAndHash_readWithItsCounts) {
   test::TempFolder folder;
-  for (const std::string line : {"CLIENTES 2", "CLIENTES\t", "CLIENTES\t-2", "\t2", "CLIENTES\t2x"}) {
+  const std::string path = folder.Write(
+      "B.FBK.tabelas", "# servidor: WI-V2.5.9\r\n# data: hoje\r\n# geradores: 3\r\nCLIENTES\t2\r\n");
+  const auto read = BackupRecord::Read(path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->size, std::nullopt);
+  EXPECT_EQ(read->sha256, "");
+  EXPECT_EQ(read->counts, (TableCounts{{"CLIENTES", 2}}));
+}
+
+TEST(BackupRecordTest, lineNotOfTheForm_raisesNamingIt) {
+  test::TempFolder folder;
+  for (const std::string& line : std::vector<std::string>{
+           "CLIENTES 2", "CLIENTES\t", "CLIENTES\t-2", "\t2", "CLIENTES\t2x", "# tamanho: 12x",
+           "# tamanho: ", "# sha256: abc", "# sha256: " + std::string(64, 'G')}) {
     const std::string path = folder.Write("B.FBK.tabelas", "# data: hoje\r\n" + line + "\r\n");
-    const auto error = test::RaisedError<std::runtime_error>([&] { ReadTableCountsFile(path); });
+    const auto error = test::RaisedError<std::runtime_error>([&] { BackupRecord::Read(path); });
     EXPECT_NE(error.find(line), std::string::npos) << "accepted or not named: " << line << ": " << error;
   }
 }

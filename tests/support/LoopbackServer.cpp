@@ -150,6 +150,25 @@ void LoopbackServer::ServeUnsized(const std::string& path, std::string content) 
   });
 }
 
+void LoopbackServer::ServeUnsizedDribbling(const std::string& path, std::string content,
+                                           std::chrono::milliseconds interval) {
+  auto body = std::make_shared<std::string>(std::move(content));
+  Serve(path, [=, this](const httplib::Request& request, httplib::Response& response) {
+    const_cast<httplib::Request&>(request).ranges.clear();
+    response.set_chunked_content_provider(
+        kBinary, [this, body, interval](std::size_t offset, httplib::DataSink& sink) {
+          if (offset >= body->size()) {
+            sink.done();
+            return true;
+          }
+          std::unique_lock lock(mutex_);
+          if (released_.wait_for(lock, interval, [this] { return ending_; })) return false;
+          lock.unlock();
+          return sink.write(body->data() + offset, std::min<std::size_t>(body->size() - offset, 1500));
+        });
+  });
+}
+
 std::vector<std::string> LoopbackServer::RangesAsked(const std::string& path) const {
   return HeadersAsked(path, "Range");
 }

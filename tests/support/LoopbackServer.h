@@ -49,6 +49,9 @@ class LoopbackServer {
   void ServeDribbling(const std::string& path, std::string content, std::chrono::milliseconds interval);
   // Answers 200 with `content` in chunks, without announcing its size.
   void ServeUnsized(const std::string& path, std::string content);
+  // Without a length too, one piece of 1500 bytes per `interval`, until the server stops.
+  void ServeUnsizedDribbling(const std::string& path, std::string content,
+                             std::chrono::milliseconds interval);
   // Any other handler.
   void Serve(const std::string& path, httplib::Server::Handler handler);
 

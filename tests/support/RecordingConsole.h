@@ -29,6 +29,7 @@ class RecordingConsole : public Console {
   }
   void SetProgressPosition(std::int64_t position) override {
     progress.push_back({BarChange::PositionSet, position});
+    if (onPosition) onPosition(position);
   }
   ProgressBarState ProgressState() const override {
     ProgressBarState state;
@@ -53,9 +54,6 @@ class RecordingConsole : public Console {
     }
   };
 
-  // Called with each line as the operation logs it, on the operation's thread: a test acts at a
-  // known point of the operation.
-  std::function<void(const std::string&)> onLine;
   std::vector<std::string> lines;
   int clears = 0;
   std::vector<ProgressChange> progress;
@@ -63,6 +61,10 @@ class RecordingConsole : public Console {
   std::vector<int> pauses;
   std::vector<std::string> questions;
   bool answer = false;
+  // Told of each line and each position as they come, on the operation's thread: a test's
+  // signal that the operation has reached a point.
+  std::function<void(const std::string&)> onLine;
+  std::function<void(std::int64_t)> onPosition;
 };
 
 }  // namespace zelvano::test

@@ -49,14 +49,26 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   for (auto& argument : argvStrings) argv.push_back(argument.data());
   argv.push_back(nullptr);
 
+  int input[2] = {-1, -1};
+  if (options.silentInput && pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (options.silentInput) {
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  if (options.outputClosed) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+    posix_spawn_file_actions_addclose(&actions, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   pid_t child = 0;
   const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
+  if (options.silentInput) close(input[0]);
   if (spawned != 0) throw std::runtime_error("could not start " + program);
 
   const auto start = std::chrono::steady_clock::now();
@@ -64,7 +76,10 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    if (!signalled && FileHolds(options.signalWhenFile, options.signalWhenText)) {
+    const bool due = options.signalOnError.empty()
+                         ? FileHolds(options.signalWhenFile, options.signalWhenText)
+                         : scratch.Read("err").find(options.signalOnError) != std::string::npos;
+    if (!signalled && due) {
       kill(child, options.signal);
       signalled = true;
     }
@@ -75,7 +90,9 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  if (options.silentInput) close(input[1]);
   if (!signalled) throw std::runtime_error(program + " ended before the signal could be sent");
+  if (options.outputClosed) return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, {}, {}};
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, scratch.Read("out"), scratch.Read("err")};
 }
 

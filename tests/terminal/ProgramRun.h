@@ -19,6 +19,13 @@ struct ProgramOptions {
   int signal = 0;                  // when not 0, sent once `signalWhenFile` holds `signalWhenText`
   std::string signalWhenFile{};
   std::string signalWhenText{};
+  // When not empty: `signal` is sent once standard error shows this text instead.
+  std::string signalOnError{};
+  // Standard input a pipe that stays open and empty (an operator who does not answer), instead
+  // of the null device.
+  bool silentInput = false;
+  // Standard output and error closed, as a careless starter may leave them.
+  bool outputClosed = false;
   std::chrono::seconds limit{120};  // then the program is killed
 };
 

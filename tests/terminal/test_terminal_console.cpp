@@ -2,6 +2,7 @@
 // only, and the questions answered from standard input or by --sim.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "terminal/ProgressLine.h"
@@ -72,8 +73,7 @@ TEST(ProgressLine, textFollowsTheShareOfTheMaximum) {
   };
   const Case cases[] = {
       {{100, 0}, ""},
-      {{0, 5}, ""},
-      {{-1, 5}, ""},
+      {{0, 0}, ""},
       {{200, 100}, kHalf},
       {{3, 1}, "[##########....................]  33%"},
       {{100, 100}, "[##############################] 100%"},
@@ -84,6 +84,22 @@ TEST(ProgressLine, textFollowsTheShareOfTheMaximum) {
   for (const Case& c : cases) {
     EXPECT_EQ(ProgressLine::Text(c.state), c.text) << c.state.maximum << "/" << c.state.position;
   }
+}
+
+// A download whose server announced no size: what has arrived and, once known, the rate.
+TEST(ProgressLine, withoutASizeTheBytesReceivedAndTheRate) {
+  const struct {
+    ProgressBarState state;
+    std::optional<double> rate;
+    const char* text;
+  } cases[] = {
+      {{0, 5}, std::nullopt, "5 bytes recebidos"},
+      {{-1, 1023}, std::nullopt, "1023 bytes recebidos"},
+      {{0, 1536}, 1536.0, "1,5 KB recebidos · 1,5 KB/s"},
+      {{0, 12897484}, 300.0, "12,3 MB recebidos · 300 bytes/s"},
+      {{0, std::int64_t{3} << 30}, 2.5 * 1024 * 1024, "3,0 GB recebidos · 2,5 MB/s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProgressLine::Text(c.state, c.rate), c.text) << c.state.position;
 }
 
 struct AskCase {

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <regex>
 
 #include "ProgramRun.h"
 #include "support/MigrationFixture.h"
@@ -89,7 +90,8 @@ TEST_P(InterruptedOperation, theOperationEndsFirstThenTheProgramExits) {
                   .signalWhenText = "Início da operação RESTORE"});
 
   EXPECT_EQ(restore.status, 0) << restore.err;
-  EXPECT_NE(restore.err.find("interrupção recebida; a operação em curso termina antes de o programa sair"),
+  EXPECT_NE(restore.err.find("interrupção recebida; um download em curso é cancelado, as outras operações "
+                             "terminam antes de o programa sair"),
             std::string::npos)
       << restore.err;
   EXPECT_NE(restore.err.find("RESTORE: concluído."), std::string::npos) << restore.err;
@@ -98,9 +100,60 @@ TEST_P(InterruptedOperation, theOperationEndsFirstThenTheProgramExits) {
   EXPECT_NE(Isql(Database(), "select nome from clientes;").find("JOSÉ"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, InterruptedOperation, testing::Values(SIGINT, SIGTERM),
-                         [](const testing::TestParamInfo<int>& info) {
-                           return std::string(info.param == SIGINT ? "ctrlC" : "terminate");
-                         });
+std::string SignalName(const testing::TestParamInfo<int>& info) {
+  return info.param == SIGINT ? "ctrlC" : info.param == SIGTERM ? "terminate" : "hangUp";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedOperation, testing::Values(SIGINT, SIGTERM, SIGHUP), SignalName);
+
+class InterruptedQuestion : public MigrationTest, public testing::WithParamInterface<int> {};
+
+// The operator does not answer and presses Ctrl+C (or the session ends): "não", nothing deleted,
+// and an answer typed later would find no question.
+TEST_P(InterruptedQuestion, answersNoAndNothingChanges) {
+  CreateDatabase(Database(), "create table clientes (id integer primary key, \"OFFSET\" integer);\n");
+  WriteUsualSettings("LOCALHOST");
+  program_.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programa_.user +
+                                     "\r\nSENHA=" + programa_.password +
+                                     "\r\nFBCLIENT3=" + programa_.firebird3Client + "\r\n");
+  const std::string program = InstallProgram(program_);
+
+  const ProgramRun backup =
+      RunProgram(program, {"backup"},
+                 {.unset = kNoDisplay, .signal = GetParam(), .signalOnError = "(s/N) ", .silentInput = true});
+
+  EXPECT_EQ(backup.status, 1) << backup.err;
+  EXPECT_NE(backup.err.find("(s/N) \nzelvano3: interrupção recebida"), std::string::npos) << backup.err;
+  EXPECT_NE(backup.err.find("n (interrompido)"), std::string::npos) << backup.err;
+  EXPECT_NE(backup.out.find("............Operação interrompida pelo operador; nada foi alterado"),
+            std::string::npos)
+      << backup.out;
+  EXPECT_TRUE(Exists(Database()));
+  EXPECT_FALSE(Exists(BackupFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedQuestion, testing::Values(SIGINT, SIGTERM, SIGHUP), SignalName);
+
+// Started with standard output and error closed: the files the program opens next must not take
+// their numbers, or terminal lines would land in migracao.log without a date.
+TEST(ProgramWithClosedOutput, migrationLogHoldsOnlyItsOwnStampedLines) {
+  TempFolder folder;
+  const std::string program = InstallProgram(folder);
+
+  const ProgramRun run =
+      RunProgram(program, {"configuracao", "HOST=servidor"}, {.unset = kNoDisplay, .outputClosed = true});
+
+  EXPECT_EQ(run.status, 0);
+  const std::string log = folder.Read("migracao.log");
+  ASSERT_NE(log, "");
+  std::size_t start = 0;
+  for (std::size_t end = log.find('\n'); end != std::string::npos;
+       start = end + 1, end = log.find('\n', start)) {
+    const std::string line = log.substr(start, end - start);
+    EXPECT_TRUE(std::regex_search(line, std::regex("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d "))) << line;
+  }
+  EXPECT_EQ(start, log.size()) << "a line without its end: " << log.substr(start);
+  EXPECT_NE(folder.Read("migracao.ini").find("\r\nHOST=SERVIDOR\r\n"), std::string::npos);
+}
 
 }  // namespace

@@ -1,0 +1,326 @@
+// What an interrupted BACKUP leaves, the next one repairs; an administrator's connection that
+// takes the single-user place after the backup makes BACKUP fail with nothing copied or deleted;
+// the backup file's bytes are proven before RESTORE uses them.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "firebird/ClientLibraryLoader.h"
+#include "firebird/DatabaseAttachment.h"
+#include "operations/TableCounts.h"
+#include "support/MigrationFixture.h"
+
+using namespace zelvano;
+using namespace zelvano::test;
+
+namespace {
+
+class BackupRecoveryTest : public DatabaseMigrationTest {
+ protected:
+  // The state the header records, as the server's own tool reads it.
+  std::string HeaderAttributes(const std::string& database) const {
+    const auto result = RunWithCredentials(
+        server_, {"fbsvcmgr", server_.host + "/" + std::to_string(server_.port) + ":service_mgr",
+                  "action_db_stats", "dbname", database, "sts_hdr_pages"});
+    const auto start = result.output.find("Attributes");
+    return start == std::string::npos ? result.output
+                                      : result.output.substr(start, result.output.find('\n', start) - start);
+  }
+  void ShutDownByHand(const char* mode) const {
+    const auto result = RunWithCredentials(
+        server_,
+        {"fbsvcmgr", server_.host + "/" + std::to_string(server_.port) + ":service_mgr", "action_properties",
+         "dbname", Database(), "prp_shutdown_mode", mode, "prp_attachments_shutdown", "0"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+  }
+};
+
+}  // namespace
+
+// What a BACKUP killed during the service (single-user) or after it (full) leaves.
+TEST_F(BackupRecoveryTest, databaseFoundShutDown_broughtOnlineWhenTheOperatorAgrees) {
+  const struct {
+    const char* mode;
+    const char* named;
+    bool answer;
+  } cases[] = {{"prp_sm_single", "monousuário", true},
+               {"prp_sm_full", "total", true},
+               {"prp_sm_full", "total", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + (c.answer ? " sim" : " não"));
+    WriteUsualSettings();
+    ShutDownByHand(c.mode);
+    Restart();
+    console_ = RecordingConsole();
+    console_.answer = c.answer;
+    const std::string backupBefore = Exists(BackupFile()) ? FileBytes(BackupFile()) : "";
+
+    const std::string message = Backup();
+
+    EXPECT_EQ(message, "");
+    ASSERT_EQ(console_.questions.size(), 1u);
+    EXPECT_NE(console_.questions[0].find("O BACKUP vai colocá-lo de volta em uso normal (online)"),
+              std::string::npos)
+        << console_.questions[0];
+    EXPECT_TRUE(LoggedStartingWith("............O banco de dados " + Database() +
+                                   " está fora de uso (shutdown " + c.named + ")"));
+    if (c.answer) {
+      EXPECT_TRUE(Logged("............Banco de dados de volta ao uso normal (online).................."));
+      EXPECT_EQ(console_.completed.count(Operation::Backup), 1u);
+      EXPECT_FALSE(Exists(Database()));
+      // The copy opens as it is: online in its header.
+      EXPECT_EQ(HeaderAttributes(DatabaseCopy()).find("shutdown"), std::string::npos)
+          << HeaderAttributes(DatabaseCopy());
+      std::filesystem::rename(DatabaseCopy(), Database());
+      ExpectDatabaseOnline();
+    } else {
+      EXPECT_TRUE(
+          Logged("............Operação interrompida pelo operador; nada foi alterado.................."));
+      EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
+      EXPECT_NE(HeaderAttributes(Database()).find("full shutdown"), std::string::npos);
+      EXPECT_TRUE(FileBytes(BackupFile()) == backupBefore) << "the backup file changed";
+    }
+  }
+}
+
+// An administrator's connection waiting for the place that single-user shutdown leaves takes it
+// when the backup service ends; the request for full shutdown then ends without effect.
+TEST_F(BackupRecoveryTest, administratorTakesTheSingleUserPlace_failsNothingCopiedOrDeleted) {
+  WriteUsualSettings();
+  const std::string earlierBackup(1000, 'E');
+  std::filesystem::create_directory(BackupFolder());
+  LetServerUse(BackupFolder());
+  std::ofstream(BackupFile(), std::ios::binary) << earlierBackup;
+  firebird::ClientLibraryLoader loader(program_.WithSeparator());
+  std::unique_ptr<firebird::DatabaseAttachment> holder;
+  std::atomic<bool> release{false};
+  std::atomic<bool> started{false};
+  std::thread taker;
+  console_.onLine = [&](const std::string& line) {
+    // The service runs: the database is in single-user shutdown and its one place is taken.
+    if (line.rfind("gbak:", 0) == 0 && !started.exchange(true)) {
+      taker = std::thread([&] {
+        while (!holder && !release) {
+          try {
+            holder = std::make_unique<firebird::DatabaseAttachment>(
+                loader.Current(), Remote(server_, Database()), server_.user, server_.password);
+          } catch (const std::exception&) {
+            // Still taken by the backup.
+          }
+        }
+      });
+    }
+    // The connection leaves once BACKUP has seen it, so that the database can come back online.
+    if (line.find("não ficou fechado a todos") != std::string::npos) {
+      release = true;
+      if (taker.joinable()) taker.join();
+      holder.reset();
+    }
+  };
+
+  const std::string message = Backup();
+  release = true;
+  if (taker.joinable()) taker.join();
+  holder.reset();
+
+  ASSERT_NE(message, "") << "BACKUP ended well although the waiting connection may have held the database";
+  EXPECT_NE(message.find("não ficou fechado a todos antes da cópia"), std::string::npos) << message;
+  EXPECT_NE(message.find("Nada foi copiado nem apagado"), std::string::npos) << message;
+  EXPECT_FALSE(Exists(DatabaseCopy()));
+  EXPECT_FALSE(Exists(BackupFile() + ".parcial"));
+  EXPECT_TRUE(FileBytes(BackupFile()) == earlierBackup) << "the earlier backup file changed";
+  EXPECT_FALSE(LoggedStartingWith("............Deletando banco de dados"));
+  EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
+  ExpectDatabaseOnline();
+}
+
+TEST_F(BackupRecoveryTest, backupFileChangedAfterBackup_restoreRefusesNamingItNothingRestored) {
+  BackUpForRestore();
+  const std::string good = FileBytes(BackupFile());
+  const auto record = BackupRecord::Read(BackupFile() + ".tabelas");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->size, good.size());
+  EXPECT_EQ(record->sha256.size(), 64u);
+  EXPECT_FALSE(Exists(BackupFile() + ".parcial"));
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"one bit flipped",
+       [&] {
+         std::string bytes = good;
+         bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x04);
+         return bytes;
+       }()},
+      {"one byte more", good + "x"},
+      {"cut short", good.substr(0, good.size() - 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(BackupFile(), std::ios::binary | std::ios::trunc) << c.bytes;
+    Restart();
+    const std::string message = Restore();
+    EXPECT_NE(message.find("O arquivo de backup foi alterado depois do BACKUP: " + BackupFile()),
+              std::string::npos)
+        << message;
+    EXPECT_FALSE(LoggedStartingWith("gbak:"));
+    EXPECT_FALSE(Exists(Database()));
+    EXPECT_EQ(console_.completed.count(Operation::Restore), 0u);
+  }
+  // The bytes BACKUP wrote: restored, after the check.
+  std::ofstream(BackupFile(), std::ios::binary | std::ios::trunc) << good;
+  Restart();
+  EXPECT_EQ(Restore(), "");
+  EXPECT_TRUE(Logged("............Arquivo de backup conferido: é o que o BACKUP gravou.................."));
+  ExpectDatabaseOnline();
+}
+
+TEST_F(BackupRecoveryTest, recordWithoutSizeAndHash_restoredAsBefore) {
+  BackUpForRestore();
+  auto record = *BackupRecord::Read(BackupFile() + ".tabelas");
+  record.size.reset();
+  record.sha256.clear();
+  std::string error;
+  ASSERT_TRUE(platform::WriteFileWhole(BackupFile() + ".tabelas", record.Text(), error)) << error;
+  EXPECT_EQ(Restore(), "");
+  EXPECT_FALSE(LoggedStartingWith("............Conferindo o arquivo de backup"));
+  EXPECT_TRUE(LoggedStartingWith("............Contagem de registros conferida: 1 tabelas, 2 registros"));
+  ExpectDatabaseOnline();
+}
+
+namespace {
+
+// BACKUP in a process of its own, stopped at the first log line that starts with `stopAt` and
+// then ended by `signal`. Returns what it printed.
+std::string BackupEndedBySignal(const ServerSettings& server, const std::string& programFolder,
+                                const std::string& stopAt, int signal) {
+  int out[2];
+  if (pipe(out) != 0) throw std::runtime_error("pipe");
+  std::vector<std::string> environment = {"ISC_USER=" + server.user, "ISC_PASSWORD=" + server.password};
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> arguments = {BACKUP_KILL_POINT_CHILD, programFolder, stopAt};
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (spawned != 0) throw std::runtime_error("could not start the BACKUP process");
+  std::string printed;
+  FILE* lines = fdopen(out[0], "r");
+  char* line = nullptr;
+  std::size_t size = 0;
+  // Its own line says it has stopped: the signal then lands at that very point.
+  while (getline(&line, &size, lines) > 0) {
+    printed += line;
+    if (std::string(line) == "PARADO\n") break;
+  }
+  free(line);
+  kill(child, signal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  fclose(lines);
+  return printed;
+}
+
+}  // namespace
+
+// A BACKUP ended at each point where it leaves the database shut down (SIGKILL; SIGHUP and SIGTERM,
+// unhandled, end the process as a dropped SSH session or the window's exit did): the next BACKUP
+// brings it online and runs to its end, with every row.
+TEST_F(BackupRecoveryTest, backupEndedBySignal_nextBackupBringsTheDatabaseOnlineAndCompletes) {
+  const struct {
+    const char* stopAt;
+    int signal;
+    const char* header;  // the shutdown the ended BACKUP left
+    const char* named;
+  } cases[] = {
+      {"gbak:", SIGKILL, "single-user maintenance", "monousuário"},
+      {"gbak:", SIGHUP, "single-user maintenance", "monousuário"},
+      {"............Copiando banco de dados", SIGKILL, "full shutdown", "total"},
+      {"............Arquivo copiado com sucesso", SIGTERM, "full shutdown", "total"},
+      {"............Deletando banco de dados", SIGKILL, "full shutdown", "total"},
+  };
+  WriteUsualSettings();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.stopAt) + " " + std::to_string(c.signal));
+    const std::string printed = BackupEndedBySignal(server_, program_.WithSeparator(), c.stopAt, c.signal);
+    ASSERT_NE(printed.find("PARADO"), std::string::npos) << printed;
+    EXPECT_NE(HeaderAttributes(Database()).find(c.header), std::string::npos) << HeaderAttributes(Database());
+
+    Restart();
+    console_ = RecordingConsole();
+    console_.answer = true;
+    ASSERT_EQ(Backup(), "");
+    EXPECT_TRUE(LoggedStartingWith("............O banco de dados " + Database() +
+                                   " está fora de uso (shutdown " + c.named + ")"));
+    EXPECT_EQ(console_.completed.count(Operation::Backup), 1u);
+    EXPECT_FALSE(Exists(BackupFile() + ".parcial"));
+    EXPECT_FALSE(Exists(DatabaseCopy() + ".parcial"));
+    std::filesystem::rename(DatabaseCopy(), Database());
+    ExpectDatabaseOnline();
+  }
+}
+
+// The service fails half-way for want of room: the earlier backup file and its record are as
+// they were, and nothing of the failed one is left.
+TEST_F(BackupRecoveryTest, backupFailsForWantOfRoom_earlierBackupFileKeptByteForByte) {
+  if (geteuid() != 0) GTEST_SKIP() << "Needs root to mount a small file system for the backup folder.";
+  std::filesystem::create_directory(BackupFolder());
+  if (std::system(("mount -t tmpfs -o size=1m tmpfs '" + BackupFolder() + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "Could not mount a tmpfs here.";
+  }
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { std::system(("umount -l '" + folder + "'").c_str()); }
+  } unmount{BackupFolder()};
+  LetServerUse(BackupFolder());
+  const std::string earlier(300 * 1024, 'E');
+  const std::string earlierRecord = "# servidor: antigo\r\n# data: ontem\r\nCLIENTES\t2\r\n";
+  std::ofstream(BackupFile(), std::ios::binary) << earlier;
+  std::ofstream(BackupFile() + ".tabelas", std::ios::binary) << earlierRecord;
+  // As one the server wrote: it may write over it.
+  std::filesystem::permissions(
+      BackupFile(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                        std::filesystem::perms::group_read | std::filesystem::perms::group_write |
+                        std::filesystem::perms::others_read | std::filesystem::perms::others_write);
+  // Rows that do not compress: a backup larger than the room left.
+  Isql(Database(),
+       "create table grande (id integer, texto varchar(2000));\ncommit;\n"
+       "set term ^;\nexecute block as declare i integer = 0; declare t varchar(2000); begin\n"
+       "while (i < 1500) do begin t = ''; while (char_length(t) < 1800) do t = t || "
+       "uuid_to_char(gen_uuid());\n"
+       "insert into grande values (:i, :t); i = i + 1; end end^\nset term ;^\ncommit;\n");
+  WriteUsualSettings();
+  console_.answer = true;  // the operator goes on although the room is short
+
+  const std::string message = Backup();
+
+  EXPECT_NE(message, "");
+  EXPECT_TRUE(FileBytes(BackupFile()) == earlier) << "the earlier backup file changed";
+  EXPECT_EQ(FileBytes(BackupFile() + ".tabelas"), earlierRecord);
+  EXPECT_FALSE(Exists(BackupFile() + ".parcial"));
+  EXPECT_FALSE(Exists(DatabaseCopy()));
+  EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
+  ExpectDatabaseOnline();
+}
