@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include "ui/HandlerGuard.h"
@@ -71,6 +72,11 @@ void OperationRunner::End() {
 bool OperationRunner::eventFilter(QObject* watched, QEvent* event) {
   // The window drops what the operator types or clicks; boxes that the operation opens are
   // windows of their own and still take input.
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+      watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window_) {
+    emit CancelRequested();
+    return true;
+  }
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

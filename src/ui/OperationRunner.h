@@ -38,6 +38,8 @@ class OperationRunner : public QObject {
  signals:
   // An operation (with its error box, if any) has ended.
   void Ended();
+  // The operator pressed Esc on the window while an operation ran.
+  void CancelRequested();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -43,7 +43,13 @@ TfrZelvano::TfrZelvano(const std::string& programFolder, QWidget* parent)
   CreateComponents();
   clock_->setInterval(250);  // a timer may fire early: the shown second must not lag
   connect(clock_, &QTimer::timeout, this, &TfrZelvano::ShowElapsed);
-  connect(runner_, &OperationRunner::Ended, this, &TfrZelvano::OperationEnded);
+  connect(runner_, &OperationRunner::Ended, this, [this] {
+    cancel_ = nullptr;
+    emit OperationEnded();
+  });
+  connect(runner_, &OperationRunner::CancelRequested, this, [this] {
+    if (cancel_) cancel_();
+  });
 }
 
 void TfrZelvano::MostrarMigracao() {
@@ -69,8 +75,10 @@ bool TfrZelvano::Busy() const { return runner_->Busy(); }
 
 void TfrZelvano::RunHandler(const std::function<void()>& handler) { runner_->RunOnWindow(handler); }
 
-void TfrZelvano::RunOperation(const std::string& name, const std::function<void()>& operation) {
+void TfrZelvano::RunOperation(const std::string& name, const std::function<void()>& operation,
+                              std::function<void()> cancel) {
   if (runner_->Busy()) return;
+  cancel_ = std::move(cancel);
   elapsed_.start();
   ShowElapsed();
   clock_->start();
@@ -104,6 +112,7 @@ void TfrZelvano::showEvent(QShowEvent* event) {
 void TfrZelvano::closeEvent(QCloseEvent* event) {
   // The running operation ends first; the window closes right after it.
   if (runner_->DeferClose()) {
+    if (cancel_) cancel_();  // a download ends at once; the other operations run to their end
     event->ignore();
     return;
   }
@@ -131,16 +140,22 @@ void TfrZelvano::btnBackupClick() {
   RunOperation(Caption(Operation::Backup), [this] { services_.RunBackup(MigraCriado()); });
 }
 void TfrZelvano::btnInstalarClick() {
-  RunOperation(Caption(Operation::Instalar), [this] { downloads_.RunInstalar(MigraCriado()); });
+  RunOperation(
+      Caption(Operation::Instalar), [this] { downloads_.RunInstalar(MigraCriado()); },
+      [this] { downloads_.CancelDownload(); });
 }
 void TfrZelvano::btnRestoreClick() {
   RunOperation(Caption(Operation::Restore), [this] { services_.RunRestore(MigraCriado()); });
 }
 void TfrZelvano::btnVerificarClick() {
-  RunOperation(Caption(Operation::Verificar), [this] { downloads_.RunVerificar(); });
+  RunOperation(
+      Caption(Operation::Verificar), [this] { downloads_.RunVerificar(); },
+      [this] { downloads_.CancelDownload(); });
 }
 void TfrZelvano::btnAtualizarClick() {
-  RunOperation(Caption(Operation::Atualizar), [this] { downloads_.RunAtualizar(); });
+  RunOperation(
+      Caption(Operation::Atualizar), [this] { downloads_.RunAtualizar(); },
+      [this] { downloads_.CancelDownload(); });
 }
 
 }  // namespace zelvano

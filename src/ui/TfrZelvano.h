@@ -48,7 +48,9 @@ class TfrZelvano : public QWidget, public Console {
   // on a worker thread, logged in migracao.log, and returns at once: the window paints, moves
   // and resizes meanwhile and its progress bar tells the time that has passed. OperationEnded
   // follows its end (and its error box).
-  void RunOperation(const std::string& name, const std::function<void()>& operation);
+  // `cancel`, when given, ends the operation early: Esc or the close button call it.
+  void RunOperation(const std::string& name, const std::function<void()>& operation,
+                    std::function<void()> cancel = {});
   // An operation or handler is running (or its error box is open).
   bool Busy() const;
 
@@ -102,6 +104,7 @@ class TfrZelvano : public QWidget, public Console {
   mutable QMutex progressMutex_;
   ProgressBarState progress_;  // as last set, from whichever thread
   QTimer* clock_;
+  std::function<void()> cancel_;  // of the running operation, when it can be ended early
   QElapsedTimer elapsed_;
 
   QWidget* Panel5;

@@ -201,6 +201,42 @@ class TestWindowAlive : public test::WindowTest {
     expectInterferenceIgnored(seen);
   }
 
+  // A download dripped without a length would hold the window for days: Esc or the close button
+  // end it at once, the .part stays, nothing is started or turned green, the box says why.
+  void dripWithoutLength_escOrCloseEndsTheDownload_data() {
+    QTest::addColumn<bool>("byClose");
+    QTest::newRow("Esc") << false;
+    QTest::newRow("close button") << true;
+  }
+  void dripWithoutLength_escOrCloseEndsTheDownload() {
+    QFETCH(bool, byClose);
+    test::TempFolder fabrica;
+    test::MinisignTool maker(fabrica.Path() / "chave");
+    const std::string programa(1 << 20, 'P');
+    test::LoopbackServer server;
+    server.ServeFile("/programas/Tekmora.exe.minisig", maker.Sign(fabrica.Write("Tekmora.exe", programa)));
+    server.ServeUnsizedDribbling("/programas/Tekmora.exe", programa, std::chrono::milliseconds(200));
+    server.Start();
+    programFolder_->Write("zelvano3.ini", "[PROGRAMA]\r\nURLDOWNLOAD=" + server.Url("/programas") +
+                                              "\r\nCHAVEPUBLICA=" + maker.PublicKey() + "\r\n");
+    openWindow();
+    QTest::mouseClick(Child<QPushButton>("btnVerificar"), Qt::LeftButton);
+    const std::filesystem::path part = programFolder_->Path() / "Tekmora.exe.part";
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(part) && std::filesystem::file_size(part) > 0, 30'000);
+    if (byClose)
+      QVERIFY(!window_->close());
+    else
+      QTest::keyClick(window_.get(), Qt::Key_Escape);
+    QVERIFY(WaitForOperation(30'000));
+    QCOMPARE(boxes_->boxes.size(), std::size_t{1});
+    QVERIFY2(boxes_->boxes.front().text.contains(QStringLiteral("download cancelado pelo operador")),
+             qPrintable(boxes_->boxes.front().text));
+    QVERIFY(!isGreen("btnVerificar"));
+    QVERIFY(std::filesystem::file_size(part) < programa.size());
+    QVERIFY(!std::filesystem::exists(programFolder_->Path() / "Tekmora.exe"));
+    if (byClose) QTRY_VERIFY(!window_->isVisible());
+  }
+
   void backup_onTheTestServer_windowKeepsHandlingEventsAndLogsEveryLine() {
     std::string whyNot;
     const std::optional<test::ServerSettings> server = test::FindTestServer(whyNot);
