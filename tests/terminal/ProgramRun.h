@@ -18,8 +18,10 @@ struct ProgramOptions {
   std::vector<std::string> unset;  // environment variables taken away
   int signal = 0;                  // sent `after` the start, when not 0
   std::chrono::milliseconds after{0};
-  // When not empty: `signal` is sent once standard error shows this text, instead of `after`.
+  // When not empty: `signal` is sent once standard error (or output) shows this text, instead
+  // of `after`.
   std::string signalOnError;
+  std::string signalOnOutput;
   // Standard input a pipe that stays open and empty (an operator who does not answer), instead
   // of the null device.
   bool silentInput = false;
