@@ -178,7 +178,7 @@ void ServiceOperations::RunBackup(TMigracao& migra) {
   try {
     BackupWhileShutDown(target, databaseCopy, serverVersion);
   } catch (const std::exception& failure) {
-    std::string text = failure.what();
+    const std::string text = failure.what();
     RemoveFileError(target + kPartialSuffix);
     if (const auto reason = BringBackOnline(); !reason.empty()) {
       throw std::runtime_error(text + "\n\nO banco de dados " + backup_.Database +

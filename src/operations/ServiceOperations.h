@@ -21,9 +21,11 @@ class ServiceOperations {
   // Reads the five settings afresh from migracao.ini into `migra` and chooses the protocol.
   void CarregaVariaveis(TMigracao& migra);
   // The whole of a BACKUP click; throws on failure (the window shows the error box). Before the
-  // service: the server's version, room and reserved names, where the operator may stop. The
-  // database is backed up alone: refused while anyone else is connected, shut down from the
-  // backup to its deletion, and back online after any failure.
+  // service: the server's version, a shutdown left by an interrupted BACKUP, room and reserved
+  // names, where the operator may stop. The database is backed up alone: refused while anyone
+  // else is connected, shut down from the backup to its deletion (closed to everyone, read back,
+  // before the copy and the deletion), and back online after any failure. The backup file takes
+  // its name, with its record beside it, only once the service ended well.
   void RunBackup(TMigracao& migra);
   // The whole of a RESTORE click; throws on failure. Refused before the service for a server
   // older than 3.0, a missing backup file or a database already at the target. Complete only

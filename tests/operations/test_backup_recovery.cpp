@@ -97,46 +97,58 @@ TEST_F(BackupRecoveryTest, databaseFoundShutDown_broughtOnlineWhenTheOperatorAgr
 }
 
 // An administrator's connection waiting for the place that single-user shutdown leaves takes it
-// when the backup service ends; the request for full shutdown then ends without effect.
+// when the backup service ends; the request for full shutdown then ends without effect. Whether
+// the connection or that request comes first is the server's race: a BACKUP the request won
+// ends well and the race is run again.
 TEST_F(BackupRecoveryTest, administratorTakesTheSingleUserPlace_failsNothingCopiedOrDeleted) {
   WriteUsualSettings();
   const std::string earlierBackup(1000, 'E');
   std::filesystem::create_directory(BackupFolder());
   LetServerUse(BackupFolder());
-  std::ofstream(BackupFile(), std::ios::binary) << earlierBackup;
   firebird::ClientLibraryLoader loader(program_.WithSeparator());
-  std::unique_ptr<firebird::DatabaseAttachment> holder;
-  std::atomic<bool> release{false};
-  std::atomic<bool> started{false};
-  std::thread taker;
-  console_.onLine = [&](const std::string& line) {
-    // The service runs: the database is in single-user shutdown and its one place is taken.
-    if (line.rfind("gbak:", 0) == 0 && !started.exchange(true)) {
-      taker = std::thread([&] {
-        while (!holder && !release) {
-          try {
-            holder = std::make_unique<firebird::DatabaseAttachment>(
-                loader.Current(), Remote(server_, Database()), server_.user, server_.password);
-          } catch (const std::exception&) {
-            // Still taken by the backup.
+  std::string message;
+  for (int attempt = 0; attempt < 5 && message.empty(); ++attempt) {
+    std::ofstream(BackupFile(), std::ios::binary | std::ios::trunc) << earlierBackup;
+    console_ = RecordingConsole();
+    std::unique_ptr<firebird::DatabaseAttachment> holder;
+    std::atomic<bool> release{false};
+    std::atomic<bool> started{false};
+    std::thread taker;
+    console_.onLine = [&](const std::string& line) {
+      // The service runs: the database is in single-user shutdown and its one place is taken.
+      if (line.rfind("gbak:", 0) == 0 && !started.exchange(true)) {
+        taker = std::thread([&] {
+          while (!holder && !release) {
+            try {
+              holder = std::make_unique<firebird::DatabaseAttachment>(
+                  loader.Current(), Remote(server_, Database()), server_.user, server_.password);
+            } catch (const std::exception&) {
+              // Still taken by the backup, or closed to everyone.
+            }
           }
-        }
-      });
-    }
-    // The connection leaves once BACKUP has seen it, so that the database can come back online.
-    if (line.find("não ficou fechado a todos") != std::string::npos) {
-      release = true;
-      if (taker.joinable()) taker.join();
-      holder.reset();
-    }
-  };
+        });
+      }
+      // The connection leaves once BACKUP has seen it, so that the database can come back online.
+      if (line.find("não ficou fechado a todos") != std::string::npos) {
+        release = true;
+        if (taker.joinable()) taker.join();
+        holder.reset();
+      }
+    };
 
-  const std::string message = Backup();
-  release = true;
-  if (taker.joinable()) taker.join();
-  holder.reset();
+    message = Backup();
+    release = true;
+    if (taker.joinable()) taker.join();
+    holder.reset();
+    if (message.empty()) {
+      // The full shutdown held: nobody got in, and the copy is the database as it was.
+      EXPECT_FALSE(Exists(Database()));
+      std::filesystem::rename(DatabaseCopy(), Database());
+      ExpectDatabaseOnline();
+    }
+  }
 
-  ASSERT_NE(message, "") << "BACKUP ended well although the waiting connection may have held the database";
+  ASSERT_NE(message, "") << "in five BACKUPs the waiting connection never took the place";
   EXPECT_NE(message.find("não ficou fechado a todos antes da cópia"), std::string::npos) << message;
   EXPECT_NE(message.find("Nada foi copiado nem apagado"), std::string::npos) << message;
   EXPECT_FALSE(Exists(DatabaseCopy()));
@@ -245,35 +257,36 @@ std::string BackupEndedBySignal(const ServerSettings& server, const std::string&
 
 }  // namespace
 
-// A BACKUP ended at each point where it leaves the database shut down (SIGKILL; SIGHUP and SIGTERM,
-// unhandled, end the process as a dropped SSH session or the window's exit did): the next BACKUP
-// brings it online and runs to its end, with every row.
+// A BACKUP ended at each point after the service where it leaves the database shut down (SIGKILL;
+// SIGHUP and SIGTERM, unhandled, end the process as a dropped SSH session or the window's exit did):
+// the next BACKUP brings it online and runs to its end, with every row. Ending the process while
+// its service runs leaves single-user shutdown (databaseFoundShutDown above makes that state with
+// the server's own tool): on this server, a service client killed mid-service made it drop other
+// clients' connections and once end abnormally, which the tests sharing the server must not see.
 TEST_F(BackupRecoveryTest, backupEndedBySignal_nextBackupBringsTheDatabaseOnlineAndCompletes) {
   const struct {
     const char* stopAt;
     int signal;
-    const char* header;  // the shutdown the ended BACKUP left
-    const char* named;
   } cases[] = {
-      {"gbak:", SIGKILL, "single-user maintenance", "monousuário"},
-      {"gbak:", SIGHUP, "single-user maintenance", "monousuário"},
-      {"............Copiando banco de dados", SIGKILL, "full shutdown", "total"},
-      {"............Arquivo copiado com sucesso", SIGTERM, "full shutdown", "total"},
-      {"............Deletando banco de dados", SIGKILL, "full shutdown", "total"},
+      {"............Copiando banco de dados", SIGKILL},
+      {"............Copiando banco de dados", SIGHUP},
+      {"............Arquivo copiado com sucesso", SIGTERM},
+      {"............Deletando banco de dados", SIGKILL},
   };
   WriteUsualSettings();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.stopAt) + " " + std::to_string(c.signal));
     const std::string printed = BackupEndedBySignal(server_, program_.WithSeparator(), c.stopAt, c.signal);
     ASSERT_NE(printed.find("PARADO"), std::string::npos) << printed;
-    EXPECT_NE(HeaderAttributes(Database()).find(c.header), std::string::npos) << HeaderAttributes(Database());
+    EXPECT_NE(HeaderAttributes(Database()).find("full shutdown"), std::string::npos)
+        << HeaderAttributes(Database());
 
     Restart();
     console_ = RecordingConsole();
     console_.answer = true;
     ASSERT_EQ(Backup(), "");
     EXPECT_TRUE(LoggedStartingWith("............O banco de dados " + Database() +
-                                   " está fora de uso (shutdown " + c.named + ")"));
+                                   " está fora de uso (shutdown total)"));
     EXPECT_EQ(console_.completed.count(Operation::Backup), 1u);
     EXPECT_FALSE(Exists(BackupFile() + ".parcial"));
     EXPECT_FALSE(Exists(DatabaseCopy() + ".parcial"));

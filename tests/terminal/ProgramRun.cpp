@@ -76,9 +76,11 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   int status = 0;
   while (waitpid(child, &status, WNOHANG) == 0) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    const bool due = options.signalOnError.empty()
-                         ? FileHolds(options.signalWhenFile, options.signalWhenText)
-                         : scratch.Read("err").find(options.signalOnError) != std::string::npos;
+    const bool due = !options.signalOnError.empty()
+                         ? scratch.Read("err").find(options.signalOnError) != std::string::npos
+                     : !options.signalOnOutput.empty()
+                         ? scratch.Read("out").find(options.signalOnOutput) != std::string::npos
+                         : FileHolds(options.signalWhenFile, options.signalWhenText);
     if (!signalled && due) {
       kill(child, options.signal);
       signalled = true;

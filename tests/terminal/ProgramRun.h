@@ -19,8 +19,9 @@ struct ProgramOptions {
   int signal = 0;                  // when not 0, sent once `signalWhenFile` holds `signalWhenText`
   std::string signalWhenFile{};
   std::string signalWhenText{};
-  // When not empty: `signal` is sent once standard error shows this text instead.
+  // When not empty: `signal` is sent once standard error (or output) shows this text instead.
   std::string signalOnError{};
+  std::string signalOnOutput{};
   // Standard input a pipe that stays open and empty (an operator who does not answer), instead
   // of the null device.
   bool silentInput = false;

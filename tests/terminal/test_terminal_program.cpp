@@ -7,7 +7,9 @@
 #include <regex>
 
 #include "ProgramRun.h"
+#include "support/LoopbackServer.h"
 #include "support/MigrationFixture.h"
+#include "support/MinisignTool.h"
 
 using namespace zelvano;
 using namespace zelvano::test;
@@ -157,3 +159,30 @@ TEST(ProgramWithClosedOutput, migrationLogHoldsOnlyItsOwnStampedLines) {
 }
 
 }  // namespace
+
+// A server that drips a program without announcing its size: Ctrl+C ends the download at once,
+// where the other operations run to their end.
+TEST(ProgramDownload, ctrlCCancelsADripAndNothingIsStarted) {
+  TempFolder folder;
+  TempFolder makerFolder;
+  const MinisignTool maker(makerFolder.Path() / "chave");
+  const std::string program(1 << 20, 'p');
+  LoopbackServer server;
+  server.ServeUnsizedDribbling("/programas/Tekmora.exe", program, std::chrono::milliseconds(200));
+  server.ServeFile("/programas/Tekmora.exe.minisig", maker.Sign(makerFolder.Write("Tekmora.exe", program)));
+  server.Start();
+  folder.Write("zelvano3.ini", "[PROGRAMA]\r\nURLDOWNLOAD=" + server.Url("/programas") +
+                                   "\r\nCHAVEPUBLICA=" + maker.PublicKey() + "\r\n");
+  const std::string installed = InstallProgram(folder);
+
+  const ProgramRun run =
+      RunProgram(installed, {"verificar"},
+                 {.unset = kNoDisplay,
+                  .signal = SIGINT,
+                  .signalOnOutput = "Aguarde enquanto baixamos o arquivo de Atualização do BD"});
+
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.out.find("download cancelado pelo operador"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("interrupção recebida"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "Tekmora.exe"));
+}

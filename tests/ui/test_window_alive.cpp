@@ -94,31 +94,36 @@ class TestWindowAlive : public test::WindowTest {
   // While the operation runs: what the operator types or clicks is dropped, and a close
   // request waits. The timers belong to the window, so none outlives the test.
   struct DuringTheOperation {
+    bool interfered = false;
     bool closed = false;
     bool closedAtOnce = true;
   };
-  // Interferes as soon as the operation's first line is shown.
-  void interfere(DuringTheOperation& seen) {
+  // Interferes as soon as the operation's first line is shown. `close`: also asks the window to
+  // close (a download is cancelled by that instead: see dripWithoutLength_...).
+  void interfere(DuringTheOperation& seen, bool close = true) {
     auto* poll = new QTimer(window_.get());
     poll->setInterval(2);
-    connect(poll, &QTimer::timeout, window_.get(), [this, poll, &seen] {
+    connect(poll, &QTimer::timeout, window_.get(), [this, poll, &seen, close] {
       if (Log().isEmpty()) return;
       poll->stop();
       QTest::keyClicks(Child("mmConfig"), "digitado");
       QTest::keyClicks(Child("mmOperacao"), "digitado");
       QTest::mouseClick(Child<QPushButton>("btnConfiguracao"), Qt::LeftButton);
+      seen.interfered = true;
+      if (!close) return;
       seen.closed = true;
       seen.closedAtOnce = window_->close();
     });
     poll->start();
   }
   void expectInterferenceIgnored(const DuringTheOperation& seen) {
-    QVERIFY2(seen.closed, "the operation ended before the close request");
-    QVERIFY(!seen.closedAtOnce);
+    QVERIFY2(seen.interfered, "the operation ended before the interference");
     QVERIFY(!Log().contains(QStringLiteral("digitado")));
     QCOMPARE(Child<QPlainTextEdit>("mmConfig")->toPlainText(), QString());
     QVERIFY(!isGreen("btnConfiguracao"));
     QVERIFY(window_->isVisible());
+    if (!seen.closed) return;
+    QVERIFY(!seen.closedAtOnce);
     QTRY_VERIFY(!window_->isVisible());  // closes once the operation has ended
   }
 
@@ -152,7 +157,7 @@ class TestWindowAlive : public test::WindowTest {
                                               "\r\nCHAVEPUBLICA=" + maker.PublicKey() + "\r\n");
     openWindow();
     DuringTheOperation seen;
-    interfere(seen);
+    interfere(seen, false);
     // While the server holds its answer the bar tells the time taken so far; once that is a
     // second, the server is let go.
     QString barText;
