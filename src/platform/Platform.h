@@ -39,8 +39,9 @@ bool Utf8ToAnsi(std::string_view utf8, std::string& ansi);
 // True when the operating system is 64-bit.
 bool IsWindows64();
 
-// Opens a file with the desktop's "open" action; the result is not looked at.
-void OpenWithDesktop(const std::string& path);
+// Opens a file with the desktop's "open" action. False when it could not be started (a refused
+// elevation, a start that the system or an antivirus blocked), with the system's reason in `error`.
+bool OpenWithDesktop(const std::string& path, std::string& error);
 // The main window's native handle, the owner of what OpenWithDesktop opens (an installer, the
 // elevation prompt), so that it comes up in front even when the operator looked elsewhere.
 void SetDesktopOwnerWindow(std::uintptr_t nativeHandle);
@@ -64,6 +65,11 @@ std::string DefaultLocalBackup();
 
 // Where the Firebird 3.0 installation keeps its client library.
 std::string DefaultFbClient3();
+
+// The libraries that the library file at `path` imports by name (a PE file's import table). Empty
+// where a copied library finds what it needs through the system's search (shared objects), or
+// when the file cannot be read.
+std::vector<std::string> ImportedLibraries(const std::string& path);
 
 // Plain names under which the Firebird client library is loaded, in the order they are tried.
 std::vector<std::string> ClientLibraryNames();
@@ -116,7 +122,8 @@ void KeepingTerminationHandling(const std::function<void()>& action);
 
 // Run-time loading of shared libraries.
 namespace dynlib {
-// Loads a library by name or path; on failure returns nullptr and puts the reason in `error`.
+// Loads a library by name or path; on failure returns nullptr and puts the reason in `error`. A
+// library given by path finds the libraries it imports in its own folder first.
 void* Open(const std::string& nameOrPath, std::string& error);
 // Looks a symbol up; nullptr when it is missing.
 void* Symbol(void* library, const char* name);

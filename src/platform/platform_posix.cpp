@@ -57,7 +57,7 @@ bool IsWindows64() {
   return std::string(name.machine).find("64") != std::string::npos;
 }
 
-void OpenWithDesktop(const std::string& path) {
+bool OpenWithDesktop(const std::string& path, std::string& error) {
   // posix_spawn, not fork: this process runs threads (Qt's, the Firebird client's), and a forked
   // child of a threaded process may only call async-signal-safe functions. In a session of its
   // own, so the opened program outlives us; a thread reaps it, so no zombie is left.
@@ -68,7 +68,12 @@ void OpenWithDesktop(const std::string& path) {
   pid_t child = 0;
   const int failed = posix_spawnp(&child, "xdg-open", nullptr, &attributes, arguments, environ);
   posix_spawnattr_destroy(&attributes);
-  if (failed == 0) std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+  if (failed != 0) {
+    error = "xdg-open: " + std::generic_category().message(failed);
+    return false;
+  }
+  std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+  return true;
 }
 
 // The desktop's opener is a program of its own; its windows have no owner here.
@@ -145,6 +150,8 @@ bool CreateBackupFolder(const std::string& path) {
 std::string DefaultLocalBackup() { return "/var/backups/ZARNEKNOVO"; }
 
 std::string DefaultFbClient3() { return "/opt/firebird/lib/libfbclient.so"; }
+
+std::vector<std::string> ImportedLibraries(const std::string&) { return {}; }
 
 std::vector<std::string> ClientLibraryNames() { return {"libfbclient.so", "libfbclient.so.2"}; }
 

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <system_error>
 
 namespace zelvano::platform {
@@ -76,6 +77,51 @@ WORD PeMachine(const std::wstring& path) {
   WORD machine = 0;
   std::memcpy(&machine, peHeader + 4, sizeof machine);
   return machine;
+}
+
+// The names in the import table of the PE file `bytes`; empty when it has none or is no PE file.
+std::vector<std::string> PeImports(const std::string& bytes) {
+  bool inside = true;
+  const auto number = [&](std::size_t at, std::size_t size) -> std::uint32_t {
+    std::uint32_t value = 0;
+    if (at > bytes.size() || bytes.size() - at < size) {
+      inside = false;
+      return 0;
+    }
+    std::memcpy(&value, bytes.data() + at, size);
+    return value;
+  };
+  if (bytes.compare(0, 2, "MZ") != 0) return {};
+  const std::uint32_t pe = number(0x3C, 4);
+  if (number(pe, 4) != 0x00004550 || !inside) return {};  // "PE\0\0"
+  const std::uint32_t sections = number(pe + 6, 2);
+  const std::uint32_t optionalSize = number(pe + 20, 2);
+  const std::size_t optional = pe + 24;
+  const std::uint32_t magic = number(optional, 2);
+  const std::size_t directories = optional + (magic == 0x20B ? 112 : 96);
+  const std::uint32_t directoryCount = number(directories - 4, 4);
+  const std::uint32_t importRva = directoryCount > 1 ? number(directories + 8, 4) : 0;
+  const auto offsetOf = [&](std::uint32_t rva) -> std::size_t {
+    for (std::uint32_t i = 0; i < sections && inside; ++i) {
+      const std::size_t header = optional + optionalSize + i * 40;
+      const std::uint32_t start = number(header + 12, 4);
+      const std::uint32_t length = std::max(number(header + 8, 4), number(header + 16, 4));
+      if (rva >= start && rva - start < length) return number(header + 20, 4) + (rva - start);
+    }
+    inside = false;
+    return 0;
+  };
+  std::vector<std::string> names;
+  if (!inside || importRva == 0) return names;
+  for (std::size_t entry = offsetOf(importRva); inside; entry += 20) {
+    const std::uint32_t nameRva = number(entry + 12, 4);
+    if (nameRva == 0) break;
+    const std::size_t name = offsetOf(nameRva);
+    const std::size_t end = inside ? bytes.find('\0', name) : std::string::npos;
+    if (end == std::string::npos) break;
+    names.push_back(bytes.substr(name, end - name));
+  }
+  return names;
 }
 
 // The file the loader would take for a bare name, near enough to name it in an error.
@@ -175,9 +221,20 @@ bool IsWindows64() {
   return result;
 }
 
-void OpenWithDesktop(const std::string& path) {
+bool OpenWithDesktop(const std::string& path, std::string& error) {
   // Operations run off the window's thread, where GetActiveWindow() has no window to give.
-  ShellExecuteW(desktopOwner.load(), L"open", Wide(path).c_str(), nullptr, nullptr, SW_SHOW);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.hwnd = desktopOwner.load();
+  info.lpVerb = L"open";
+  const std::wstring file = Wide(path);
+  info.lpFile = file.c_str();
+  info.nShow = SW_SHOW;
+  if (ShellExecuteExW(&info)) return true;
+  const DWORD code = GetLastError();
+  error = code == ERROR_CANCELLED ? "a execução como administrador foi recusada" : ErrorText(code);
+  return false;
 }
 
 void SetDesktopOwnerWindow(std::uintptr_t nativeHandle) {
@@ -236,6 +293,11 @@ bool CreateBackupFolder(const std::string& path) {
 std::string DefaultLocalBackup() { return "C:\\ZARNEKNOVO\\BK"; }
 
 std::string DefaultFbClient3() { return "C:\\Program Files\\Firebird\\Firebird_3_0\\fbclient.dll"; }
+
+std::vector<std::string> ImportedLibraries(const std::string& path) {
+  std::ifstream in(ToPath(path), std::ios::binary);
+  return PeImports({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+}
 
 std::vector<std::string> ClientLibraryNames() { return {"fbclient.dll", "fbembed.dll"}; }
 
@@ -407,7 +469,18 @@ void KeepingTerminationHandling(const std::function<void()>& action) { action();
 namespace dynlib {
 
 void* Open(const std::string& nameOrPath, std::string& error) {
-  HMODULE library = LoadLibraryW(Wide(nameOrPath).c_str());
+  // A library given by path (a Firebird client copied beside the program) brings the C runtime
+  // it imports in its own folder: the system's search would miss it on a clean Windows.
+  const std::wstring wide = Wide(nameOrPath);
+  HMODULE library = nullptr;
+  if (wide.find_first_of(L"\\/:") == std::wstring::npos) {
+    library = LoadLibraryW(wide.c_str());
+  } else {
+    std::error_code ignored;
+    const auto full = std::filesystem::absolute(std::filesystem::path(wide), ignored).make_preferred();
+    library = LoadLibraryExW(full.c_str(), nullptr,
+                             LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  }
   if (!library) {
     const DWORD code = GetLastError();
     const std::string bitness = code == ERROR_BAD_EXE_FORMAT ? WrongBitnessText(nameOrPath) : std::string();
