@@ -64,7 +64,7 @@ bool Exists(const std::string& path) {
 std::string RemoveFileError(const std::string& path) {
   std::error_code error;
   if (std::filesystem::remove(platform::ToPath(path), error) && !error) return {};
-  return error ? error.message() : "o arquivo não existe";
+  return error ? platform::ErrorCodeText(error) : "o arquivo não existe";
 }
 
 std::string Now() {
@@ -289,7 +289,7 @@ void ServiceOperations::KeepBackupFile(const std::string& target, const std::str
   std::filesystem::rename(platform::ToPath(written), platform::ToPath(target), renameError);
   if (renameError) {
     throw std::runtime_error("Não foi possível dar ao arquivo de backup " + written + " o nome " + target +
-                             ": " + renameError.message());
+                             ": " + platform::ErrorCodeText(renameError));
   }
 }
 

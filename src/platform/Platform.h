@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace zelvano::platform {
@@ -35,6 +36,10 @@ std::string FromPath(const std::filesystem::path& path);
 bool HasAnsiCodePage();
 bool AnsiToUtf8(std::string_view ansi, std::string& utf8);
 bool Utf8ToAnsi(std::string_view utf8, std::string& ansi);
+
+// The text of a system error as the C++ library gives it, in UTF-8 (on Windows the library gives
+// it in the ANSI code page).
+std::string ErrorCodeText(const std::error_code& error);
 
 // True when the operating system is 64-bit.
 bool IsWindows64();
@@ -107,8 +112,10 @@ void OpenNullOnClosedStandardStreams();
 
 // Files written whole or not at all: the bytes go to a temporary name beside `path` (`path` and
 // ".parcial"), are flushed to the disk, and only then take `path`, replacing an earlier file in
-// one step. On failure the earlier file is as it was, the temporary one is removed, and `error`
-// tells why in the operator's words (no room, no permission).
+// one step; a rename refused because another program (an antivirus, an indexer) holds a file for
+// a moment is tried again for a few seconds. On failure the earlier file is as it was and `error`
+// tells why in the operator's words (no room, no permission); the temporary file is removed,
+// except when only the rename failed: then it stays, whole, and `error` names it.
 bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error);
 // The same for a copy of the file `from`, in large blocks; `copied` hears the bytes copied so
 // far every few megabytes and at the end.

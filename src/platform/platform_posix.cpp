@@ -51,6 +51,8 @@ bool HasAnsiCodePage() { return false; }
 bool AnsiToUtf8(std::string_view, std::string&) { return false; }
 bool Utf8ToAnsi(std::string_view, std::string&) { return false; }
 
+std::string ErrorCodeText(const std::error_code& error) { return error.message(); }
+
 bool IsWindows64() {
   utsname name{};
   if (uname(&name) != 0) return sizeof(void*) == 8;
@@ -338,7 +340,8 @@ bool CopyBlocks(int in, int out, const std::function<void(std::int64_t)>& copied
 }
 
 // Flushes and closes `fd` (the file at `temporary`), then gives it the name `path` and flushes
-// the folder, so that the new name survives a power cut. The temporary file goes on failure.
+// the folder, so that the new name survives a power cut. The temporary file goes when it could not
+// be written; a failed rename leaves it, whole.
 bool FinishWhole(int fd, const std::string& temporary, const std::string& path, std::string& error) {
   if (fsync(fd) != 0) {
     Failed("Não foi possível gravar " + temporary + " no disco", error);
@@ -346,9 +349,14 @@ bool FinishWhole(int fd, const std::string& temporary, const std::string& path, 
     unlink(temporary.c_str());
     return false;
   }
-  if (close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
-    Failed("Não foi possível dar a " + temporary + " o nome " + path, error);
+  if (close(fd) != 0) {
+    Failed("Não foi possível gravar " + temporary + " no disco", error);
     unlink(temporary.c_str());
+    return false;
+  }
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    Failed("Não foi possível dar a " + temporary + " o nome " + path, error);
+    error += ". A cópia completa ficou em " + temporary;
     return false;
   }
   const auto folder = ToPath(path).parent_path();

@@ -204,6 +204,12 @@ bool Utf8ToAnsi(std::string_view utf8, std::string& ansi) {
   return true;
 }
 
+std::string ErrorCodeText(const std::error_code& error) {
+  const std::string ansi = error.message();
+  std::string utf8;
+  return AnsiToUtf8(ansi, utf8) ? utf8 : ansi;
+}
+
 bool IsWindows64() {
   // A 64-bit process runs on 64-bit Windows only; a 32-bit one asks whether it is emulated.
   if (sizeof(void*) == 8) return true;
@@ -405,26 +411,24 @@ bool FailedWith(const std::string& what, DWORD code, std::string& error) {
   return false;
 }
 
-// Flushes the file at `temporary` to the disk, then gives it the name `path` in one step, the
-// rename itself written through. The temporary file goes on failure.
-bool FinishWhole(const std::string& temporary, const std::string& path, std::string& error) {
-  const std::wstring wideTemporary = Wide(temporary);
-  const HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  const bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
-  const DWORD flushError = GetLastError();
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  if (!flushed) {
-    DeleteFileW(wideTemporary.c_str());
-    return FailedWith("Não foi possível gravar " + temporary + " no disco", flushError, error);
+// Gives the flushed file at `temporary` the name `path` in one step, the rename itself written
+// through. An antivirus or indexer that opens a new file for a moment makes the rename fail with
+// a sharing violation: tried again for a few seconds. The whole copy stays when it still fails.
+bool RenameWhole(const std::string& temporary, const std::string& path, std::string& error) {
+  const auto until = GetTickCount64() + 5000;
+  for (;;) {
+    if (MoveFileExW(Wide(temporary).c_str(), Wide(path).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    const DWORD code = GetLastError();
+    const bool held = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+    if (!held || GetTickCount64() >= until) {
+      FailedWith("Não foi possível dar a " + temporary + " o nome " + path, code, error);
+      error += ". A cópia completa ficou em " + temporary;
+      return false;
+    }
+    Sleep(100);
   }
-  if (!MoveFileExW(wideTemporary.c_str(), Wide(path).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const DWORD moveError = GetLastError();
-    DeleteFileW(wideTemporary.c_str());
-    return FailedWith("Não foi possível dar a " + temporary + " o nome " + path, moveError, error);
-  }
-  return true;
 }
 
 }  // namespace
@@ -439,13 +443,14 @@ bool WriteFileWhole(const std::string& path, const std::string& bytes, std::stri
   DWORD written = 0;
   const bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                      written == bytes.size();
+  const bool flushed = whole && FlushFileBuffers(file);
   const DWORD writeError = GetLastError();
   CloseHandle(file);
-  if (!whole) {
+  if (!flushed) {
     DeleteFileW(wideTemporary.c_str());
-    return FailedWith("Não foi possível gravar " + temporary, writeError, error);
+    return FailedWith("Não foi possível gravar " + temporary + (whole ? " no disco" : ""), writeError, error);
   }
-  return FinishWhole(temporary, path, error);
+  return RenameWhole(temporary, path, error);
 }
 
 bool CopyFileWhole(const std::string& from, const std::string& to,
@@ -459,7 +464,19 @@ bool CopyFileWhole(const std::string& from, const std::string& to,
     DeleteFileW(wideTemporary.c_str());
     return FailedWith("Não foi possível copiar " + from + " para " + temporary, copyError, error);
   }
-  return FinishWhole(temporary, to, error);
+  // The copy's own handle is the system's; this one shares everything, so that a program that
+  // opened the new file meanwhile (an antivirus) does not stop the flush.
+  const HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+  const DWORD flushError = GetLastError();
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (!flushed) {
+    DeleteFileW(wideTemporary.c_str());
+    return FailedWith("Não foi possível gravar " + temporary + " no disco", flushError, error);
+  }
+  return RenameWhole(temporary, to, error);
 }
 
 // The client library's console handlers, if any, cannot be told from the program's; there are
