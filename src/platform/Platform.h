@@ -52,10 +52,10 @@ bool OpenWithDesktop(const std::string& path, std::string& error);
 void SetDesktopOwnerWindow(std::uintptr_t nativeHandle);
 
 // Opens a file of the program's own for writing, creating it when missing, without following a
-// link: a symbolic link (a reparse point on Windows), a file with more than one hard link or
-// anything but a regular file is refused, so that a link planted under the name cannot redirect
-// the write. `truncate` empties the file; otherwise every write goes to its end. Never waits
-// (a FIFO under the name is refused at once). nullptr on failure, with the reason in `error`.
+// link: a symbolic link (on Windows a symbolic link or mount point, not a cloud file's reparse point), a file
+// with more than one hard link or anything but a regular file is refused, so that a link planted under the
+// name cannot redirect the write. `truncate` empties the file; otherwise every write goes to its end. Never
+// waits (a FIFO under the name is refused at once). nullptr on failure, with the reason in `error`.
 std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::string& error);
 // Writes what the stream and the system still hold of `file` out to the disk, so that a file
 // about to replace another survives a power cut whole. False when that fails (errno is set).

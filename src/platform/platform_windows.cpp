@@ -149,6 +149,14 @@ std::string WrongBitnessText(const std::string& nameOrPath) {
          " bits: instale o cliente do Firebird de " + programBits + " bits";
 }
 
+// Links and mount points redirect a write; other reparse points (cloud files under OneDrive) do
+// not. A tag that cannot be read counts as a link.
+bool IsLink(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return true;
+  return tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT;
+}
+
 std::atomic<HWND> desktopOwner{nullptr};
 
 }  // namespace
@@ -261,7 +269,7 @@ std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::s
   std::string refusal;
   if (!GetFileInformationByHandle(handle, &info))
     refusal = ErrorText(GetLastError());
-  else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+  else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsLink(handle))
     refusal = "é um link (ponto de nova análise)";
   else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(handle) != FILE_TYPE_DISK)
     refusal = "não é um arquivo comum";
