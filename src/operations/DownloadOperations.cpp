@@ -119,7 +119,8 @@ void DownloadOperations::DownloadAndStart(const std::string& waitLine, const std
   if (earlierCopy)
     console_.AppendLine(
         Dotted("Executando a cópia anterior de " + startedName + ", conferida com a assinatura guardada"));
-  launcher_(path);
+  if (std::string error; !launcher_(path, error))
+    Fail(startedName, "não foi possível iniciá-lo (" + error + ")");
   console_.MarkComplete(operation);
 }
 

@@ -22,8 +22,9 @@ namespace zelvano {
 
 class DownloadOperations {
  public:
-  // Starts a verified program (full path); the shell's result is not looked at.
-  using Launcher = std::function<void(const std::string& path)>;
+  // Starts a verified program (full path); false, with the system's reason in `error`, when it
+  // did not start.
+  using Launcher = std::function<bool(const std::string& path, std::string& error)>;
 
   DownloadOperations(Console& console, ProgramSettings settings, std::string programFolder);
   // The download component's hooks point back at this object.

@@ -73,7 +73,7 @@ std::string RemoveDatabase(firebird::RestoreService& restore, bool local) {
   if (!local) return reason;
   std::error_code error;
   std::filesystem::remove(platform::ToPath(restore.Database), error);
-  if (error) return reason + "\n" + error.message();
+  if (error) return reason + "\n" + platform::ErrorCodeText(error);
   return Exists(restore.Database) ? reason : std::string();
 }
 

@@ -12,10 +12,12 @@
 
 #include "download/FileDigest.h"
 #include "operations/BackupTarget.h"
+#include "operations/ClientLibraryCopy.h"
 #include "operations/OtherAttachments.h"
 #include "operations/RestoredDatabase.h"
 #include "operations/ServiceChecks.h"
 #include "platform/Platform.h"
+#include "text/Text.h"
 
 namespace zelvano {
 
@@ -49,27 +51,6 @@ int StrToInt(const std::string& text) {
   return static_cast<int>(value);
 }
 
-bool CopyReplacing(const std::string& from, const std::string& to) {
-  std::error_code error;
-  std::filesystem::copy_file(platform::ToPath(from), platform::ToPath(to),
-                             std::filesystem::copy_options::overwrite_existing, error);
-  return !error;
-}
-
-// A library in use must not be rewritten in place (its mapped code would change under the
-// running program): the new copy takes the name, the old file lives on until it is unloaded.
-// Where a library in use cannot be replaced at all, the rename fails and so does the copy.
-bool CopyLibraryReplacing(const std::string& from, const std::string& to) {
-  const std::string partial = to + ".novo";
-  std::error_code error;
-  if (CopyReplacing(from, partial)) {
-    std::filesystem::rename(platform::ToPath(partial), platform::ToPath(to), error);
-    if (!error) return true;
-  }
-  std::filesystem::remove(platform::ToPath(partial), error);
-  return false;
-}
-
 bool FolderExists(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_directory(platform::ToPath(path), error);
@@ -83,7 +64,7 @@ bool Exists(const std::string& path) {
 std::string RemoveFileError(const std::string& path) {
   std::error_code error;
   if (std::filesystem::remove(platform::ToPath(path), error) && !error) return {};
-  return error ? error.message() : "o arquivo não existe";
+  return error ? platform::ErrorCodeText(error) : "o arquivo não existe";
 }
 
 std::string Now() {
@@ -308,7 +289,7 @@ void ServiceOperations::KeepBackupFile(const std::string& target, const std::str
   std::filesystem::rename(platform::ToPath(written), platform::ToPath(target), renameError);
   if (renameError) {
     throw std::runtime_error("Não foi possível dar ao arquivo de backup " + written + " o nome " + target +
-                             ": " + renameError.message());
+                             ": " + platform::ErrorCodeText(renameError));
   }
 }
 
@@ -348,8 +329,11 @@ void ServiceOperations::RunRestore(TMigracao& migra) {
   console_.ClearLog();
   const std::string source =
       settings_.firebird3Client.empty() ? platform::DefaultFbClient3() : settings_.firebird3Client;
-  if (!CopyLibraryReplacing(source, programFolder_ + platform::ClientLibraryNames().front())) {
-    console_.AppendLine("... ERRO NA COPIA DO ARQUIVO FBCLIENT.DLL...........");
+  const std::string library = platform::ClientLibraryNames().front();
+  for (const auto& failed : CopyClientLibrary(source, programFolder_, library)) {
+    // The library's line keeps its Windows name on every platform, as operators know it.
+    const std::string shown = failed == library ? "FBCLIENT.DLL" : text::AsciiUpper(failed);
+    console_.AppendLine("... ERRO NA COPIA DO ARQUIVO " + shown + "...........");
   }
   console_.Pause(3000);
   CarregaVariaveis(migra);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace zelvano::platform {
@@ -36,20 +37,25 @@ bool HasAnsiCodePage();
 bool AnsiToUtf8(std::string_view ansi, std::string& utf8);
 bool Utf8ToAnsi(std::string_view utf8, std::string& ansi);
 
+// The text of a system error as the C++ library gives it, in UTF-8 (on Windows the library gives
+// it in the ANSI code page).
+std::string ErrorCodeText(const std::error_code& error);
+
 // True when the operating system is 64-bit.
 bool IsWindows64();
 
-// Opens a file with the desktop's "open" action; the result is not looked at.
-void OpenWithDesktop(const std::string& path);
+// Opens a file with the desktop's "open" action. False when it could not be started (a refused
+// elevation, a start that the system or an antivirus blocked), with the system's reason in `error`.
+bool OpenWithDesktop(const std::string& path, std::string& error);
 // The main window's native handle, the owner of what OpenWithDesktop opens (an installer, the
 // elevation prompt), so that it comes up in front even when the operator looked elsewhere.
 void SetDesktopOwnerWindow(std::uintptr_t nativeHandle);
 
 // Opens a file of the program's own for writing, creating it when missing, without following a
-// link: a symbolic link (a reparse point on Windows), a file with more than one hard link or
-// anything but a regular file is refused, so that a link planted under the name cannot redirect
-// the write. `truncate` empties the file; otherwise every write goes to its end. Never waits
-// (a FIFO under the name is refused at once). nullptr on failure, with the reason in `error`.
+// link: a symbolic link (on Windows a symbolic link or mount point, not a cloud file's reparse point), a file
+// with more than one hard link or anything but a regular file is refused, so that a link planted under the
+// name cannot redirect the write. `truncate` empties the file; otherwise every write goes to its end. Never
+// waits (a FIFO under the name is refused at once). nullptr on failure, with the reason in `error`.
 std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::string& error);
 // Writes what the stream and the system still hold of `file` out to the disk, so that a file
 // about to replace another survives a power cut whole. False when that fails (errno is set).
@@ -64,6 +70,11 @@ std::string DefaultLocalBackup();
 
 // Where the Firebird 3.0 installation keeps its client library.
 std::string DefaultFbClient3();
+
+// The libraries that the library file at `path` imports by name (a PE file's import table). Empty
+// where a copied library finds what it needs through the system's search (shared objects), or
+// when the file cannot be read.
+std::vector<std::string> ImportedLibraries(const std::string& path);
 
 // Plain names under which the Firebird client library is loaded, in the order they are tried.
 std::vector<std::string> ClientLibraryNames();
@@ -101,8 +112,10 @@ void OpenNullOnClosedStandardStreams();
 
 // Files written whole or not at all: the bytes go to a temporary name beside `path` (`path` and
 // ".parcial"), are flushed to the disk, and only then take `path`, replacing an earlier file in
-// one step. On failure the earlier file is as it was, the temporary one is removed, and `error`
-// tells why in the operator's words (no room, no permission).
+// one step; a rename refused because another program (an antivirus, an indexer) holds a file for
+// a moment is tried again for a few seconds. On failure the earlier file is as it was and `error`
+// tells why in the operator's words (no room, no permission); the temporary file is removed,
+// except when only the rename failed: then it stays, whole, and `error` names it.
 bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error);
 // The same for a copy of the file `from`, in large blocks; `copied` hears the bytes copied so
 // far every few megabytes and at the end.
@@ -116,7 +129,8 @@ void KeepingTerminationHandling(const std::function<void()>& action);
 
 // Run-time loading of shared libraries.
 namespace dynlib {
-// Loads a library by name or path; on failure returns nullptr and puts the reason in `error`.
+// Loads a library by name or path; on failure returns nullptr and puts the reason in `error`. A
+// library given by path finds the libraries it imports in its own folder first.
 void* Open(const std::string& nameOrPath, std::string& error);
 // Looks a symbol up; nullptr when it is missing.
 void* Symbol(void* library, const char* name);

@@ -51,13 +51,15 @@ bool HasAnsiCodePage() { return false; }
 bool AnsiToUtf8(std::string_view, std::string&) { return false; }
 bool Utf8ToAnsi(std::string_view, std::string&) { return false; }
 
+std::string ErrorCodeText(const std::error_code& error) { return error.message(); }
+
 bool IsWindows64() {
   utsname name{};
   if (uname(&name) != 0) return sizeof(void*) == 8;
   return std::string(name.machine).find("64") != std::string::npos;
 }
 
-void OpenWithDesktop(const std::string& path) {
+bool OpenWithDesktop(const std::string& path, std::string& error) {
   // posix_spawn, not fork: this process runs threads (Qt's, the Firebird client's), and a forked
   // child of a threaded process may only call async-signal-safe functions. In a session of its
   // own, so the opened program outlives us; a thread reaps it, so no zombie is left.
@@ -68,7 +70,12 @@ void OpenWithDesktop(const std::string& path) {
   pid_t child = 0;
   const int failed = posix_spawnp(&child, "xdg-open", nullptr, &attributes, arguments, environ);
   posix_spawnattr_destroy(&attributes);
-  if (failed == 0) std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+  if (failed != 0) {
+    error = "xdg-open: " + std::generic_category().message(failed);
+    return false;
+  }
+  std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+  return true;
 }
 
 // The desktop's opener is a program of its own; its windows have no owner here.
@@ -145,6 +152,8 @@ bool CreateBackupFolder(const std::string& path) {
 std::string DefaultLocalBackup() { return "/var/backups/ZARNEKNOVO"; }
 
 std::string DefaultFbClient3() { return "/opt/firebird/lib/libfbclient.so"; }
+
+std::vector<std::string> ImportedLibraries(const std::string&) { return {}; }
 
 std::vector<std::string> ClientLibraryNames() { return {"libfbclient.so", "libfbclient.so.2"}; }
 
@@ -331,7 +340,8 @@ bool CopyBlocks(int in, int out, const std::function<void(std::int64_t)>& copied
 }
 
 // Flushes and closes `fd` (the file at `temporary`), then gives it the name `path` and flushes
-// the folder, so that the new name survives a power cut. The temporary file goes on failure.
+// the folder, so that the new name survives a power cut. The temporary file goes when it could not
+// be written; a failed rename leaves it, whole.
 bool FinishWhole(int fd, const std::string& temporary, const std::string& path, std::string& error) {
   if (fsync(fd) != 0) {
     Failed("Não foi possível gravar " + temporary + " no disco", error);
@@ -339,9 +349,14 @@ bool FinishWhole(int fd, const std::string& temporary, const std::string& path, 
     unlink(temporary.c_str());
     return false;
   }
-  if (close(fd) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
-    Failed("Não foi possível dar a " + temporary + " o nome " + path, error);
+  if (close(fd) != 0) {
+    Failed("Não foi possível gravar " + temporary + " no disco", error);
     unlink(temporary.c_str());
+    return false;
+  }
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    Failed("Não foi possível dar a " + temporary + " o nome " + path, error);
+    error += ". A cópia completa ficou em " + temporary;
     return false;
   }
   const auto folder = ToPath(path).parent_path();

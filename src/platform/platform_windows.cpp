@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <system_error>
 
 namespace zelvano::platform {
@@ -78,6 +79,51 @@ WORD PeMachine(const std::wstring& path) {
   return machine;
 }
 
+// The names in the import table of the PE file `bytes`; empty when it has none or is no PE file.
+std::vector<std::string> PeImports(const std::string& bytes) {
+  bool inside = true;
+  const auto number = [&](std::size_t at, std::size_t size) -> std::uint32_t {
+    std::uint32_t value = 0;
+    if (at > bytes.size() || bytes.size() - at < size) {
+      inside = false;
+      return 0;
+    }
+    std::memcpy(&value, bytes.data() + at, size);
+    return value;
+  };
+  if (bytes.compare(0, 2, "MZ") != 0) return {};
+  const std::uint32_t pe = number(0x3C, 4);
+  if (number(pe, 4) != 0x00004550 || !inside) return {};  // "PE\0\0"
+  const std::uint32_t sections = number(pe + 6, 2);
+  const std::uint32_t optionalSize = number(pe + 20, 2);
+  const std::size_t optional = pe + 24;
+  const std::uint32_t magic = number(optional, 2);
+  const std::size_t directories = optional + (magic == 0x20B ? 112 : 96);
+  const std::uint32_t directoryCount = number(directories - 4, 4);
+  const std::uint32_t importRva = directoryCount > 1 ? number(directories + 8, 4) : 0;
+  const auto offsetOf = [&](std::uint32_t rva) -> std::size_t {
+    for (std::uint32_t i = 0; i < sections && inside; ++i) {
+      const std::size_t header = optional + optionalSize + i * 40;
+      const std::uint32_t start = number(header + 12, 4);
+      const std::uint32_t length = std::max(number(header + 8, 4), number(header + 16, 4));
+      if (rva >= start && rva - start < length) return number(header + 20, 4) + (rva - start);
+    }
+    inside = false;
+    return 0;
+  };
+  std::vector<std::string> names;
+  if (!inside || importRva == 0) return names;
+  for (std::size_t entry = offsetOf(importRva); inside; entry += 20) {
+    const std::uint32_t nameRva = number(entry + 12, 4);
+    if (nameRva == 0) break;
+    const std::size_t name = offsetOf(nameRva);
+    const std::size_t end = inside ? bytes.find('\0', name) : std::string::npos;
+    if (end == std::string::npos) break;
+    names.push_back(bytes.substr(name, end - name));
+  }
+  return names;
+}
+
 // The file the loader would take for a bare name, near enough to name it in an error.
 std::wstring LocateLibrary(const std::wstring& nameOrPath) {
   if (nameOrPath.find_first_of(L"\\/:") != std::wstring::npos) return nameOrPath;
@@ -101,6 +147,14 @@ std::string WrongBitnessText(const std::string& nameOrPath) {
   const std::string programBits = sizeof(void*) == 8 ? "64" : "32";
   return Narrow(file) + " é uma biblioteca " + kind + ", e este programa é de " + programBits +
          " bits: instale o cliente do Firebird de " + programBits + " bits";
+}
+
+// Links and mount points redirect a write; other reparse points (cloud files under OneDrive) do
+// not. A tag that cannot be read counts as a link.
+bool IsLink(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return true;
+  return tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT;
 }
 
 std::atomic<HWND> desktopOwner{nullptr};
@@ -158,6 +212,12 @@ bool Utf8ToAnsi(std::string_view utf8, std::string& ansi) {
   return true;
 }
 
+std::string ErrorCodeText(const std::error_code& error) {
+  const std::string ansi = error.message();
+  std::string utf8;
+  return AnsiToUtf8(ansi, utf8) ? utf8 : ansi;
+}
+
 bool IsWindows64() {
   // A 64-bit process runs on 64-bit Windows only; a 32-bit one asks whether it is emulated.
   if (sizeof(void*) == 8) return true;
@@ -175,9 +235,20 @@ bool IsWindows64() {
   return result;
 }
 
-void OpenWithDesktop(const std::string& path) {
+bool OpenWithDesktop(const std::string& path, std::string& error) {
   // Operations run off the window's thread, where GetActiveWindow() has no window to give.
-  ShellExecuteW(desktopOwner.load(), L"open", Wide(path).c_str(), nullptr, nullptr, SW_SHOW);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.hwnd = desktopOwner.load();
+  info.lpVerb = L"open";
+  const std::wstring file = Wide(path);
+  info.lpFile = file.c_str();
+  info.nShow = SW_SHOW;
+  if (ShellExecuteExW(&info)) return true;
+  const DWORD code = GetLastError();
+  error = code == ERROR_CANCELLED ? "a execução como administrador foi recusada" : ErrorText(code);
+  return false;
 }
 
 void SetDesktopOwnerWindow(std::uintptr_t nativeHandle) {
@@ -198,7 +269,7 @@ std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::s
   std::string refusal;
   if (!GetFileInformationByHandle(handle, &info))
     refusal = ErrorText(GetLastError());
-  else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+  else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsLink(handle))
     refusal = "é um link (ponto de nova análise)";
   else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(handle) != FILE_TYPE_DISK)
     refusal = "não é um arquivo comum";
@@ -236,6 +307,11 @@ bool CreateBackupFolder(const std::string& path) {
 std::string DefaultLocalBackup() { return "C:\\ZARNEKNOVO\\BK"; }
 
 std::string DefaultFbClient3() { return "C:\\Program Files\\Firebird\\Firebird_3_0\\fbclient.dll"; }
+
+std::vector<std::string> ImportedLibraries(const std::string& path) {
+  std::ifstream in(ToPath(path), std::ios::binary);
+  return PeImports({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+}
 
 std::vector<std::string> ClientLibraryNames() { return {"fbclient.dll", "fbembed.dll"}; }
 
@@ -343,26 +419,24 @@ bool FailedWith(const std::string& what, DWORD code, std::string& error) {
   return false;
 }
 
-// Flushes the file at `temporary` to the disk, then gives it the name `path` in one step, the
-// rename itself written through. The temporary file goes on failure.
-bool FinishWhole(const std::string& temporary, const std::string& path, std::string& error) {
-  const std::wstring wideTemporary = Wide(temporary);
-  const HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  const bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
-  const DWORD flushError = GetLastError();
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  if (!flushed) {
-    DeleteFileW(wideTemporary.c_str());
-    return FailedWith("Não foi possível gravar " + temporary + " no disco", flushError, error);
+// Gives the flushed file at `temporary` the name `path` in one step, the rename itself written
+// through. An antivirus or indexer that opens a new file for a moment makes the rename fail with
+// a sharing violation: tried again for a few seconds. The whole copy stays when it still fails.
+bool RenameWhole(const std::string& temporary, const std::string& path, std::string& error) {
+  const auto until = GetTickCount64() + 5000;
+  for (;;) {
+    if (MoveFileExW(Wide(temporary).c_str(), Wide(path).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    const DWORD code = GetLastError();
+    const bool held = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+    if (!held || GetTickCount64() >= until) {
+      FailedWith("Não foi possível dar a " + temporary + " o nome " + path, code, error);
+      error += ". A cópia completa ficou em " + temporary;
+      return false;
+    }
+    Sleep(100);
   }
-  if (!MoveFileExW(wideTemporary.c_str(), Wide(path).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const DWORD moveError = GetLastError();
-    DeleteFileW(wideTemporary.c_str());
-    return FailedWith("Não foi possível dar a " + temporary + " o nome " + path, moveError, error);
-  }
-  return true;
 }
 
 }  // namespace
@@ -377,13 +451,14 @@ bool WriteFileWhole(const std::string& path, const std::string& bytes, std::stri
   DWORD written = 0;
   const bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                      written == bytes.size();
+  const bool flushed = whole && FlushFileBuffers(file);
   const DWORD writeError = GetLastError();
   CloseHandle(file);
-  if (!whole) {
+  if (!flushed) {
     DeleteFileW(wideTemporary.c_str());
-    return FailedWith("Não foi possível gravar " + temporary, writeError, error);
+    return FailedWith("Não foi possível gravar " + temporary + (whole ? " no disco" : ""), writeError, error);
   }
-  return FinishWhole(temporary, path, error);
+  return RenameWhole(temporary, path, error);
 }
 
 bool CopyFileWhole(const std::string& from, const std::string& to,
@@ -397,7 +472,19 @@ bool CopyFileWhole(const std::string& from, const std::string& to,
     DeleteFileW(wideTemporary.c_str());
     return FailedWith("Não foi possível copiar " + from + " para " + temporary, copyError, error);
   }
-  return FinishWhole(temporary, to, error);
+  // The copy's own handle is the system's; this one shares everything, so that a program that
+  // opened the new file meanwhile (an antivirus) does not stop the flush.
+  const HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+  const DWORD flushError = GetLastError();
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (!flushed) {
+    DeleteFileW(wideTemporary.c_str());
+    return FailedWith("Não foi possível gravar " + temporary + " no disco", flushError, error);
+  }
+  return RenameWhole(temporary, to, error);
 }
 
 // The client library's console handlers, if any, cannot be told from the program's; there are
@@ -407,7 +494,18 @@ void KeepingTerminationHandling(const std::function<void()>& action) { action();
 namespace dynlib {
 
 void* Open(const std::string& nameOrPath, std::string& error) {
-  HMODULE library = LoadLibraryW(Wide(nameOrPath).c_str());
+  // A library given by path (a Firebird client copied beside the program) brings the C runtime
+  // it imports in its own folder: the system's search would miss it on a clean Windows.
+  const std::wstring wide = Wide(nameOrPath);
+  HMODULE library = nullptr;
+  if (wide.find_first_of(L"\\/:") == std::wstring::npos) {
+    library = LoadLibraryW(wide.c_str());
+  } else {
+    std::error_code ignored;
+    const auto full = std::filesystem::absolute(std::filesystem::path(wide), ignored).make_preferred();
+    library = LoadLibraryExW(full.c_str(), nullptr,
+                             LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  }
   if (!library) {
     const DWORD code = GetLastError();
     const std::string bitness = code == ERROR_BAD_EXE_FORMAT ? WrongBitnessText(nameOrPath) : std::string();

@@ -257,7 +257,10 @@ TEST_F(BackupTest, copyFails_errorLineThenErrorBoxDatabaseKeptOnline) {
   EXPECT_NE(message.find(DatabaseCopy()), std::string::npos) << message;
   EXPECT_EQ(console_.lines.back(), "............Erro ao copiar arquivo..................");
   EXPECT_TRUE(std::filesystem::is_directory(DatabaseCopy()));
-  EXPECT_FALSE(Exists(DatabaseCopy() + ".parcial"));
+  // The whole copy stays under its temporary name, and the box says where.
+  EXPECT_TRUE(Exists(DatabaseCopy() + ".parcial"));
+  EXPECT_NE(message.find("A cópia completa ficou em " + DatabaseCopy() + ".parcial"), std::string::npos)
+      << message;
   EXPECT_TRUE(Exists(BackupFile()));
   ExpectDatabaseOnline();
   EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);

@@ -48,6 +48,7 @@ class DownloadOperationsTest : public ::testing::Test {
   test::LoopbackServer server;
   test::RecordingConsole console;
   std::vector<std::string> started;
+  std::string launchRefusal;  // the system's reason when a start fails; empty: it starts
   bool windows64 = true;
   const std::string tekmora = Program(65432, 't');
   // Limits in seconds, so that every hostile server is given up on within a few.
@@ -63,7 +64,14 @@ class DownloadOperationsTest : public ::testing::Test {
   std::unique_ptr<DownloadOperations> Operations(ProgramSettings programa) {
     auto operations =
         std::make_unique<DownloadOperations>(console, std::move(programa), pasta.WithSeparator());
-    operations->SetLauncher([this](const std::string& path) { started.push_back(path); });
+    operations->SetLauncher([this](const std::string& path, std::string& error) {
+      if (!launchRefusal.empty()) {
+        error = launchRefusal;
+        return false;
+      }
+      started.push_back(path);
+      return true;
+    });
     operations->SetIsWindows64([this] { return windows64; });
     operations->SetReadTimeout(readTimeout);
     operations->SetSignatureTimeLimit(std::chrono::seconds(2));
@@ -105,6 +113,21 @@ class DownloadOperationsTest : public ::testing::Test {
     return failures;
   }
 };
+
+// A refused elevation or a start blocked by an antivirus: the verified file stays, but the
+// operation fails with the system's reason and the button does not turn green.
+TEST_F(DownloadOperationsTest, verificar_programThatDidNotStartIsAFailureWithTheSystemsReason) {
+  Publish("Tekmora.exe", tekmora);
+  server.Start();
+  launchRefusal = "a execução como administrador foi recusada";
+
+  const auto error = VerificarError(Programa());
+
+  EXPECT_EQ(error, kNaoExecutado + "não foi possível iniciá-lo (a execução como administrador foi recusada)");
+  EXPECT_EQ(FailureLines(), std::vector<std::string>{"............" + error + ".................."});
+  EXPECT_EQ(pasta.Read("Tekmora.exe"), tekmora);
+  EXPECT_TRUE(console.completed.empty());
+}
 
 TEST_F(DownloadOperationsTest, verificar_downloadsVerifiesKeepsTheSignatureAndStartsTheProgram) {
   console.lines = {"linha de outra operação"};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "platform/Platform.h"
 #include "support/TempFolder.h"
@@ -52,6 +54,36 @@ TEST_F(IsFileTest, linkCountsOnlyWhenItsTargetExists) {
 TEST(PathTest, utf8NamesSurviveTheRoundTrip) {
   const std::string name = "Configuração ÇÃO.ini";
   EXPECT_EQ(platform::FromPath(platform::ToPath(name)), name);
+}
+
+// A finished copy that cannot take its name (here a folder stands under it) is not thrown away:
+// gigabytes of a database copy stay under the temporary name, which the error names.
+TEST(WholeFileTest, copyThatCannotTakeItsNameStaysWholeAndIsNamed) {
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string& path, std::string& error)> write;
+  };
+  test::TempFolder folder;
+  const std::string source = folder.Write("origem.fdb", "conteúdo do banco");
+  const Case cases[] = {{"write",
+                         [](const std::string& path, std::string& error) {
+                           return platform::WriteFileWhole(path, "conteúdo do banco", error);
+                         }},
+                        {"copy", [&source](const std::string& path, std::string& error) {
+                           return platform::CopyFileWhole(source, path, nullptr, error);
+                         }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.WithSeparator() + c.name + ".fdb";
+    std::filesystem::create_directories(platform::ToPath(path) / "ocupado");
+    std::string error;
+    EXPECT_FALSE(c.write(path, error));
+    const std::string temporary = path + ".parcial";
+    EXPECT_NE(error.find("Não foi possível dar a " + temporary + " o nome " + path), std::string::npos)
+        << error;
+    EXPECT_NE(error.find("A cópia completa ficou em " + temporary), std::string::npos) << error;
+    EXPECT_EQ(folder.Read(std::string(c.name) + ".fdb.parcial"), "conteúdo do banco");
+  }
 }
 
 }  // namespace

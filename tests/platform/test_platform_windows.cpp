@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "support/TempFolder.h"
@@ -75,6 +76,54 @@ TEST(LibraryLoadTest, libraryOfAnotherProcessorIsNamedWithWhatToInstall) {
       }
     }
   }
+}
+
+std::string CopyBuilt(const char* name, const test::TempFolder& into) {
+  const std::string built = platform::ExePath() + "companions\\" + name;
+  std::filesystem::copy_file(platform::ToPath(built), into.Path() / name);
+  return into.WithSeparator() + name;
+}
+
+// A Firebird client copied beside the program needs the C runtime copied beside it, which is on
+// no search path of a clean Windows: a library given by path finds it in its own folder.
+TEST(LibraryLoadTest, libraryGivenByPathFindsWhatItImportsInItsOwnFolder) {
+  test::TempFolder alone;
+  test::TempFolder withCompanion;
+  std::string error;
+  // First: once the companion is loaded, the system would hand it out by name.
+  EXPECT_EQ(platform::dynlib::Open(CopyBuilt(IMPORTER_DLL, alone), error), nullptr);
+  EXPECT_FALSE(error.empty());
+  CopyBuilt(COMPANION_DLL, withCompanion);
+  void* library = platform::dynlib::Open(CopyBuilt(IMPORTER_DLL, withCompanion), error);
+  ASSERT_NE(library, nullptr) << error;
+  using Value = int (*)();
+  const auto value = reinterpret_cast<Value>(platform::dynlib::Symbol(library, "ImporterValue"));
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value(), 42);
+  platform::dynlib::Close(library);
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& wanted) {
+  for (const auto& name : names)
+    if (_stricmp(name.c_str(), wanted.c_str()) == 0) return true;
+  return false;
+}
+
+TEST(ImportedLibrariesTest, namesTheLibrariesInTheImportTable) {
+  test::TempFolder folder;
+  const auto importer = platform::ImportedLibraries(CopyBuilt(IMPORTER_DLL, folder));
+  EXPECT_TRUE(Contains(importer, COMPANION_DLL));
+  EXPECT_TRUE(Contains(importer, "kernel32.dll"));
+  const std::string program = ProgramBytes();
+  const auto own = platform::ImportedLibraries(folder.Write("programa.exe", program));
+  EXPECT_TRUE(Contains(own, "kernel32.dll"));
+  EXPECT_FALSE(Contains(own, COMPANION_DLL));
+  // Cut inside the headers or the import table, or no PE file at all: nothing, and no crash.
+  for (const std::string& broken : {program.substr(0, 0x100), program.substr(0, 0x3C), std::string("MZ"),
+                                    std::string("texto qualquer")}) {
+    EXPECT_TRUE(platform::ImportedLibraries(folder.Write("quebrado.dll", broken)).empty());
+  }
+  EXPECT_TRUE(platform::ImportedLibraries(folder.WithSeparator() + "inexistente.dll").empty());
 }
 
 }  // namespace

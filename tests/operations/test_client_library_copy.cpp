@@ -1,0 +1,75 @@
+// The Firebird 3.0 client that RESTORE copies beside the program goes with what it needs from its
+// own folder: the libraries it imports (on Windows, read from the test program's own import
+// table) and firebird.msg; nothing else of that folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "operations/ClientLibraryCopy.h"
+#include "platform/Platform.h"
+#include "support/TempFolder.h"
+
+namespace zelvano {
+namespace {
+
+std::string OwnProgramPath(const std::string& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(platform::ToPath(folder))) {
+    const auto name = platform::FromPath(entry.path().filename());
+    if (name.rfind("test_operations_client_library_copy", 0) == 0) return platform::FromPath(entry.path());
+  }
+  return {};
+}
+
+std::set<std::string> Names(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(platform::FromPath(entry.path().filename()));
+  return names;
+}
+
+TEST(ClientLibraryCopyTest, copiesTheLibraryWithTheImportsBesideItAndTheMessageFile) {
+  const std::string program = OwnProgramPath(platform::ExePath());
+  ASSERT_FALSE(program.empty());
+  std::ifstream in(platform::ToPath(program), std::ios::binary);
+  const std::string library{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  test::TempFolder firebird;
+  test::TempFolder programFolder;
+  firebird.Write("fbclient.dll", library);
+  firebird.Write("firebird.msg", "mensagens");
+  firebird.Write("fbserver.exe", "o servidor fica");
+  // All imports but the last sit in Firebird's folder; the last comes from the system.
+  const auto imports = platform::ImportedLibraries(firebird.WithSeparator() + "fbclient.dll");
+  std::set<std::string> expected{"fbclient.dll", "firebird.msg"};
+  for (std::size_t i = 0; i + 1 < imports.size(); ++i) {
+    firebird.Write(imports[i], "importada " + imports[i]);
+    expected.insert(imports[i]);
+  }
+  programFolder.Write("firebird.msg", "versão anterior");
+
+  const auto failed = CopyClientLibrary(firebird.WithSeparator() + "fbclient.dll",
+                                        programFolder.WithSeparator(), "fbclient.dll");
+
+  EXPECT_TRUE(failed.empty());
+  EXPECT_EQ(Names(programFolder.Path()), expected);
+  EXPECT_EQ(programFolder.Read("fbclient.dll"), library);
+  EXPECT_EQ(programFolder.Read("firebird.msg"), "mensagens");
+  for (std::size_t i = 0; i + 1 < imports.size(); ++i)
+    EXPECT_EQ(programFolder.Read(imports[i]), "importada " + imports[i]);
+}
+
+TEST(ClientLibraryCopyTest, aLibraryThatIsNotThereIsNamedAndNothingIsLeftBehind) {
+  test::TempFolder firebird;
+  test::TempFolder programFolder;
+  firebird.Write("firebird.msg", "mensagens");
+  const auto failed = CopyClientLibrary(firebird.WithSeparator() + "fbclient.dll",
+                                        programFolder.WithSeparator(), "fbclient.dll");
+  EXPECT_EQ(failed, std::vector<std::string>{"fbclient.dll"});
+  EXPECT_EQ(Names(programFolder.Path()), std::set<std::string>{"firebird.msg"});
+}
+
+}  // namespace
+}  // namespace zelvano
