@@ -5,34 +5,19 @@
 #include <iterator>
 #include <ostream>
 
+#include "operations/ByteAmount.h"
+
 namespace zelvano::terminal {
 namespace {
 constexpr std::int64_t kWidth = 30;
-
-// "850 bytes", "1,5 KB", "12,3 MB", "1,2 GB", with the Brazilian decimal comma.
-std::string Amount(double bytes) {
-  const char* units[] = {"KB", "MB", "GB"};
-  if (bytes < 1024) return std::to_string(static_cast<long long>(bytes)) + " bytes";
-  std::size_t unit = 0;
-  bytes /= 1024;
-  while (bytes >= 1024 && unit + 1 < std::size(units)) {
-    bytes /= 1024;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", bytes, units[unit]);
-  std::string amount = text;
-  std::replace(amount.begin(), amount.end(), '.', ',');
-  return amount;
-}
 
 }  // namespace
 
 std::string ProgressLine::Text(const ProgressBarState& state, std::optional<double> bytesPerSecond) {
   if (state.position <= 0) return {};
   if (state.maximum <= 0) {
-    const std::string received = Amount(static_cast<double>(state.position)) + " recebidos";
-    return bytesPerSecond ? received + " · " + Amount(*bytesPerSecond) + "/s" : received;
+    const std::string received = ByteAmount(static_cast<double>(state.position)) + " recebidos";
+    return bytesPerSecond ? received + " · " + ByteAmount(*bytesPerSecond) + "/s" : received;
   }
   const std::int64_t position = std::min(state.position, state.maximum);
   // In long double: a file of many gigabytes times 100 would not fit in 64 bits.

@@ -79,6 +79,7 @@ void TfrZelvano::RunOperation(const std::string& name, const std::function<void(
                               std::function<void()> cancel) {
   if (runner_->Busy()) return;
   cancel_ = std::move(cancel);
+  sizeUnknown_ = false;
   elapsed_.start();
   ShowElapsed();
   clock_->start();

@@ -106,6 +106,9 @@ class TfrZelvano : public QWidget, public Console {
   QTimer* clock_;
   std::function<void()> cancel_;  // of the running operation, when it can be ended early
   QElapsedTimer elapsed_;
+  bool sizeUnknown_ = false;  // the bar counts bytes received, not a share of a size
+  std::int64_t received_ = 0;
+  QElapsedTimer receivingSince_;  // from the first bytes, for the rate
 
   QWidget* Panel5;
   QFrame* Panel1;

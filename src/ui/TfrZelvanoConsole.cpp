@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "operations/ByteAmount.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TfrZelvano.h"
 
@@ -40,7 +41,7 @@ void TfrZelvano::ClearLog() {
 
 void TfrZelvano::SetProgressMaximum(std::int64_t maximum) {
   {
-    QMutexLocker trava(&progressMutex_);
+    QMutexLocker lock(&progressMutex_);
     progress_.maximum = maximum;
   }
   OnWindow([this, maximum] {
@@ -48,17 +49,28 @@ void TfrZelvano::SetProgressMaximum(std::int64_t maximum) {
     constexpr std::int64_t kLargest = std::numeric_limits<int>::max();
     const std::int64_t total = std::max<std::int64_t>(maximum, 0);
     progressScale_ = total > kLargest ? total / kLargest + 1 : 1;
-    ProgressBar1->setMaximum(static_cast<int>(total / progressScale_));
+    // Without a size the bar tells the bytes received and the rate instead of a percentage.
+    sizeUnknown_ = total == 0;
+    receivingSince_.invalidate();
+    ProgressBar1->setMaximum(sizeUnknown_ ? 1 : static_cast<int>(total / progressScale_));
+    ShowElapsed();
   });
 }
 
 void TfrZelvano::SetProgressPosition(std::int64_t position) {
   {
-    QMutexLocker trava(&progressMutex_);
+    QMutexLocker lock(&progressMutex_);
     progress_.position = position;
   }
   OnWindow(
       [this, position] {
+        if (sizeUnknown_) {
+          received_ = position;
+          if (position > 0 && !receivingSince_.isValid()) receivingSince_.start();
+          ProgressBar1->setValue(0);
+          ShowElapsed();
+          return;
+        }
         const std::int64_t scaled =
             std::clamp<std::int64_t>(position / progressScale_, 0, ProgressBar1->maximum());
         ProgressBar1->setValue(static_cast<int>(scaled));
@@ -67,7 +79,7 @@ void TfrZelvano::SetProgressPosition(std::int64_t position) {
 }
 
 ProgressBarState TfrZelvano::ProgressState() const {
-  QMutexLocker trava(&progressMutex_);
+  QMutexLocker lock(&progressMutex_);
   return progress_;
 }
 
@@ -164,7 +176,16 @@ void TfrZelvano::ShowElapsed() {
                             .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
                             .arg(seconds % 60, 2, 10, QLatin1Char('0'))
                       : QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-  ProgressBar1->setFormat(QStringLiteral("%p% · %1").arg(time));
+  QString done = QStringLiteral("%p%");
+  if (sizeUnknown_) {
+    done = QString::fromStdString(ByteAmount(static_cast<double>(std::max<std::int64_t>(received_, 0))) +
+                                  " recebidos");
+    const qint64 receiving = receivingSince_.isValid() ? receivingSince_.elapsed() : 0;
+    // Under a second the rate says little.
+    if (receiving >= 1000)
+      done += QString::fromStdString(" · " + ByteAmount(received_ * 1000.0 / receiving) + "/s");
+  }
+  ProgressBar1->setFormat(done + QStringLiteral(" · ") + time);
 }
 
 }  // namespace zelvano

@@ -228,6 +228,13 @@ class TestWindowAlive : public test::WindowTest {
     QTest::mouseClick(Child<QPushButton>("btnVerificar"), Qt::LeftButton);
     const std::filesystem::path part = programFolder_->Path() / "Tekmora.exe.part";
     QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(part) && std::filesystem::file_size(part) > 0, 30'000);
+    // No size: the bar tells the bytes received (and, after a second, the rate) with the time.
+    auto* bar = Child<QProgressBar>("ProgressBar1");
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        QRegularExpression(QStringLiteral(R"(^[\d,]+ (bytes|KB) recebidos · [\d,]+ (bytes|KB)/s · 0:\d\d$)"))
+            .match(bar->text())
+            .hasMatch(),
+        qPrintable(bar->text()), 30'000);
     if (byClose)
       QVERIFY(!window_->close());
     else
