@@ -82,6 +82,22 @@ std::string Now() {
 
 std::string Stage(const std::string& text) { return "............" + text + ".................."; }
 
+std::string Inactive(const DatabaseCatalog& catalog) {
+  std::size_t inactive = 0;
+  for (const auto& [name, state] : catalog.indices) inactive += state.active ? 0 : 1;
+  return std::to_string(inactive);
+}
+
+void LogCatalog(Console& console, const DatabaseCatalog& catalog) {
+  console.AppendLine(Stage("Registrados para o RESTORE: " + std::to_string(catalog.generators.size()) +
+                           " geradores, " + std::to_string(catalog.indices.size()) + " índices (" +
+                           Inactive(catalog) + " inativos), " + std::to_string(catalog.udfs.size()) +
+                           " UDFs, " + std::to_string(catalog.procedures.size()) + " procedures, " +
+                           std::to_string(catalog.triggers.size()) + " triggers, " +
+                           std::to_string(catalog.views.size()) + " views; conjunto de caracteres " +
+                           (catalog.characterSet.empty() ? "NONE" : catalog.characterSet)));
+}
+
 const char* const kPartialSuffix = ".parcial";
 
 std::string ShutdownStateName(firebird::ShutdownState state) {
@@ -251,6 +267,12 @@ void ServiceOperations::ConfirmClosedToEveryone(const std::string& before, const
 void ServiceOperations::BackupWhileShutDown(const std::string& target, const std::string& databaseCopy,
                                             const std::string& serverVersion) {
   output_ = {};
+  // In single-user shutdown nobody else can move a generator between this reading and the backup.
+  {
+    const auto attachment = backup_.AttachDatabase();
+    output_.catalog = ReadCatalog(*attachment);
+  }
+  LogCatalog(console_, output_.catalog);
   backup_.Backup();
   // At once: the one place single-user shutdown leaves is free from the end of the service until
   // this succeeds. A connection that takes it makes the request end without effect, hence the check.
@@ -275,7 +297,7 @@ void ServiceOperations::BackupWhileShutDown(const std::string& target, const std
 // it, and RESTORE refuses rather than trusting it.
 void ServiceOperations::KeepBackupFile(const std::string& target, const std::string& serverVersion) {
   const std::string written = target + kPartialSuffix;
-  BackupRecord record{serverVersion, Now(), std::nullopt, {}, output_.counts.Counts()};
+  BackupRecord record{serverVersion, Now(), std::nullopt, {}, output_.counts.Counts(), output_.catalog};
   std::error_code sizeError;
   const auto size = std::filesystem::file_size(platform::ToPath(written), sizeError);
   if (sizeError) throw std::runtime_error("O arquivo de backup " + written + " não foi encontrado.");
@@ -349,7 +371,9 @@ void ServiceOperations::RunRestore(TMigracao& migra) {
   try {
     restore_.Restore();
     CheckRestoredDatabase(restore_, local);
-    CompareCounts(target);
+    const auto record = BackupRecord::Read(target + ".tabelas");
+    CompareCounts(record, target);
+    CompareCatalog(record);
   } catch (const std::exception& failure) {
     // Only a database this click made goes: the restore creates, and never replaces, one.
     if (existedBefore || !(output_.databaseCreated || (local && Exists(restore_.Database)))) throw;
@@ -369,8 +393,7 @@ void ServiceOperations::RunRestore(TMigracao& migra) {
   console_.MarkComplete(Operation::Restore);
 }
 
-void ServiceOperations::CompareCounts(const std::string& target) {
-  const auto record = BackupRecord::Read(target + ".tabelas");
+void ServiceOperations::CompareCounts(const std::optional<BackupRecord>& record, const std::string& target) {
   if (!record) {
     console_.AppendLine(Stage("Contagem de registros não conferida: " + target + ".tabelas não encontrado"));
     return;
@@ -387,6 +410,28 @@ void ServiceOperations::CompareCounts(const std::string& target) {
   for (const auto& difference : differences) console_.AppendLine(difference);
   throw std::runtime_error("Os registros restaurados não conferem com os do backup em " +
                            std::to_string(differences.size()) + " tabela(s); veja o log.");
+}
+
+void ServiceOperations::CompareCatalog(const std::optional<BackupRecord>& record) {
+  if (!record || !record->catalog) {
+    console_.AppendLine(Stage("Geradores e índices não conferidos: o registro do BACKUP não os tem"));
+    return;
+  }
+  DatabaseCatalog restored;
+  {
+    const auto attachment = restore_.AttachDatabase();
+    restored = ReadCatalog(*attachment);
+  }
+  const auto failures = CatalogFailures(*record->catalog, restored);
+  if (failures.empty()) {
+    console_.AppendLine(
+        Stage("Geradores e índices conferidos: " + std::to_string(restored.generators.size()) +
+              " geradores com os valores do BACKUP, índices ativos como no BACKUP"));
+    return;
+  }
+  for (const auto& failure : failures) console_.AppendLine(failure);
+  throw std::runtime_error("O banco de dados restaurado não confere com o do BACKUP em " +
+                           std::to_string(failures.size()) + " gerador(es) ou índice(s); veja o log.");
 }
 
 }  // namespace zelvano

@@ -2,6 +2,7 @@
 // BACKUP and RESTORE: the two operations that run a Firebird service, and CarregaVariaveis,
 // with which both begin.
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -42,6 +43,7 @@ class ServiceOperations {
   struct ServiceOutput {
     TableCountReader counts;
     bool databaseCreated = false;  // the restore said it created the database
+    DatabaseCatalog catalog;       // what BACKUP found before the service
   };
 
   // Thrown when the full shutdown did not hold: the connections that hold the database are named.
@@ -67,7 +69,9 @@ class ServiceOperations {
   void KeepBackupFile(const std::string& target, const std::string& serverVersion);
   void CopyDatabase(const std::string& databaseCopy);
   void BringCopyOnline(const std::string& databaseCopy);
-  void CompareCounts(const std::string& target);
+  void CompareCounts(const std::optional<BackupRecord>& record, const std::string& target);
+  // Generators and indices of the restored database against the record; raises on a difference.
+  void CompareCatalog(const std::optional<BackupRecord>& record);
 
   Console& console_;
   ProgramSettings settings_;

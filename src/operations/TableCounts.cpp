@@ -1,6 +1,7 @@
 #include "operations/TableCounts.h"
 
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 #include "platform/Platform.h"
@@ -29,6 +30,65 @@ bool IsNumber(const std::string& text) {
   return !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+std::string CatalogText(const DatabaseCatalog& catalog) {
+  std::string text = "# charset: " + catalog.characterSet + "\r\n";
+  for (const auto& [name, value] : catalog.generators)
+    text += "# gerador: " + name + "\t" + std::to_string(value) + "\r\n";
+  for (const auto& [name, state] : catalog.indices)
+    text += "# indice: " + name + "\t" + state.table + "\t" + (state.active ? "ativo" : "inativo") + "\r\n";
+  for (const auto& [name, udf] : catalog.udfs)
+    text += "# udf: " + name + "\t" + udf.module + "\t" + udf.entryPoint + "\r\n";
+  for (const auto& name : catalog.procedures) text += "# procedure: " + name + "\r\n";
+  for (const auto& name : catalog.triggers) text += "# trigger: " + name + "\r\n";
+  for (const auto& name : catalog.views) text += "# view: " + name + "\r\n";
+  return text;
+}
+
+std::vector<std::string> Fields(const std::string& value) {
+  std::vector<std::string> fields;
+  std::size_t from = 0;
+  for (auto tab = value.find('\t'); tab != std::string::npos; tab = value.find('\t', from)) {
+    fields.push_back(value.substr(from, tab - from));
+    from = tab + 1;
+  }
+  fields.push_back(value.substr(from));
+  return fields;
+}
+
+// One catalog line ("# gerador: G<TAB>5"); false when `key` is not a catalog key, raises through
+// `invalid` when the value is not of the key's form.
+bool ReadCatalogLine(DatabaseCatalog& catalog, const std::string& key, const std::string& value,
+                     const std::function<void()>& invalid) {
+  const auto fields = Fields(value);
+  const auto expect = [&](std::size_t count) {
+    if (fields.size() != count || fields[0].empty()) invalid();
+  };
+  if (key == "charset") {
+    catalog.characterSet = value;
+  } else if (key == "gerador") {
+    expect(2);
+    const bool negative = fields[1].rfind('-', 0) == 0;
+    if (!IsNumber(negative ? fields[1].substr(1) : fields[1])) invalid();
+    catalog.generators[fields[0]] = std::stoll(fields[1]);
+  } else if (key == "indice") {
+    expect(3);
+    if (fields[2] != "ativo" && fields[2] != "inativo") invalid();
+    catalog.indices[fields[0]] = {fields[1], fields[2] == "ativo"};
+  } else if (key == "udf") {
+    expect(3);
+    catalog.udfs[fields[0]] = {fields[1], fields[2]};
+  } else if (key == "procedure" || key == "trigger" || key == "view") {
+    expect(1);
+    auto& names = key == "procedure" ? catalog.procedures
+                  : key == "trigger" ? catalog.triggers
+                                     : catalog.views;
+    names.push_back(value);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void TableCountReader::Note(const std::string& line) {
@@ -48,6 +108,7 @@ std::string BackupRecord::Text() const {
   std::string text = "# servidor: " + serverVersion + "\r\n# data: " + date + "\r\n";
   if (size) text += "# tamanho: " + std::to_string(*size) + "\r\n";
   if (!sha256.empty()) text += "# sha256: " + sha256 + "\r\n";
+  if (catalog) text += CatalogText(*catalog);
   for (const auto& [table, records] : counts) text += table + "\t" + std::to_string(records) + "\r\n";
   return text;
 }
@@ -56,6 +117,8 @@ std::optional<BackupRecord> BackupRecord::Read(const std::string& path) {
   if (!platform::IsFile(path)) return std::nullopt;
   std::ifstream in(platform::ToPath(path), std::ios::binary);
   BackupRecord record;
+  DatabaseCatalog catalog;
+  bool hasCatalog = false;
   const auto invalid = [&](const std::string& line) {
     return std::runtime_error("Linha inválida em " + path + ": " + line);
   };
@@ -79,6 +142,12 @@ std::optional<BackupRecord> BackupRecord::Read(const std::string& path) {
           throw invalid(line);
         record.sha256 = *sha256;
       }
+      const auto colon = line.find(": ");
+      if (colon != std::string::npos) {
+        hasCatalog = ReadCatalogLine(catalog, line.substr(2, colon - 2), line.substr(colon + 2),
+                                     [&] { throw invalid(line); }) ||
+                     hasCatalog;
+      }
       continue;
     }
     const auto tab = line.rfind('\t');
@@ -87,6 +156,7 @@ std::optional<BackupRecord> BackupRecord::Read(const std::string& path) {
     record.counts[line.substr(0, tab)] = std::stoll(number);
   }
   if (in.bad()) throw std::runtime_error("Não foi possível ler " + path + ".");
+  if (hasCatalog) record.catalog = std::move(catalog);
   return record;
 }
 

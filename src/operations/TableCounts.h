@@ -1,14 +1,18 @@
 #pragma once
 // Records per table as the backup and restore services report them in their verbose output,
 // and the record BACKUP keeps beside its backup file for RESTORE: "<backup file>.tabelas", one
-// "table<TAB>records" line per table under "#" lines with the server's version, the date, and
-// the backup file's size and SHA-256.
+// "table<TAB>records" line per table under "#" lines with the server's version, the date, the
+// backup file's size and SHA-256, and what the database holds besides its records (generators,
+// indices, UDFs, procedures, triggers, views, character set). Those are "#" lines so that a
+// program that does not know them passes over them.
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "operations/DatabaseCatalog.h"
 
 namespace zelvano {
 
@@ -33,6 +37,8 @@ struct BackupRecord {
   std::optional<std::uint64_t> size;
   std::string sha256;  // lower-case hexadecimal, empty when not recorded
   TableCounts counts;
+  // Nothing in a record written before it was kept.
+  std::optional<DatabaseCatalog> catalog;
 
   std::string Text() const;
   // The record a file of that form holds; nothing when there is no such file. A line that is

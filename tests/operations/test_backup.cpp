@@ -77,7 +77,10 @@ TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
   EXPECT_EQ(tail, kStageLines);
   EXPECT_EQ(console.lines.front().rfind("............Servidor Firebird: ", 0), 0u) << console.lines.front();
   EXPECT_NE(console.lines.front().find("Firebird 3."), std::string::npos) << console.lines.front();
-  for (std::size_t i = 1; i + kStageLines.size() < console.lines.size(); ++i) {
+  // What BACKUP records for RESTORE besides the counts, read before the service starts.
+  EXPECT_EQ(console.lines[1].rfind("............Registrados para o RESTORE: 0 geradores, 1 índices", 0), 0u)
+      << console.lines[1];
+  for (std::size_t i = 2; i + kStageLines.size() < console.lines.size(); ++i) {
     EXPECT_EQ(console.lines[i].rfind("gbak:", 0), 0u) << console.lines[i];
   }
   EXPECT_TRUE(!console.atCopy.empty() && console.copied == console.atCopy)

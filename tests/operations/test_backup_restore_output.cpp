@@ -20,6 +20,10 @@ const char* const kScriptVariable = "ZELVANO_FAKE_FBCLIENT_SCRIPT";
 const char* const kDatabaseBytes = "as paginas do banco";
 const char* const kVersionLine =
     "............Servidor Firebird: LI-V3.0.0.0 Firebird 3.0 (fake)..................";
+// The scripted library answers every query with no rows.
+const char* const kCatalogLine =
+    "............Registrados para o RESTORE: 0 geradores, 0 índices (0 inativos), 0 UDFs, 0 procedures, 0 "
+    "triggers, 0 views; conjunto de caracteres NONE..................";
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
@@ -78,7 +82,7 @@ TEST_F(ServiceOutputTest, scriptedBackupThatCompletes_linesReachTheLogInOrderThe
 
   ASSERT_EQ(RunOperation(&ServiceOperations::RunBackup), "");
 
-  std::vector<std::string> expected = {kVersionLine};
+  std::vector<std::string> expected = {kVersionLine, kCatalogLine};
   expected.insert(expected.end(), output.begin(), output.end());
   expected.insert(expected.end(), {"............Copiando banco de dados..................",
                                    "............Arquivo copiado com sucesso..................",
@@ -107,7 +111,7 @@ TEST_F(ServiceOutputTest, backupOutputSaysNotCompleted_raisesWithItsLinesNothing
 
   EXPECT_EQ(RunOperation(&ServiceOperations::RunBackup), Joined(failure));
 
-  output.insert(output.begin(), kVersionLine);
+  output.insert(output.begin(), {kVersionLine, kCatalogLine});
   EXPECT_EQ(console_.lines, output);
   EXPECT_EQ(operations_->Backup().LastCall().clientLibrary, ScriptedClient());
   EXPECT_FALSE(std::filesystem::exists(DatabaseCopy()));

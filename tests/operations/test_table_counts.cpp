@@ -50,18 +50,30 @@ TEST(TableCountReaderTest, linesThatOnlyLookLikeCounts_areIgnored) {
 TEST(BackupRecordTest, writtenWholeAndReadBack) {
   test::TempFolder folder;
   const std::string path = platform::FromPath(folder.Path() / "B.FBK.tabelas");
-  const BackupRecord record{"LI-V3.0.11 Firebird 3.0",
-                            "2024-05-01 10:30:00 UTC",
-                            10329368,
-                            std::string(64, 'a'),
-                            {{"CLIENTES", 2}, {"Com Espaço", 1}, {"VAZIA", 0}}};
+  const BackupRecord record{
+      "LI-V3.0.11 Firebird 3.0",
+      "2024-05-01 10:30:00 UTC",
+      10329368,
+      std::string(64, 'a'),
+      {{"CLIENTES", 2}, {"Com Espaço", 1}, {"VAZIA", 0}},
+      DatabaseCatalog{{{"G_CLIENTES", 41}, {"G NEGATIVO", -3}},
+                      {{"IX_NOME", {"CLIENTES", false}}, {"RDB$PRIMARY1", {"CLIENTES", true}}},
+                      {{"F_ABS", {"ib_udf", "IB_UDF_abs"}}},
+                      {"P_TOTAL"},
+                      {"T_CLIENTES", "T: DOIS PONTOS"},
+                      {"V_CLIENTES"},
+                      "WIN1252"}};
   std::string error;
   ASSERT_TRUE(platform::WriteFileWhole(path, record.Text(), error)) << error;
   EXPECT_EQ(
       folder.Read("B.FBK.tabelas"),
       "# servidor: LI-V3.0.11 Firebird 3.0\r\n# data: 2024-05-01 10:30:00 UTC\r\n# tamanho: 10329368\r\n"
       "# sha256: " +
-          std::string(64, 'a') + "\r\nCLIENTES\t2\r\nCom Espaço\t1\r\nVAZIA\t0\r\n");
+          std::string(64, 'a') +
+          "\r\n# charset: WIN1252\r\n# gerador: G NEGATIVO\t-3\r\n# gerador: G_CLIENTES\t41\r\n"
+          "# indice: IX_NOME\tCLIENTES\tinativo\r\n# indice: RDB$PRIMARY1\tCLIENTES\tativo\r\n"
+          "# udf: F_ABS\tib_udf\tIB_UDF_abs\r\n# procedure: P_TOTAL\r\n# trigger: T_CLIENTES\r\n"
+          "# trigger: T: DOIS PONTOS\r\n# view: V_CLIENTES\r\nCLIENTES\t2\r\nCom Espaço\t1\r\nVAZIA\t0\r\n");
   EXPECT_FALSE(std::filesystem::exists(path + ".parcial"));
   const auto read = BackupRecord::Read(path);
   ASSERT_TRUE(read);
@@ -70,6 +82,7 @@ TEST(BackupRecordTest, writtenWholeAndReadBack) {
   EXPECT_EQ(read->size, record.size);
   EXPECT_EQ(read->sha256, record.sha256);
   EXPECT_EQ(read->counts, record.counts);
+  EXPECT_EQ(read->catalog, record.catalog);
   EXPECT_EQ(BackupRecord::Read(path + ".outro"), std::nullopt);
 }
 
@@ -83,13 +96,15 @@ TEST(BackupRecordTest, olderRecordWithoutSizeAndHash_readWithItsCounts) {
   EXPECT_EQ(read->size, std::nullopt);
   EXPECT_EQ(read->sha256, "");
   EXPECT_EQ(read->counts, (TableCounts{{"CLIENTES", 2}}));
+  EXPECT_EQ(read->catalog, std::nullopt);
 }
 
 TEST(BackupRecordTest, lineNotOfTheForm_raisesNamingIt) {
   test::TempFolder folder;
   for (const std::string& line : std::vector<std::string>{
-           "CLIENTES 2", "CLIENTES\t", "CLIENTES\t-2", "\t2", "CLIENTES\t2x", "# tamanho: 12x",
-           "# tamanho: ", "# sha256: abc", "# sha256: " + std::string(64, 'G')}) {
+           "CLIENTES 2", "CLIENTES\t", "CLIENTES\t-2", "\t2", "CLIENTES\t2x", "# tamanho: 12x", "# tamanho: ",
+           "# sha256: abc", "# sha256: " + std::string(64, 'G'), "# gerador: G", "# gerador: G\t4x",
+           "# gerador: \t4", "# indice: IX\tT\tligado", "# indice: IX\tT", "# udf: F\tlib", "# view: V\tX"}) {
     const std::string path = folder.Write("B.FBK.tabelas", "# data: hoje\r\n" + line + "\r\n");
     const auto error = test::RaisedError<std::runtime_error>([&] { BackupRecord::Read(path); });
     EXPECT_NE(error.find(line), std::string::npos) << "accepted or not named: " << line << ": " << error;
