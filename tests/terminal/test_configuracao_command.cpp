@@ -178,14 +178,15 @@ INSTANTIATE_TEST_SUITE_P(
                    std::nullopt,
                    "",
                    "o valor de DATABASE tem uma quebra de linha; nada foi gravado"},
-        // The reader gives back 2047 characters (not bytes): one more would be cut on reading.
+        // The reader gives back 2047 characters (not bytes): one more would be cut on reading. In
+        // upper case already, as "Gravar" stores a path where file names ignore case.
         ConfigCase{"longestValueTheReaderGivesBack_stored",
-                   {"DATABASE=" + std::string(2045, 'd') + "çã"},
+                   {"DATABASE=" + std::string(2045, 'd') + "ÇÃ"},
                    std::nullopt,
                    false,
                    0,
-                   NewFile(File("", "", AsPath(std::string(2045, 'd') + "çã"), "", "")),
-                   Shown("", "", AsPath(std::string(2045, 'd') + "çã"), "", ""),
+                   NewFile(File("", "", AsPath(std::string(2045, 'd') + "ÇÃ"), "", "")),
+                   Shown("", "", AsPath(std::string(2045, 'd') + "ÇÃ"), "", ""),
                    "CONFIGURAÇÃO: concluído."},
         ConfigCase{"valueLongerThanTheReaderGivesBack_nothingWritten",
                    {"LOCALBACKUP=" + std::string(2046, 'b') + "çã"},
