@@ -20,11 +20,7 @@ text_pixels() {
 }
 
 e2e_press RESTORE
-started=$(($(e2e_now_ms) + 5000))
-until grep -q 'Início da operação RESTORE' "$e2e_program/migracao.log" 2>/dev/null; do
-  [ "$(e2e_now_ms)" -lt "$started" ] || e2e_fail "RESTORE did not start"
-  sleep 0.1
-done
+e2e_wait_start RESTORE
 first=$(bar)
 taken=$(e2e_now_ms)
 if grep -q 'Fim da operação RESTORE' "$e2e_program/migracao.log"; then

@@ -17,11 +17,7 @@ e2e_start_program
 
 for signal in TERM HUP; do
   e2e_press RESTORE
-  started=$(($(e2e_now_ms) + 10000))
-  until grep -q 'Início da operação RESTORE' "$e2e_program/migracao.log" 2>/dev/null; do
-    [ "$(e2e_now_ms)" -lt "$started" ] || e2e_fail "RESTORE did not start"
-    sleep 0.1
-  done
+  e2e_wait_start RESTORE
   kill -"$signal" "$e2e_app"
   e2e_wait_end RESTORE 1 90
   [ "$e2e_end" = concluída ] || e2e_fail "RESTORE after SIG$signal ended: $e2e_end"

@@ -16,6 +16,7 @@
 #include "firebird/ClientLibraryLoader.h"
 #include "firebird/DatabaseAttachment.h"
 #include "support/MigrationFixture.h"
+#include "support/SmallFileSystem.h"
 
 using namespace zelvano;
 using namespace zelvano::test;
@@ -179,13 +180,8 @@ TEST_F(ExclusiveBackupTest, copyBarShowsTheBytesThenIsPutBack) {
 TEST_F(ExclusiveBackupTest, copyToAFullFileSystem_earlierCopyKeptByteForByteAndErrorBox) {
   if (geteuid() != 0) GTEST_SKIP() << "Needs root to mount a small file system for the backup folder.";
   std::filesystem::create_directory(BackupFolder());
-  if (std::system(("mount -t tmpfs -o size=1m tmpfs '" + BackupFolder() + "' 2>/dev/null").c_str()) != 0) {
-    GTEST_SKIP() << "Could not mount a tmpfs here.";
-  }
-  struct Unmount {
-    std::string folder;
-    ~Unmount() { std::system(("umount -l '" + folder + "'").c_str()); }
-  } unmount{BackupFolder()};
+  const test::SmallFileSystem small(BackupFolder());
+  if (!small.Mounted()) GTEST_SKIP() << "Could not mount a tmpfs here.";
   LetServerUse(BackupFolder());
   const std::string earlier(300 * 1024, 'E');
   std::ofstream(DatabaseCopy(), std::ios::binary) << earlier;

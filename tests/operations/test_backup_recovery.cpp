@@ -22,6 +22,7 @@
 #include "firebird/DatabaseAttachment.h"
 #include "operations/TableCounts.h"
 #include "support/MigrationFixture.h"
+#include "support/SmallFileSystem.h"
 
 using namespace zelvano;
 using namespace zelvano::test;
@@ -300,13 +301,8 @@ TEST_F(BackupRecoveryTest, backupEndedBySignal_nextBackupBringsTheDatabaseOnline
 TEST_F(BackupRecoveryTest, backupFailsForWantOfRoom_earlierBackupFileKeptByteForByte) {
   if (geteuid() != 0) GTEST_SKIP() << "Needs root to mount a small file system for the backup folder.";
   std::filesystem::create_directory(BackupFolder());
-  if (std::system(("mount -t tmpfs -o size=1m tmpfs '" + BackupFolder() + "' 2>/dev/null").c_str()) != 0) {
-    GTEST_SKIP() << "Could not mount a tmpfs here.";
-  }
-  struct Unmount {
-    std::string folder;
-    ~Unmount() { std::system(("umount -l '" + folder + "'").c_str()); }
-  } unmount{BackupFolder()};
+  const test::SmallFileSystem small(BackupFolder());
+  if (!small.Mounted()) GTEST_SKIP() << "Could not mount a tmpfs here.";
   LetServerUse(BackupFolder());
   const std::string earlier(300 * 1024, 'E');
   const std::string earlierRecord = "# servidor: antigo\r\n# data: ontem\r\nCLIENTES\t2\r\n";

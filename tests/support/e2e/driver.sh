@@ -298,6 +298,14 @@ e2e_wait_green() { # button name
 
 # Waits for migracao.log to record the end of the n-th run of an operation; sets e2e_end to how
 # it ended (what follows "Fim da operação NAME: ").
+e2e_wait_start() { # operation: waits until migracao.log records its start
+  local deadline=$(($(e2e_now_ms) + 10000))
+  until grep -q "Início da operação $1" "$e2e_program/migracao.log" 2>/dev/null; do
+    [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "$1 did not start"
+    sleep 0.1
+  done
+}
+
 e2e_wait_end() { # operation, n, timeout seconds (default 60)
   local deadline=$(($(e2e_now_ms) + ${3:-60} * 1000)) line
   while :; do
