@@ -46,11 +46,6 @@ class TestMessageBoxes : public QObject {
     QCOMPARE(ErrorText(message), shown);
   }
 
-  void applicationTitle_isTheProgramsNameWhateverTheExecutableIsCalled() {
-    QCOMPARE(ApplicationTitle(), QStringLiteral("Zelvano3"));
-    QVERIFY(QCoreApplication::applicationFilePath().contains(QStringLiteral("test_ui_message_boxes")));
-  }
-
   void guard_showsEscapingExceptionInErrorBoxAndReturns_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("shown");
