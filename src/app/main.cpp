@@ -21,19 +21,19 @@ int main(int argc, char* argv[]) {
   platform::OpenNullOnClosedStandardStreams();
   const std::string folder = platform::ExePath();
   // A command, or no display for the window: the terminal front end, without any toolkit.
-  const std::vector<std::string> argumentos = platform::CommandLineArguments(argc, argv);
-  if (!argumentos.empty() || !platform::HasGraphicalDisplay()) return terminal::Main(argumentos, folder);
+  const std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
+  if (!arguments.empty() || !platform::HasGraphicalDisplay()) return terminal::Main(arguments, folder);
 
   QApplication application(argc, argv);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/zelvano/icon.png")));
 
-  std::unique_ptr<TfrZelvano> principal;
-  std::unique_ptr<TfrConfig> dialogo;
+  std::unique_ptr<TfrZelvano> mainWindow;
+  std::unique_ptr<TfrConfig> dialog;
   try {
-    principal = std::make_unique<TfrZelvano>(folder);
-    frZelvano = principal.get();
-    dialogo = std::make_unique<TfrConfig>(folder, principal.get());
-    frConfig = dialogo.get();
+    mainWindow = std::make_unique<TfrZelvano>(folder);
+    frZelvano = mainWindow.get();
+    dialog = std::make_unique<TfrConfig>(folder, mainWindow.get());
+    frConfig = dialog.get();
   } catch (const std::exception& error) {
     ShowErrorBox(nullptr, QString::fromUtf8(error.what()));
     return 1;
@@ -43,21 +43,21 @@ int main(int argc, char* argv[]) {
   // operation, so no BACKUP is cut between its shutdown and its end.
   platform::DeferInterrupts("zelvano3: a janela fecha quando a operação em andamento terminar.\n");
   QTimer interrupts;
-  QObject::connect(&interrupts, &QTimer::timeout, principal.get(), [&interrupts, &principal] {
+  QObject::connect(&interrupts, &QTimer::timeout, mainWindow.get(), [&interrupts, &mainWindow] {
     if (!platform::InterruptRequested()) return;
     interrupts.stop();
-    principal->close();
+    mainWindow->close();
   });
   interrupts.start(200);
 
-  principal->show();
+  mainWindow->show();
   // What the downloads start (an installer, the elevation prompt) belongs to the main window.
-  platform::SetDesktopOwnerWindow(static_cast<std::uintptr_t>(principal->winId()));
+  platform::SetDesktopOwnerWindow(static_cast<std::uintptr_t>(mainWindow->winId()));
   QApplication::exec();
 
   frConfig = nullptr;
-  dialogo.reset();
+  dialog.reset();
   frZelvano = nullptr;
-  principal.reset();
+  mainWindow.reset();
   return 0;
 }

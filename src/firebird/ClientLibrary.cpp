@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "firebird/ClientApi.h"
 #include "platform/Platform.h"
 
 namespace zelvano::firebird {
@@ -33,31 +34,34 @@ void KeepProgramSignals(const ClientApi& api) {
 
 }  // namespace
 
-ClientLibrary::ClientLibrary(const std::string& nameOrPath, std::string path) : path_(std::move(path)) {
+ClientLibrary::ClientLibrary(const std::string& nameOrPath, std::string path)
+    : api_(std::make_unique<ClientApi>()), path_(std::move(path)) {
   std::string reason;
   void* handle = platform::dynlib::Open(nameOrPath, reason);
   if (!handle) throw LibraryNotLoaded(reason);
-  Resolve(handle, path_, "isc_service_attach", api_.serviceAttach);
-  Resolve(handle, path_, "isc_service_start", api_.serviceStart);
-  Resolve(handle, path_, "isc_service_query", api_.serviceQuery);
-  Resolve(handle, path_, "isc_service_detach", api_.serviceDetach);
-  Resolve(handle, path_, "fb_interpret", api_.interpret);
-  Resolve(handle, path_, "isc_get_client_version", api_.clientVersion);
-  Resolve(handle, path_, "isc_attach_database", api_.attachDatabase);
-  Resolve(handle, path_, "isc_detach_database", api_.detachDatabase);
-  Resolve(handle, path_, "isc_drop_database", api_.dropDatabase);
-  Resolve(handle, path_, "isc_start_multiple", api_.startMultiple);
-  Resolve(handle, path_, "isc_commit_transaction", api_.commitTransaction);
-  Resolve(handle, path_, "isc_rollback_transaction", api_.rollbackTransaction);
-  Resolve(handle, path_, "isc_dsql_allocate_statement", api_.dsqlAllocateStatement);
-  Resolve(handle, path_, "isc_dsql_prepare", api_.dsqlPrepare);
-  Resolve(handle, path_, "isc_dsql_describe", api_.dsqlDescribe);
-  Resolve(handle, path_, "isc_dsql_execute", api_.dsqlExecute);
-  Resolve(handle, path_, "isc_dsql_fetch", api_.dsqlFetch);
-  Resolve(handle, path_, "isc_dsql_free_statement", api_.dsqlFreeStatement);
-  KeepProgramSignals(api_);
-  majorVersion_ = MajorVersionOf(VersionText(api_));
+  Resolve(handle, path_, "isc_service_attach", api_->serviceAttach);
+  Resolve(handle, path_, "isc_service_start", api_->serviceStart);
+  Resolve(handle, path_, "isc_service_query", api_->serviceQuery);
+  Resolve(handle, path_, "isc_service_detach", api_->serviceDetach);
+  Resolve(handle, path_, "fb_interpret", api_->interpret);
+  Resolve(handle, path_, "isc_get_client_version", api_->clientVersion);
+  Resolve(handle, path_, "isc_attach_database", api_->attachDatabase);
+  Resolve(handle, path_, "isc_detach_database", api_->detachDatabase);
+  Resolve(handle, path_, "isc_drop_database", api_->dropDatabase);
+  Resolve(handle, path_, "isc_start_multiple", api_->startMultiple);
+  Resolve(handle, path_, "isc_commit_transaction", api_->commitTransaction);
+  Resolve(handle, path_, "isc_rollback_transaction", api_->rollbackTransaction);
+  Resolve(handle, path_, "isc_dsql_allocate_statement", api_->dsqlAllocateStatement);
+  Resolve(handle, path_, "isc_dsql_prepare", api_->dsqlPrepare);
+  Resolve(handle, path_, "isc_dsql_describe", api_->dsqlDescribe);
+  Resolve(handle, path_, "isc_dsql_execute", api_->dsqlExecute);
+  Resolve(handle, path_, "isc_dsql_fetch", api_->dsqlFetch);
+  Resolve(handle, path_, "isc_dsql_free_statement", api_->dsqlFreeStatement);
+  KeepProgramSignals(*api_);
+  majorVersion_ = MajorVersionOf(VersionText(*api_));
 }
+
+ClientLibrary::~ClientLibrary() = default;
 
 std::string ClientLibrary::VersionText(const ClientApi& api) {
   char text[256] = {};

@@ -2,33 +2,13 @@
 // One loaded copy of the Firebird client library, with every function the program calls
 // resolved when it is loaded.
 
-#include <ibase.h>
-
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 namespace zelvano::firebird {
 
-struct ClientApi {
-  decltype(&isc_service_attach) serviceAttach = nullptr;
-  decltype(&isc_service_start) serviceStart = nullptr;
-  decltype(&isc_service_query) serviceQuery = nullptr;
-  decltype(&isc_service_detach) serviceDetach = nullptr;
-  decltype(&fb_interpret) interpret = nullptr;
-  decltype(&isc_get_client_version) clientVersion = nullptr;
-  decltype(&isc_attach_database) attachDatabase = nullptr;
-  decltype(&isc_detach_database) detachDatabase = nullptr;
-  decltype(&isc_drop_database) dropDatabase = nullptr;
-  decltype(&isc_start_multiple) startMultiple = nullptr;
-  decltype(&isc_commit_transaction) commitTransaction = nullptr;
-  decltype(&isc_rollback_transaction) rollbackTransaction = nullptr;
-  decltype(&isc_dsql_allocate_statement) dsqlAllocateStatement = nullptr;
-  decltype(&isc_dsql_prepare) dsqlPrepare = nullptr;
-  decltype(&isc_dsql_describe) dsqlDescribe = nullptr;
-  decltype(&isc_dsql_execute) dsqlExecute = nullptr;
-  decltype(&isc_dsql_fetch) dsqlFetch = nullptr;
-  decltype(&isc_dsql_free_statement) dsqlFreeStatement = nullptr;
-};
+struct ClientApi;
 
 // The system could not load a library file (not found, not a library, built for another
 // architecture); what() is the system's own reason.
@@ -46,11 +26,12 @@ class ClientLibrary {
 
   // The library stays loaded until the process ends: the client starts threads and exit
   // handlers of its own, which unloading would pull from under them.
-  ~ClientLibrary() = default;
+  ~ClientLibrary();
   ClientLibrary(const ClientLibrary&) = delete;
   ClientLibrary& operator=(const ClientLibrary&) = delete;
 
-  const ClientApi& Api() const { return api_; }
+  // The client's functions, for the layer's own calls (declared in firebird/ClientApi.h).
+  const ClientApi& Api() const { return *api_; }
   // Where it was found: a full path, or the plain name the system's search resolved.
   const std::string& Path() const { return path_; }
   // The Firebird version of the client (isc_get_client_major_version answers 6 for every
@@ -63,7 +44,7 @@ class ClientLibrary {
   static int MajorVersionOf(const std::string& versionText);
 
  private:
-  ClientApi api_;
+  std::unique_ptr<ClientApi> api_;
   std::string path_;
   int majorVersion_ = 0;
 };

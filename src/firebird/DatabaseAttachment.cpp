@@ -1,5 +1,6 @@
 #include "firebird/DatabaseAttachment.h"
 
+#include "firebird/ClientApi.h"
 #include "firebird/ParameterBlock.h"
 #include "firebird/Status.h"
 
@@ -7,27 +8,27 @@ namespace zelvano::firebird {
 
 DatabaseAttachment::DatabaseAttachment(const ClientLibrary& library, const std::string& databaseName,
                                        const std::string& userName, const std::string& password)
-    : api_(library.Api()) {
+    : api_(library.Api()), handle_(std::make_unique<AttachmentHandle>()) {
   ParameterBlock block(1);
   block.Tag(isc_dpb_version1);
   block.Text(isc_dpb_user_name, userName).Text(isc_dpb_password, password).Text(isc_dpb_lc_ctype, "UTF8");
   ISC_STATUS_ARRAY status{};
-  api_.attachDatabase(status, static_cast<short>(databaseName.size()), databaseName.c_str(), &handle_,
+  api_.attachDatabase(status, static_cast<short>(databaseName.size()), databaseName.c_str(), &handle_->value,
                       static_cast<short>(block.Length()), block.Bytes().data());
   Check(api_, status);
 }
 
 DatabaseAttachment::~DatabaseAttachment() {
-  if (handle_ == 0) return;
+  if (handle_->value == 0) return;
   ISC_STATUS_ARRAY status{};
-  api_.detachDatabase(status, &handle_);
+  api_.detachDatabase(status, &handle_->value);
 }
 
 void DatabaseAttachment::Drop() {
   ISC_STATUS_ARRAY status{};
-  api_.dropDatabase(status, &handle_);
+  api_.dropDatabase(status, &handle_->value);
   Check(api_, status);
-  handle_ = 0;
+  handle_->value = 0;
 }
 
 }  // namespace zelvano::firebird

@@ -2,11 +2,14 @@
 // One attachment to a database on the server, as the administrator, detached on every path; or
 // dropped, which removes the database from the disk.
 
+#include <memory>
 #include <string>
 
 #include "firebird/ClientLibrary.h"
 
 namespace zelvano::firebird {
+
+struct AttachmentHandle;
 
 class DatabaseAttachment {
  public:
@@ -21,12 +24,13 @@ class DatabaseAttachment {
   // Removes the database (its file) through the server; the attachment ends with it.
   void Drop();
 
+  // For the layer's own calls: the client's functions and handle (firebird/ClientApi.h).
   const ClientApi& Api() const { return api_; }
-  isc_db_handle* Handle() { return &handle_; }
+  AttachmentHandle& Handle() { return *handle_; }
 
  private:
   const ClientApi& api_;
-  isc_db_handle handle_ = 0;
+  std::unique_ptr<AttachmentHandle> handle_;
 };
 
 }  // namespace zelvano::firebird

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "firebird/ClientApi.h"
 #include "firebird/Status.h"
 
 namespace zelvano::firebird {
@@ -22,7 +23,7 @@ class Transaction {
   explicit Transaction(DatabaseAttachment& attachment) : api_(attachment.Api()) {
     static const char kReadOnlyTransaction[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                                 isc_tpb_rec_version, isc_tpb_nowait};
-    TransactionBlock block{attachment.Handle(), sizeof kReadOnlyTransaction, kReadOnlyTransaction};
+    TransactionBlock block{&attachment.Handle().value, sizeof kReadOnlyTransaction, kReadOnlyTransaction};
     ISC_STATUS_ARRAY status{};
     api_.startMultiple(status, &handle_, 1, &block);
     Check(api_, status);
@@ -46,7 +47,7 @@ class Statement {
  public:
   explicit Statement(DatabaseAttachment& attachment) : api_(attachment.Api()) {
     ISC_STATUS_ARRAY status{};
-    api_.dsqlAllocateStatement(status, attachment.Handle(), &handle_);
+    api_.dsqlAllocateStatement(status, &attachment.Handle().value, &handle_);
     Check(api_, status);
   }
   ~Statement() {

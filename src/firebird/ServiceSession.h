@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "firebird/ClientApi.h"
 #include "firebird/ClientLibrary.h"
 #include "firebird/ParameterBlock.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "firebird/ClientLibrary.h"
+#include "firebird/ClientApi.h"
 
 namespace zelvano::firebird {
 

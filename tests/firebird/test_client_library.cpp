@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "firebird/ClientApi.h"
 #include "firebird/ClientLibraryLoader.h"
 #include "platform/Platform.h"
 #include "support/RaisedError.h"

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "firebird/ClientApi.h"
 #include "firebird/ClientLibraryLoader.h"
 #include "firebird/ReadOnlyQuery.h"
 #include "support/FirebirdTestServer.h"

@@ -1,0 +1,1 @@
+#include "firebird/Handle.h"
