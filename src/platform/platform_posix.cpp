@@ -21,6 +21,7 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/Platform.h"
 
@@ -339,78 +340,85 @@ bool CopyBlocks(int in, int out, const std::function<void(std::int64_t)>& copied
   }
 }
 
-// Flushes and closes `fd` (the file at `temporary`), then gives it the name `path` and flushes
-// the folder, so that the new name survives a power cut. The temporary file goes when it could not
-// be written; a failed rename leaves it, whole.
-bool FinishWhole(int fd, const std::string& temporary, const std::string& path, std::string& error) {
-  if (fsync(fd) != 0) {
-    Failed("Não foi possível gravar " + temporary + " no disco", error);
-    close(fd);
-    unlink(temporary.c_str());
-    return false;
+// A descriptor closed on every path, also when a progress callback throws.
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd() {
+    if (fd_ >= 0) close(fd_);
   }
-  if (close(fd) != 0) {
-    Failed("Não foi possível gravar " + temporary + " no disco", error);
-    unlink(temporary.c_str());
-    return false;
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int Get() const { return fd_; }
+  // Closes now, so that a failure the destructor would lose is seen.
+  bool Close() { return close(std::exchange(fd_, -1)) == 0; }
+
+ private:
+  int fd_;
+};
+
+// The temporary file of a whole write, removed on every path unless it took its name or is kept.
+class TemporaryName {
+ public:
+  explicit TemporaryName(std::string path) : path_(std::move(path)) {}
+  ~TemporaryName() {
+    if (!kept_) unlink(path_.c_str());
   }
-  if (rename(temporary.c_str(), path.c_str()) != 0) {
-    Failed("Não foi possível dar a " + temporary + " o nome " + path, error);
-    error += ". A cópia completa ficou em " + temporary;
+  TemporaryName(const TemporaryName&) = delete;
+  TemporaryName& operator=(const TemporaryName&) = delete;
+  const std::string& Path() const { return path_; }
+  void Keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  bool kept_ = false;
+};
+
+// Flushes and closes `file` (written under `temporary`), then gives it the name `path` and
+// flushes the folder, so that the new name survives a power cut. The temporary file goes when it
+// could not be written; a failed rename leaves it, whole.
+bool FinishWhole(OwnedFd& file, TemporaryName& temporary, const std::string& path, std::string& error) {
+  if (fsync(file.Get()) != 0 || !file.Close())
+    return Failed("Não foi possível gravar " + temporary.Path() + " no disco", error);
+  temporary.Keep();
+  if (rename(temporary.Path().c_str(), path.c_str()) != 0) {
+    Failed("Não foi possível dar a " + temporary.Path() + " o nome " + path, error);
+    error += ". A cópia completa ficou em " + temporary.Path();
     return false;
   }
   const auto folder = ToPath(path).parent_path();
-  const int folderFd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderFd >= 0) {
-    fsync(folderFd);
-    close(folderFd);
-  }
+  const OwnedFd folderFd(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folderFd.Get() >= 0) fsync(folderFd.Get());
   return true;
 }
 
 }  // namespace
 
 bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error) {
-  const std::string temporary = path + ".parcial";
-  const int fd = CreateFresh(temporary, 0644);
-  if (fd < 0) return Failed("Não foi possível criar " + temporary, error);
-  if (!WriteAll(fd, bytes.data(), bytes.size())) {
-    Failed("Não foi possível gravar " + temporary, error);
-    close(fd);
-    unlink(temporary.c_str());
-    return false;
-  }
-  return FinishWhole(fd, temporary, path, error);
+  OwnedFd file(CreateFresh(path + ".parcial", 0644));
+  if (file.Get() < 0) return Failed("Não foi possível criar " + path + ".parcial", error);
+  TemporaryName temporary(path + ".parcial");
+  if (!WriteAll(file.Get(), bytes.data(), bytes.size()))
+    return Failed("Não foi possível gravar " + temporary.Path(), error);
+  return FinishWhole(file, temporary, path, error);
 }
 
 bool CopyFileWhole(const std::string& from, const std::string& to,
                    const std::function<void(std::int64_t copied)>& copied, std::string& error) {
-  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Failed("Não foi possível abrir " + from, error);
+  const OwnedFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.Get() < 0) return Failed("Não foi possível abrir " + from, error);
   struct stat source {};
-  fstat(in, &source);
-  const std::string temporary = to + ".parcial";
-  const int out = CreateFresh(temporary, source.st_mode & 0777);
-  if (out < 0) {
-    Failed("Não foi possível criar " + temporary, error);
-    close(in);
-    return false;
-  }
+  fstat(in.Get(), &source);
+  OwnedFd out(CreateFresh(to + ".parcial", source.st_mode & 0777));
+  if (out.Get() < 0) return Failed("Não foi possível criar " + to + ".parcial", error);
+  TemporaryName temporary(to + ".parcial");
   // The source's owner too, where the program may give it (as root): a database copy stays
   // readable by the server's account that owned the database.
-  if (fchown(out, source.st_uid, source.st_gid) != 0) {
+  if (fchown(out.Get(), source.st_uid, source.st_gid) != 0) {
     // Not the owner's to give: the copy stays the program's.
   }
-  const bool whole = CopyBlocks(in, out, copied);
-  const int copyErrno = errno;
-  close(in);
-  if (!whole) {
-    errno = copyErrno;
-    Failed("Não foi possível copiar " + from + " para " + temporary, error);
-    close(out);
-    unlink(temporary.c_str());
-    return false;
-  }
+  if (!CopyBlocks(in.Get(), out.Get(), copied))
+    return Failed("Não foi possível copiar " + from + " para " + temporary.Path(), error);
   return FinishWhole(out, temporary, to, error);
 }
 

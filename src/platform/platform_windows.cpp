@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -401,6 +402,7 @@ namespace {
 struct CopyProgress {
   const std::function<void(std::int64_t)>* copied;
   std::int64_t told = 0;
+  std::exception_ptr thrown;  // by `copied`, raised again once the system's copy has returned
 };
 
 DWORD CALLBACK TellCopied(LARGE_INTEGER total, LARGE_INTEGER transferred, LARGE_INTEGER, LARGE_INTEGER, DWORD,
@@ -409,7 +411,13 @@ DWORD CALLBACK TellCopied(LARGE_INTEGER total, LARGE_INTEGER transferred, LARGE_
   const std::int64_t now = transferred.QuadPart;
   if (*progress.copied && (now - progress.told >= (8 << 20) || now == total.QuadPart)) {
     progress.told = now;
-    (*progress.copied)(now);
+    // An exception must not cross the system's frames: the copy is cancelled instead.
+    try {
+      (*progress.copied)(now);
+    } catch (...) {
+      progress.thrown = std::current_exception();
+      return PROGRESS_CANCEL;
+    }
   }
   return PROGRESS_CONTINUE;
 }
@@ -470,6 +478,7 @@ bool CopyFileWhole(const std::string& from, const std::string& to,
   if (!CopyFileExW(Wide(from).c_str(), wideTemporary.c_str(), TellCopied, &progress, nullptr, 0)) {
     const DWORD copyError = GetLastError();
     DeleteFileW(wideTemporary.c_str());
+    if (progress.thrown) std::rethrow_exception(progress.thrown);
     return FailedWith("Não foi possível copiar " + from + " para " + temporary, copyError, error);
   }
   // The copy's own handle is the system's; this one shares everything, so that a program that

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "platform/Platform.h"
@@ -84,6 +87,28 @@ TEST(WholeFileTest, copyThatCannotTakeItsNameStaysWholeAndIsNamed) {
     EXPECT_NE(error.find("A cópia completa ficou em " + temporary), std::string::npos) << error;
     EXPECT_EQ(folder.Read(std::string(c.name) + ".fdb.parcial"), "conteúdo do banco");
   }
+}
+
+// A progress callback that throws (an operation cancelled mid-copy) ends the copy: the exception
+// reaches the caller, and neither the temporary copy nor an open file is left behind.
+TEST(WholeFileTest, copyWhoseProgressThrows_leavesNoTemporaryFileOpenOrOnDisk) {
+  test::TempFolder folder;
+  const std::string source = folder.Write("origem.fdb", std::string(3 << 20, 'x'));
+  const std::string target = folder.WithSeparator() + "copia.fdb";
+  const auto openFiles = [] {
+    std::error_code error;
+    const std::filesystem::directory_iterator files("/proc/self/fd", error);
+    return error ? -1 : static_cast<int>(std::distance(files, std::filesystem::directory_iterator()));
+  };
+  const int openBefore = openFiles();
+  std::string error;
+  EXPECT_THROW(platform::CopyFileWhole(
+                   source, target, [](std::int64_t) { throw std::runtime_error("cancelada"); }, error),
+               std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(platform::ToPath(target + ".parcial")));
+  EXPECT_FALSE(std::filesystem::exists(platform::ToPath(target)));
+  // Where the system lists the process's open files (Linux).
+  if (openBefore >= 0) EXPECT_EQ(openFiles(), openBefore);
 }
 
 }  // namespace
