@@ -60,11 +60,11 @@ std::optional<IniText> Load(const std::string& path) {
   if (!std::filesystem::exists(status)) return std::nullopt;
   // Opening a FIFO or a device would wait for a writer or read without end: only a regular
   // file (a link to one included) is ever opened.
-  if (!std::filesystem::is_regular_file(status)) throw std::runtime_error("Unable to read " + path);
+  if (!std::filesystem::is_regular_file(status)) throw std::runtime_error("Não foi possível ler " + path);
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("Unable to read " + path);
+  if (!in) throw std::runtime_error("Não foi possível ler " + path);
   const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw std::runtime_error("Unable to read " + path);
+  if (in.bad()) throw std::runtime_error("Não foi possível ler " + path);
   auto decoded = DecodeText(bytes);
   return IniText{SplitLines(decoded.utf8), decoded.encoding};
 }

@@ -57,8 +57,9 @@ void TfrZelvano::MostrarMigracao() {
   QFile file(kArquivoMigracao);
   if (!file.open(QIODevice::ReadOnly)) {
     const QString path = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
-    throw std::runtime_error(
-        QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()).toStdString());
+    throw std::runtime_error(QStringLiteral("Não foi possível abrir o arquivo \"%1\". %2")
+                                 .arg(path, file.errorString())
+                                 .toStdString());
   }
   const QByteArray bytes = file.readAll();
   file.close();

@@ -208,7 +208,7 @@ TEST_F(BackupTest, settingsFileThatIsAFolder_oneWarningThenConversionError) {
   EXPECT_EQ(RaisedError([&] { operations_->RunBackup(migra); }), "'' is not a valid integer value");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0],
-            "Erro na função [ConfigINI]:  Unable to read " + program_.WithSeparator() + "migracao.ini");
+            "Erro na função [ConfigINI]:  Não foi possível ler " + program_.WithSeparator() + "migracao.ini");
   ExpectDatabaseUntouched();
 }
 

@@ -97,7 +97,7 @@ TEST_F(MigracaoTest, severalKeysOfAnUnreadableFileShowOneBoxAndYieldEmpty) {
             std::vector<std::string>(5));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0],
-            "Erro na função [ConfigINI]:  Unable to read " + folder.WithSeparator() + "migracao.ini");
+            "Erro na função [ConfigINI]:  Não foi possível ler " + folder.WithSeparator() + "migracao.ini");
 }
 
 TEST_F(MigracaoTest, settersStoreValuesUnchanged) {

@@ -121,7 +121,8 @@ class TestMainWindow : public test::WindowTest {
     QVERIFY(!missing.open(QIODevice::ReadOnly));
     QString reason = missing.errorString();
     if (!reason.isEmpty() && reason.back() > u'.') reason += u'.';  // the error box's full stop
-    QCOMPARE(boxes_->boxes.front().text, QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
+    QCOMPARE(boxes_->boxes.front().text,
+             QStringLiteral("Não foi possível abrir o arquivo \"%1\". %2").arg(path, reason));
     QCOMPARE(boxes_->boxes.front().icon, QMessageBox::Critical);
   }
 

@@ -121,8 +121,8 @@ class TestMessageBoxes : public QObject {
       QTest::keyClick(modal, Qt::Key_Escape);
     });
     AvisoBox aviso;
-    aviso.MsgWarning("Erro na função [ConfigINI]:  Unable to read /x/config.ini");
-    QCOMPARE(answeredText, QStringLiteral("Erro na função [ConfigINI]:  Unable to read /x/config.ini"));
+    aviso.MsgWarning("Erro na função [ConfigINI]:  Não foi possível ler /x/config.ini");
+    QCOMPARE(answeredText, QStringLiteral("Erro na função [ConfigINI]:  Não foi possível ler /x/config.ini"));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
   }
 
