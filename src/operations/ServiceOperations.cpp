@@ -155,12 +155,14 @@ void ServiceOperations::CarregaVariaveis(TMigracao& migra) {
 
 void ServiceOperations::RunBackup(TMigracao& migra) {
   CarregaVariaveis(migra);
-  if (!FolderExists(migra.Localbackup())) platform::CreateBackupFolder(migra.Localbackup());
   const std::string target = migra.Localbackup() + platform::PathSeparator() + migra.NomeBackup();
   const std::string databaseCopy = migra.Localbackup() + platform::PathSeparator() + "BDZARNEK.FDB";
   backup_.Host = migra.Host();
   backup_.Port = StrToInt(migra.Porta());
   backup_.Database = migra.DataBase();
+  std::string folderError;
+  if (!FolderExists(migra.Localbackup()) && !platform::CreateBackupFolder(migra.Localbackup(), folderError))
+    throw std::runtime_error(folderError);
   // The service writes under a temporary name: a backup that fails half-way leaves an earlier
   // backup file as it was.
   backup_.BackupFiles = {target + kPartialSuffix};

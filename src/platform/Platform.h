@@ -1,7 +1,9 @@
 #pragma once
 // Everything that differs between Windows and the other systems. One source file per platform
 // implements it (platform_windows.cpp, platform_posix.cpp); nothing else tests the platform.
-// Text is UTF-8 throughout.
+// Text is UTF-8 throughout. Nothing here throws: a call that can fail returns false (or nullptr),
+// with the reason in the operator's words in its `error` argument; only SyncToDisk, which stands
+// in for the C library's flush, reports through errno as the C library does.
 
 #include <cstdint>
 #include <cstdio>
@@ -62,8 +64,8 @@ std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::s
 bool SyncToDisk(std::FILE* file);
 
 // Creates one folder level that a local database server running under its own account can
-// write into. Returns false when the folder could not be created.
-bool CreateBackupFolder(const std::string& path);
+// write into. False when the folder could not be created (also when it is there already).
+bool CreateBackupFolder(const std::string& path, std::string& error);
 
 // The backup folder that "Carrega Config Local" proposes.
 std::string DefaultLocalBackup();

@@ -137,19 +137,6 @@ bool GrantUserThroughAcl(const std::string& path, uid_t user) {
 
 }  // namespace
 
-bool CreateBackupFolder(const std::string& path) {
-  if (mkdir(path.c_str(), 0755) != 0) return false;
-  // A local server runs under its own account (Debian's: firebird). Hand the folder to its
-  // group, closed to everyone else; an operator outside that group grants its user instead.
-  const group* firebirdGroup = getgrnam("firebird");
-  if (firebirdGroup && chown(path.c_str(), static_cast<uid_t>(-1), firebirdGroup->gr_gid) == 0) {
-    chmod(path.c_str(), 02770);
-  } else if (const passwd* firebirdUser = getpwnam("firebird")) {
-    GrantUserThroughAcl(path, firebirdUser->pw_uid);
-  }
-  return true;
-}
-
 std::string DefaultLocalBackup() { return "/var/backups/ZARNEKNOVO"; }
 
 std::string DefaultFbClient3() { return "/opt/firebird/lib/libfbclient.so"; }
@@ -420,6 +407,19 @@ bool CopyFileWhole(const std::string& from, const std::string& to,
   if (!CopyBlocks(in.Get(), out.Get(), copied))
     return Failed("Não foi possível copiar " + from + " para " + temporary.Path(), error);
   return FinishWhole(out, temporary, to, error);
+}
+
+bool CreateBackupFolder(const std::string& path, std::string& error) {
+  if (mkdir(path.c_str(), 0755) != 0) return Failed("Não foi possível criar a pasta " + path, error);
+  // A local server runs under its own account (Debian's: firebird). Hand the folder to its
+  // group, closed to everyone else; an operator outside that group grants its user instead.
+  const group* firebirdGroup = getgrnam("firebird");
+  if (firebirdGroup && chown(path.c_str(), static_cast<uid_t>(-1), firebirdGroup->gr_gid) == 0) {
+    chmod(path.c_str(), 02770);
+  } else if (const passwd* firebirdUser = getpwnam("firebird")) {
+    GrantUserThroughAcl(path, firebirdUser->pw_uid);
+  }
+  return true;
 }
 
 void KeepingTerminationHandling(const std::function<void()>& action) {

@@ -301,8 +301,10 @@ std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::s
 
 bool SyncToDisk(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
 
-bool CreateBackupFolder(const std::string& path) {
-  return CreateDirectoryW(Wide(path).c_str(), nullptr) != FALSE;
+bool CreateBackupFolder(const std::string& path, std::string& error) {
+  if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;
+  error = "Não foi possível criar a pasta " + path + ": " + ErrorText(GetLastError());
+  return false;
 }
 
 std::string DefaultLocalBackup() { return "C:\\ZARNEKNOVO\\BK"; }

@@ -242,6 +242,16 @@ TEST_F(BackupTest, databaseThatDoesNotExist_libraryMessageAllLines) {
   EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
 }
 
+// Only one folder level is made: a backup folder whose parent is missing (a mistyped drive or
+// folder) is named in the error, and the database stays as it was.
+TEST_F(BackupTest, backupFolderThatCannotBeMade_namedInTheErrorBeforeTouchingDatabase) {
+  const std::string folder = platform::FromPath(serverFolder_.Path() / "NAOEXISTE" / "BACKUP");
+  WriteSettings("localhost", std::to_string(server_.port), Database(), folder, "ZARNEK.FBK");
+  const std::string message = Backup();
+  EXPECT_NE(message.find("Não foi possível criar a pasta " + folder), std::string::npos) << message;
+  ExpectDatabaseUntouched();
+}
+
 TEST_F(BackupTest, backupFolderTheServerCannotWrite_failsBeforeTouchingDatabase) {
   std::filesystem::create_directory(BackupFolder());
   std::filesystem::permissions(BackupFolder(), std::filesystem::perms::owner_all);

@@ -46,7 +46,8 @@ class BackupFolderTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(BackupFolderTest, createdByAnOwnerWhoCanUseTheServerGroup_groupFirebirdWrites) {
-  ASSERT_TRUE(platform::CreateBackupFolder(Folder()));
+  std::string error;
+  ASSERT_TRUE(platform::CreateBackupFolder(Folder(), error)) << error;
   ExpectOpenToServerOnly();
 }
 
@@ -57,7 +58,8 @@ TEST_F(BackupFolderTest, createdByAnOperatorOutsideTheServerGroup_userFirebirdWr
   if (child == 0) {
     // The operator: an ordinary account that cannot hand a folder to the firebird group.
     if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(2);
-    _exit(platform::CreateBackupFolder(Folder()) ? 0 : 1);
+    std::string error;
+    _exit(platform::CreateBackupFolder(Folder(), error) ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -67,5 +69,7 @@ TEST_F(BackupFolderTest, createdByAnOperatorOutsideTheServerGroup_userFirebirdWr
 
 TEST_F(BackupFolderTest, folderAlreadyThere_reportsFailureAndLeavesIt) {
   std::filesystem::create_directory(Folder());
-  EXPECT_FALSE(platform::CreateBackupFolder(Folder()));
+  std::string error;
+  EXPECT_FALSE(platform::CreateBackupFolder(Folder(), error));
+  EXPECT_NE(error.find("Não foi possível criar a pasta " + Folder()), std::string::npos) << error;
 }
