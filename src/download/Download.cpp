@@ -23,8 +23,14 @@ void MoveIntoPlace(const std::filesystem::path& part, const std::filesystem::pat
   std::filesystem::rename(part, final, error);
   if (!error) return;
   std::error_code ignored;
-  if (std::filesystem::exists(std::filesystem::symlink_status(final, ignored)))
-    throw std::runtime_error("Não foi possível excluir o arquivo: " + platform::FromPath(final));
+  if (std::filesystem::exists(std::filesystem::symlink_status(final, ignored))) {
+    // Windows refuses to replace a program that is still running (one a click before started).
+    const bool inUse = error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+                       error == std::errc::device_or_resource_busy || error == std::errc::text_file_busy;
+    throw std::runtime_error(
+        "Não foi possível excluir o arquivo: " + platform::FromPath(final) +
+        (inUse ? "\nO arquivo está em uso: feche o programa aberto por ele e tente de novo." : ""));
+  }
   throw std::runtime_error("Não foi possível renomear o arquivo: " + platform::FromPath(part) + " para " +
                            platform::FromPath(final));
 }

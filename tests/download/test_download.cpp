@@ -10,6 +10,7 @@
 #include "platform/Platform.h"
 #include "support/DownloadFixture.h"
 #include "support/RaisedError.h"
+#include "support/ScopedImmutable.h"
 #include "support/TempFolder.h"
 
 #ifndef _WIN32
@@ -24,6 +25,7 @@ using test::DownloadTest;
 using test::LoopbackServer;
 using test::Report;
 using test::ReportKind;
+using test::ScopedImmutable;
 
 // Sets environment variables for one test and removes them after it.
 class ScopedEnvironment {
@@ -389,6 +391,21 @@ TEST_F(DownloadTest, finalPathThatCannotBeDeleted_raisesWithThePath) {
 
   EXPECT_EQ(FetchError("/a"),
             "Não foi possível excluir o arquivo: " + folder_.WithSeparator() + "Programa.exe");
+  EXPECT_EQ(Part(), content_);
+}
+
+// The system refuses to replace the earlier file (on Windows: the program it holds is running;
+// here an immutable file): the error says the file is in use.
+TEST_F(DownloadTest, finalFileTheSystemWillNotReplace_saysItIsInUse) {
+  const ScopedImmutable earlier(folder_.Write("Programa.exe", "programa em execução"));
+  if (!earlier.Made()) GTEST_SKIP() << "no immutable files here";
+  server_.ServeFile("/a", content_);
+  server_.Start();
+
+  EXPECT_EQ(FetchError("/a"),
+            "Não foi possível excluir o arquivo: " + folder_.WithSeparator() +
+                "Programa.exe\nO arquivo está em uso: feche o programa aberto por ele e tente de "
+                "novo.");
   EXPECT_EQ(Part(), content_);
 }
 
