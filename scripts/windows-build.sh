@@ -60,13 +60,13 @@ dist=$root/dist
 package=$dist/zelvano3-win64
 rm -rf "$package" "$dist/zelvano3-win64.zip"
 mkdir -p "$package/platforms" "$package/styles"
-cp "$build_dir/src/app/zelvano3.exe" "$package/"
+cp "$build_dir/src/app/zelvano3.exe" "$build_dir/src/app/zelvano3.com" "$package/"
 cp "$windows_prefix_qt/plugins/platforms/qwindows.dll" "$package/platforms/"
 cp "$windows_prefix_qt/plugins/styles/qwindowsvistastyle.dll" "$package/styles/"
-for file in "$package/zelvano3.exe" "$package/platforms/qwindows.dll" "$package/styles/qwindowsvistastyle.dll"; do
+for file in "$package/zelvano3.exe" "$package/zelvano3.com" "$package/platforms/qwindows.dll" "$package/styles/qwindowsvistastyle.dll"; do
   copy_imports "$file" "$package"
 done
-"$windows_target-strip" --strip-unneeded "$package"/*.dll "$package"/*/*.dll "$package/zelvano3.exe"
+"$windows_target-strip" --strip-unneeded "$package"/*.dll "$package"/*/*.dll "$package/zelvano3.exe" "$package/zelvano3.com"
 # The default settings hold the administrator's password: readable by its owner only.
 install -m 600 "$root/src/app/zelvano3.ini" "$package/zelvano3.ini"
 # UTF-8 with a mark and CR LF, so every Notepad reads it right.

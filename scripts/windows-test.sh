@@ -45,8 +45,27 @@ echo "Windows Firebird server here); the Linux run covers them."
 tests=0
 ctest --test-dir "$build_dir" --output-on-failure -j1 --timeout 300 || tests=$?
 
-# The packaged program, as an operator starts it, in a Wine desktop that draws Windows' frames.
 unzip -q "$root/dist/zelvano3-win64.zip" -d "$work/app"
+
+# The console program, as a technician types "zelvano3" in cmd: cmd picks zelvano3.com, waits for
+# it and sees its exit status; its lines reach cmd's output.
+console_run() {
+  (cd "$work/app/zelvano3-win64" &&
+    "$windows_wine" cmd /v:on /c "zelvano3 $1 & echo saida=!errorlevel!" >"$work/console.out" 2>&1 </dev/null)
+  tr -d '\r' <"$work/console.out"
+}
+console=$(console_run --version)
+if ! grep -qx "zelvano3 [0-9.]*" <<<"$console" || ! grep -qx "saida=0" <<<"$console"; then
+  echo "zelvano3 --version in cmd did not print the version with status 0: $console" >&2
+  tests=1
+fi
+console=$(console_run comando-errado)
+if ! grep -q "comando desconhecido: comando-errado" <<<"$console" || ! grep -qx "saida=1" <<<"$console"; then
+  echo "an unknown command in cmd did not fail with status 1: $console" >&2
+  tests=1
+fi
+
+# The packaged program, as an operator starts it, in a Wine desktop that draws Windows' frames.
 (cd "$work/app/zelvano3-win64" &&
   exec "$windows_wine" explorer /desktop=zelvano3,800x640 zelvano3.exe >"$work/zelvano3.log" 2>&1 </dev/null) &
 desktop=

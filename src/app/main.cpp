@@ -1,4 +1,6 @@
-// Zelvano3: start-up and exit. With arguments, or without a display, the terminal front end.
+// Zelvano3: start-up and exit. With arguments, or without a display, the terminal front end;
+// where the windowed program cannot serve a console (Windows), a command is pointed to the
+// console program beside it, and other arguments (a file dropped on the program) are ignored.
 // Otherwise the window: the main window first, then the hidden configuration dialog
 // (which creates Migra); at the end the dialog goes first (Migra freed), then the main window.
 #include <QApplication>
@@ -22,10 +24,20 @@ int main(int argc, char* argv[]) {
   const std::string folder = platform::ExePath();
   // A command, or no display for the window: the terminal front end, without any toolkit.
   const std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
-  if (!arguments.empty() || !platform::HasGraphicalDisplay()) return terminal::Main(arguments, folder);
+  const bool console = platform::CommandsRunInConsoleProgram();
+  if (!console && (!arguments.empty() || !platform::HasGraphicalDisplay()))
+    return terminal::Main(arguments, folder);
 
   QApplication application(argc, argv);
   QApplication::setWindowIcon(QIcon(QStringLiteral(":/zelvano/icon.png")));
+  if (console && !arguments.empty() && terminal::IsCommand(arguments.front())) {
+    QString line = QStringLiteral("zelvano3");
+    for (const auto& argument : arguments) line += QLatin1Char(' ') + QString::fromStdString(argument);
+    ShowErrorBox(nullptr, QStringLiteral("Os comandos são para o console: abra o Prompt de Comando na pasta "
+                                         "%1 e digite:\n%2")
+                              .arg(QString::fromStdString(folder), line));
+    return 1;
+  }
 
   std::unique_ptr<TfrZelvano> mainWindow;
   std::unique_ptr<TfrConfig> dialog;

@@ -8,6 +8,7 @@
 #include "download/FetchText.h"
 #include "download/MinisignVerifier.h"
 #include "download/OwnFile.h"
+#include "operations/StageLine.h"
 #include "platform/Platform.h"
 
 namespace zelvano {
@@ -23,8 +24,6 @@ const std::string kUpdateOnServer = "Update.exe";
 // A signature file is a few hundred bytes; its trusted comment may take a few KiB.
 constexpr std::size_t kMaxSignatureBytes = 64 * 1024;
 constexpr int kPauseBeforeDownload = 2000;
-
-std::string Dotted(const std::string& text) { return "............" + text + ".................."; }
 
 // "dd/mm/aaaa hh:mm UTC" of a time in seconds since 1970.
 std::string DateText(std::int64_t secondsSince1970) {
@@ -108,7 +107,7 @@ void DownloadOperations::DownloadAndStart(const std::string& waitLine, const std
   if (transfer.end == TransferEnd::Failed) Fail(startedName, "o download falhou (" + transfer.reason + ")");
   const bool earlierCopy = transfer.end != TransferEnd::Complete;
   if (earlierCopy)
-    console_.AppendLine(Dotted("Não foi possível baixar " + startedName + " (" + transfer.reason + ")"));
+    console_.AppendLine(Stage("Não foi possível baixar " + startedName + " (" + transfer.reason + ")"));
 
   const std::string path = programFolder_ + startedName;
   const std::string fault = WhyCopyFails(path, serverName);
@@ -118,7 +117,7 @@ void DownloadOperations::DownloadAndStart(const std::string& waitLine, const std
                           : "falhou na verificação de autenticidade (" + fault + ")");
   if (earlierCopy)
     console_.AppendLine(
-        Dotted("Executando a cópia anterior de " + startedName + ", conferida com a assinatura guardada"));
+        Stage("Executando a cópia anterior de " + startedName + ", conferida com a assinatura guardada"));
   if (std::string error; !launcher_(path, error))
     Fail(startedName, "não foi possível iniciá-lo (" + error + ")");
   console_.MarkComplete(operation);
@@ -169,7 +168,7 @@ std::string DownloadOperations::WhyCopyFails(const std::string& path, const std:
 
 void DownloadOperations::Fail(const std::string& startedName, const std::string& reason) {
   const std::string text = "O arquivo baixado " + startedName + " não foi executado: " + reason;
-  console_.AppendLine(Dotted(text));
+  console_.AppendLine(Stage(text));
   throw std::runtime_error(text);
 }
 

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "firebird/ReadOnlyQuery.h"
+#include "operations/PathChecks.h"
 #include "platform/Platform.h"
 #include "text/Text.h"
 
@@ -17,11 +18,6 @@ int OdsOfServer(int serverMajor) {
   if (serverMajor >= 4) return 13;
   if (serverMajor == 3) return 12;
   return 11;
-}
-
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(platform::ToPath(path), error);
 }
 
 }  // namespace

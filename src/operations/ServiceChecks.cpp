@@ -11,14 +11,13 @@
 #include "operations/ReservedNames.h"
 #include "operations/RestoredDatabase.h"
 #include "operations/ServerVersion.h"
+#include "operations/StageLine.h"
 #include "operations/TableCounts.h"
 #include "platform/Platform.h"
 
 namespace zelvano {
 
 namespace {
-
-std::string Stage(const std::string& text) { return "............" + text + ".................."; }
 
 bool Accepted(Console& console, const std::string& question) {
   if (console.Ask(question)) {

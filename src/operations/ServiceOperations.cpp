@@ -14,8 +14,10 @@
 #include "operations/BackupTarget.h"
 #include "operations/ClientLibraryCopy.h"
 #include "operations/OtherAttachments.h"
+#include "operations/PathChecks.h"
 #include "operations/RestoredDatabase.h"
 #include "operations/ServiceChecks.h"
+#include "operations/StageLine.h"
 #include "platform/Platform.h"
 #include "text/Text.h"
 
@@ -51,16 +53,6 @@ int StrToInt(const std::string& text) {
   return static_cast<int>(value);
 }
 
-bool FolderExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_directory(platform::ToPath(path), error);
-}
-
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(platform::ToPath(path), error);
-}
-
 std::string RemoveFileError(const std::string& path) {
   std::error_code error;
   if (std::filesystem::remove(platform::ToPath(path), error) && !error) return {};
@@ -79,8 +71,6 @@ std::string Now() {
                 static_cast<int>(timeOfDay.seconds().count()));
   return text;
 }
-
-std::string Stage(const std::string& text) { return "............" + text + ".................."; }
 
 std::string Inactive(const DatabaseCatalog& catalog) {
   std::size_t inactive = 0;

@@ -89,10 +89,14 @@ bool HasLocalServerTransport();
 bool HasGraphicalDisplay();
 
 // The terminal front end.
+// Whether the windowed program cannot serve a console (Windows: a console does not wait for it),
+// so that the terminal commands run in the console program beside it (zelvano3.com) instead.
+bool CommandsRunInConsoleProgram();
 // The program's arguments after its name, in UTF-8 (`argv` is in the narrow code page on Windows).
 std::vector<std::string> CommandLineArguments(int argc, char* argv[]);
 // Connects standard input, output and error that the starter left unconnected (a windowed
-// program on Windows) to the terminal the program was started from; output is UTF-8.
+// program on Windows) to the terminal the program was started from; output is UTF-8, and the
+// console's own output code page comes back when the program exits.
 void UseStartingTerminal();
 // Whether standard error is a terminal, where a progress line can be redrawn in place.
 bool StandardErrorIsTerminal();

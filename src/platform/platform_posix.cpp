@@ -159,6 +159,8 @@ bool HasGraphicalDisplay() {
 #endif
 }
 
+bool CommandsRunInConsoleProgram() { return false; }
+
 std::vector<std::string> CommandLineArguments(int argc, char* argv[]) {
   return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -356,6 +357,18 @@ BOOL WINAPI NoteInterrupt(DWORD event) {
 
 }  // namespace
 
+namespace {
+
+// The console's output code page before the program set UTF-8, put back at exit: the console
+// belongs to the user's cmd, which must not keep the program's choice.
+UINT consoleCodePage = 0;
+
+void RestoreConsoleCodePage() { SetConsoleOutputCP(consoleCodePage); }
+
+}  // namespace
+
+bool CommandsRunInConsoleProgram() { return true; }
+
 void UseStartingTerminal() {
   // A windowed program gets no console: started from one, it borrows it for the streams that
   // the starter did not redirect.
@@ -366,6 +379,11 @@ void UseStartingTerminal() {
     if (input) std::freopen("CONIN$", "r", stdin);
     if (output) std::freopen("CONOUT$", "w", stdout);
     if (error) std::freopen("CONOUT$", "w", stderr);
+  }
+  const UINT codePage = GetConsoleOutputCP();
+  if (codePage != 0 && codePage != CP_UTF8 && consoleCodePage == 0) {
+    consoleCodePage = codePage;
+    std::atexit(RestoreConsoleCodePage);
   }
   SetConsoleOutputCP(CP_UTF8);
 }

@@ -38,6 +38,11 @@ std::string Usage(const std::string& programFolder) {
          programFolder + "\n";
 }
 
+bool IsCommand(const std::string& argument) {
+  return argument == "configuracao" || OperationNamed(argument) || argument == "--help" || argument == "-h" ||
+         argument == "--version";
+}
+
 int RunTerminal(const std::vector<std::string>& arguments, const std::string& programFolder,
                 TerminalStreams io) {
   if (arguments.empty()) {

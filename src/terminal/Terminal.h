@@ -20,6 +20,9 @@ int RunTerminal(const std::vector<std::string>& arguments, const std::string& pr
 // let the running operation end first.
 int Main(const std::vector<std::string>& arguments, const std::string& programFolder);
 
+// Whether `argument`, as the first argument, names one of the commands above.
+bool IsCommand(const std::string& argument);
+
 // The usage, in Portuguese.
 std::string Usage(const std::string& programFolder);
 
