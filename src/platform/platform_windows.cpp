@@ -494,7 +494,7 @@ bool CopyFileWhole(const std::string& from, const std::string& to,
   const std::string temporary = to + ".parcial";
   const std::wstring wideTemporary = Wide(temporary);
   DeleteFileW(wideTemporary.c_str());
-  CopyProgress progress{&copied};
+  CopyProgress progress{&copied, 0, nullptr};
   if (!CopyFileExW(Wide(from).c_str(), wideTemporary.c_str(), TellCopied, &progress, nullptr, 0)) {
     const DWORD copyError = GetLastError();
     DeleteFileW(wideTemporary.c_str());

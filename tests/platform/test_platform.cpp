@@ -108,7 +108,9 @@ TEST(WholeFileTest, copyWhoseProgressThrows_leavesNoTemporaryFileOpenOrOnDisk) {
   EXPECT_FALSE(std::filesystem::exists(platform::ToPath(target + ".parcial")));
   EXPECT_FALSE(std::filesystem::exists(platform::ToPath(target)));
   // Where the system lists the process's open files (Linux).
-  if (openBefore >= 0) EXPECT_EQ(openFiles(), openBefore);
+  if (openBefore >= 0) {
+    EXPECT_EQ(openFiles(), openBefore);
+  }
 }
 
 }  // namespace
