@@ -24,9 +24,9 @@ export PKG_CONFIG_LIBDIR=${PKG_CONFIG_LIBDIR%:}
 export PKG_CONFIG_PATH=
 
 # Debian's ibase.h serves Windows as it is; it sits in /usr/include, which a Windows build must
-# not search, so it gets a folder of its own.
+# not search, so it gets a folder of its own; copied with its time, so that each run rebuilds nothing.
 mkdir -p "$build_dir/firebird-include"
-cp /usr/include/ibase.h "$build_dir/firebird-include/"
+cp -p /usr/include/ibase.h "$build_dir/firebird-include/"
 
 # -O2 as the Linux build: at -O3 GCC 12 warns falsely inside std::string. Tests are listed when
 # CTest runs (under Wine), not while building.

@@ -18,9 +18,9 @@ jobs=$(nproc)
 toolchain_file="$root/cmake/mingw-w64-x86_64.cmake"
 export DEBIAN_FRONTEND=noninteractive
 
-windows_packages=(g++-mingw-w64-x86-64-posix wine64 xvfb x11-utils imagemagick dpkg-dev autoconf automake
-                  libtool cmake ninja-build pkg-config zip perl qt6-base-dev qt6-base-dev-tools libcurl4-openssl-dev
-                  libsodium-dev libgtest-dev libcpp-httplib-dev firebird-dev)
+windows_packages=(g++-mingw-w64-x86-64-posix wine64 fonts-wine xvfb x11-utils xdotool xclip minisign imagemagick dpkg-dev
+                  autoconf automake libtool cmake ninja-build pkg-config zip perl qt6-base-dev qt6-base-dev-tools
+                  libcurl4-openssl-dev libsodium-dev libgtest-dev libcpp-httplib-dev firebird-dev)
 
 # apt-get source needs deb-src entries: the same mirrors and suites as the deb ones.
 enable_source_packages() {

@@ -35,15 +35,22 @@ setsid "$windows_wineserver" -f -p >"$work/wineserver.log" 2>&1 </dev/null &
 timeout 120 "$windows_wine" wineboot --init >"$work/wineboot.log" 2>&1 </dev/null ||
   { echo "Wine prefix could not be made: $(tail -n 5 "$work/wineboot.log")" >&2; exit 1; }
 
-# Tests find the DLLs through Wine's PATH.
+# Wine draws its own frames with the Tahoma of Debian's fonts-wine, but does not list it among the
+# system's fonts, where Qt looks for the window's font: installed in the prefix as Windows installs one.
+cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+for font in "Tahoma:tahoma.ttf" "Tahoma Bold:tahomabd.ttf"; do
+  "$windows_wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' /v "${font%%:*} (TrueType)" \
+    /d "${font#*:}" /f >>"$work/wineboot.log" 2>&1 </dev/null
+done
+
+# The tests find the DLLs through Wine's PATH; the packaged program has only its own folder.
 winepath=
 while read -r folder; do winepath+="Z:${folder//\//\\};"; done < <(windows_dll_folders)
-export WINEPATH=$winepath
 
 echo "Not run under Wine: the tests of BACKUP and RESTORE against the Firebird server (there is no"
 echo "Windows Firebird server here); the Linux run covers them."
 tests=0
-ctest --test-dir "$build_dir" --output-on-failure -j1 --timeout 300 || tests=$?
+WINEPATH=$winepath ctest --test-dir "$build_dir" --output-on-failure -j1 --timeout 300 || tests=$?
 
 unzip -q "$root/dist/zelvano3-win64.zip" -d "$work/app"
 
@@ -65,7 +72,12 @@ if ! grep -q "comando desconhecido: comando-errado" <<<"$console" || ! grep -qx 
   tests=1
 fi
 
-# The packaged program, as an operator starts it, in a Wine desktop that draws Windows' frames.
+# The packaged program, as an operator starts it: its boxes on the display, then a picture in a
+# Wine desktop that draws Windows' frames.
+echo "End-to-end under Wine: tests/e2e/wine_boxes.sh"
+ZELVANO3=$work/app/zelvano3-win64 WINE=$windows_wine \
+  ZELVANO_FAKE_FBCLIENT=$build_dir/tests/firebird/libzelvano_fake_fbclient.dll \
+  timeout 300 bash "$root/tests/e2e/wine_boxes.sh" || tests=$?
 (cd "$work/app/zelvano3-win64" &&
   exec "$windows_wine" explorer /desktop=zelvano3,800x640 zelvano3.exe >"$work/zelvano3.log" 2>&1 </dev/null) &
 desktop=

@@ -34,23 +34,27 @@ ClientLibraryLoader::ClientLibraryLoader(std::string programFolder, std::vector<
 
 const ClientLibrary& ClientLibraryLoader::Current() {
   std::string failures;
-  for (const auto& name : names_) {
-    const std::string besideProgram = programFolder_ + name;
+  std::vector<std::string> besideReasons(names_.size());
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    const std::string besideProgram = programFolder_ + names_[i];
     if (!platform::IsFile(besideProgram)) continue;
     try {
       return LoadFromFolder(besideProgram);
     } catch (const LibraryNotLoaded& reason) {
-      failures += "\n" + besideProgram + ": " + reason.what();
+      besideReasons[i] = reason.what();
+      failures += "\n" + besideProgram + ": " + besideReasons[i];
     }
   }
-  for (const auto& name : names_) {
+  for (std::size_t i = 0; i < names_.size(); ++i) {
     try {
-      return LoadBySystemSearch(name);
+      return LoadBySystemSearch(names_[i]);
     } catch (const LibraryNotLoaded& reason) {
-      failures += "\n" + name + ": " + reason.what();
+      // The system's search finds the file beside the program first: its reason is said once.
+      if (reason.what() != besideReasons[i]) failures += "\n" + names_[i] + ": " + reason.what();
     }
   }
-  throw std::runtime_error("Não foi possível carregar a biblioteca cliente do Firebird." + failures);
+  throw std::runtime_error("Não foi possível carregar a biblioteca cliente do Firebird." + failures +
+                           platform::ClientLibraryAdvice(failures));
 }
 
 const ClientLibrary* ClientLibraryLoader::Find(const std::string& path, const std::string& content) const {

@@ -1,5 +1,6 @@
 #include "firebird/FirebirdService.h"
 
+#include <memory>
 #include <stdexcept>
 
 #include "firebird/ServiceSession.h"
@@ -18,14 +19,44 @@ ClientKind FirebirdService::KindOf(const ClientLibrary& library) const {
 const ClientLibrary& FirebirdService::Library() {
   const ClientLibrary& library = clientLibraryLoader_.Current();
   lastCall_ = {library.Path(), ServiceName(Protocol, Host, Port, KindOf(library))};
+  if (localOverTcp_ && lastCall_.serviceName.rfind("xnet://", 0) == 0) {
+    lastCall_.serviceName = ServiceName(TIBProtocol::ipTCPIP, "localhost", Port, KindOf(library));
+  }
   return library;
+}
+
+std::unique_ptr<ServiceSession> FirebirdService::Attach(const ClientLibrary& library) {
+  const ParameterBlock attach = AttachBlock(UserName, Password);
+  if (lastCall_.serviceName.rfind("xnet://", 0) != 0) {
+    return std::make_unique<ServiceSession>(library, lastCall_.serviceName, attach);
+  }
+  std::string failure;
+  try {
+    auto session = std::make_unique<ServiceSession>(library, lastCall_.serviceName, attach);
+    if (!routeSaid_ && OnProgress) OnProgress("Conexão local ao servidor pelo protocolo xnet");
+    routeSaid_ = true;
+    return session;
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  // A server the local protocol does not reach (a 2.x server may not answer a 3.0 client on it)
+  // still listens on TCP/IP.
+  lastCall_.serviceName = ServiceName(TIBProtocol::ipTCPIP, "localhost", Port, KindOf(library));
+  if (OnProgress) {
+    OnProgress("A conexão local pelo protocolo xnet falhou (" + failure.substr(0, failure.find('\n')) +
+               "); conectando por TCP/IP a " + lastCall_.serviceName);
+  }
+  auto session = std::make_unique<ServiceSession>(library, lastCall_.serviceName, attach);
+  localOverTcp_ = true;
+  routeSaid_ = true;
+  return session;
 }
 
 void FirebirdService::Run(const ParameterBlock& action, ServiceOutputCheck check) {
   const ClientLibrary& library = Library();
-  ServiceSession session(library, lastCall_.serviceName, AttachBlock(UserName, Password));
-  session.Start(action);
-  session.ReadLines([&](const std::string& line) {
+  const auto session = Attach(library);
+  session->Start(action);
+  session->ReadLines([&](const std::string& line) {
     check.Note(line);
     if (OnProgress) OnProgress(line);
   });
@@ -34,17 +65,17 @@ void FirebirdService::Run(const ParameterBlock& action, ServiceOutputCheck check
 
 void FirebirdService::ShutDown(ShutdownMode mode) {
   const ClientLibrary& library = Library();
-  ServiceSession session(library, lastCall_.serviceName, AttachBlock(UserName, Password));
-  session.Start(
+  const auto session = Attach(library);
+  session->Start(
       ShutdownBlock(Database, mode == ShutdownMode::Full ? isc_spb_prp_sm_full : isc_spb_prp_sm_single));
-  session.ReadLines([](const std::string&) {});
+  session->ReadLines([](const std::string&) {});
 }
 
 void FirebirdService::BringOnline() {
   const ClientLibrary& library = Library();
-  ServiceSession session(library, lastCall_.serviceName, AttachBlock(UserName, Password));
-  session.Start(OnlineBlock(Database));
-  session.ReadLines([](const std::string&) {});
+  const auto session = Attach(library);
+  session->Start(OnlineBlock(Database));
+  session->ReadLines([](const std::string&) {});
 }
 
 ShutdownState ShutdownStateIn(const std::string& attributesLine) {
@@ -59,11 +90,11 @@ ShutdownState ShutdownStateIn(const std::string& attributesLine) {
 
 ShutdownState FirebirdService::ReadShutdownState() {
   const ClientLibrary& library = Library();
-  ServiceSession session(library, lastCall_.serviceName, AttachBlock(UserName, Password));
-  session.Start(HeaderStatsBlock(Database));
+  const auto session = Attach(library);
+  session->Start(HeaderStatsBlock(Database));
   std::string attributes;
   bool headerRead = false;
-  session.ReadLines([&](const std::string& line) {
+  session->ReadLines([&](const std::string& line) {
     headerRead = headerRead || line.find("Database header page information") != std::string::npos;
     if (line.find("Attributes") != std::string::npos) attributes = line;
   });
@@ -74,14 +105,18 @@ ShutdownState FirebirdService::ReadShutdownState() {
 
 std::string FirebirdService::ServerVersion() {
   const ClientLibrary& library = Library();
-  ServiceSession session(library, lastCall_.serviceName, AttachBlock(UserName, Password));
-  return session.QueryText(isc_info_svc_server_version);
+  const auto session = Attach(library);
+  return session->QueryText(isc_info_svc_server_version);
 }
 
 std::unique_ptr<DatabaseAttachment> FirebirdService::AttachDatabase() {
   const ClientLibrary& library = Library();
   return std::make_unique<DatabaseAttachment>(
-      library, DatabaseName(Protocol, Host, Port, Database, KindOf(library)), UserName, Password);
+      library,
+      localOverTcp_ && Protocol == TIBProtocol::ipLocal
+          ? DatabaseName(TIBProtocol::ipTCPIP, "localhost", Port, Database, KindOf(library))
+          : DatabaseName(Protocol, Host, Port, Database, KindOf(library)),
+      UserName, Password);
 }
 
 void BackupService::Backup() {

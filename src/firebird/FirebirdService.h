@@ -16,6 +16,8 @@
 
 namespace zelvano::firebird {
 
+class ServiceSession;
+
 // How far ShutDown closes the database: SingleUser leaves the administrator one attachment (the
 // backup's), Full leaves none.
 enum class ShutdownMode { SingleUser, Full };
@@ -73,10 +75,15 @@ class FirebirdService {
  private:
   // The library the loader finds now and the service manager's name for it, kept as LastCall.
   const ClientLibrary& Library();
+  // Attaches to the service manager of LastCall. The local protocol (xnet) that fails to connect
+  // is tried once more as TCP/IP to localhost on the same port, which the calls then keep.
+  std::unique_ptr<ServiceSession> Attach(const ClientLibrary& library);
   ClientKind KindOf(const ClientLibrary& library) const;
 
   ClientLibraryLoader& clientLibraryLoader_;
   Call lastCall_;
+  bool localOverTcp_ = false;  // the local protocol failed: localhost over TCP/IP instead
+  bool routeSaid_ = false;
 };
 
 class BackupService : public FirebirdService {

@@ -81,6 +81,11 @@ std::vector<std::string> ImportedLibraries(const std::string& path);
 // Plain names under which the Firebird client library is loaded, in the order they are tried.
 std::vector<std::string> ClientLibraryNames();
 
+// What the operator reads when no client library loads, after the loader's lines (`said`): where
+// the system looked, which client the program needs and how to get it, and the clients of another
+// bitness where Firebird installs them that `said` does not name yet. Empty where there is nothing to add.
+std::string ClientLibraryAdvice(const std::string& said);
+
 // Whether a Firebird 3.0 client can reach a server on this machine without TCP/IP.
 bool HasLocalServerTransport();
 

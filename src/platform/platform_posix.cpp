@@ -145,6 +145,8 @@ std::vector<std::string> ImportedLibraries(const std::string&) { return {}; }
 
 std::vector<std::string> ClientLibraryNames() { return {"libfbclient.so", "libfbclient.so.2"}; }
 
+std::string ClientLibraryAdvice(const std::string&) { return {}; }
+
 bool HasLocalServerTransport() { return false; }
 
 bool HasGraphicalDisplay() {

@@ -319,6 +319,44 @@ std::vector<std::string> ImportedLibraries(const std::string& path) {
 
 std::vector<std::string> ClientLibraryNames() { return {"fbclient.dll", "fbembed.dll"}; }
 
+std::string ClientLibraryAdvice(const std::string& said) {
+  std::string names;
+  for (const auto& name : ClientLibraryNames()) names += (names.empty() ? "" : ", ") + name;
+  std::string advice = "\n\nProcurados: " + names + ", primeiro na pasta do programa (" + ExePath() +
+                       "), depois nas pastas em que o Windows busca bibliotecas (System32 e as do PATH). "
+                       "Este programa é de 64 bits e precisa do cliente do Firebird de 64 bits: instale o "
+                       "componente cliente do instalador de 64 bits do Firebird 3.0, ou copie dele o "
+                       "fbclient.dll, com as DLLs ao lado dele (msvcr100.dll, msvcp100.dll) e o "
+                       "firebird.msg, para a pasta do zelvano3.exe.";
+  // A 32-bit Firebird 2.x keeps its client in SysWOW64 or in its own folder, where a 64-bit
+  // program never looks.
+  std::vector<std::filesystem::path> places;
+  std::wstring folder(MAX_PATH, L'\0');
+  folder.resize(GetSystemWow64DirectoryW(folder.data(), MAX_PATH));
+  if (!folder.empty()) places.emplace_back(folder);
+  for (const wchar_t* variable : {L"ProgramFiles(x86)", L"ProgramFiles"}) {
+    folder.assign(MAX_PATH, L'\0');
+    folder.resize(GetEnvironmentVariableW(variable, folder.data(), MAX_PATH));
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(std::filesystem::path(folder) / L"Firebird", error), end;
+         !error && it != end; it.increment(error)) {
+      places.push_back(it->path());
+      places.push_back(it->path() / L"bin");
+    }
+  }
+  std::string found;
+  for (const auto& place : places) {
+    for (const auto& name : ClientLibraryNames()) {
+      const std::wstring file = (place / Wide(name)).wstring();
+      if (PeMachine(file) != IMAGE_FILE_MACHINE_I386 || said.find(Narrow(file)) != std::string::npos)
+        continue;
+      if (found.find(Narrow(file)) == std::string::npos) found += "\n" + Narrow(file);
+    }
+  }
+  if (!found.empty()) advice += "\n\nHá somente cliente de 32 bits, que este programa não carrega:" + found;
+  return advice;
+}
+
 bool HasLocalServerTransport() { return true; }
 
 bool HasGraphicalDisplay() { return true; }

@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 
 #include "ui/EnterClicksButton.h"
 #include "ui/TfrZelvano.h"
@@ -161,7 +162,12 @@ void TfrZelvano::CreateComponents() {
 
   resize(765, 577);
   if (const QScreen* tela = QGuiApplication::primaryScreen()) {
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), tela->availableGeometry()));
+    // Centred, but its frame never starts above or left of the room the screen leaves: at 150% a
+    // 1024x768 screen is smaller than the window, whose title bar must stay within reach.
+    const QRect espaco = tela->availableGeometry();
+    resize(size().boundedTo(espaco.size()));
+    const QRect centro = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), espaco);
+    move(std::max(centro.left(), espaco.left()), std::max(centro.top(), espaco.top()));
   }
 }
 

@@ -4,19 +4,9 @@
 # the button does not turn green.
 source "$(dirname "$0")/../support/e2e/driver.sh"
 
-served=$e2e_dir/servidor-http
-mkdir -p "$served/programas"
-for key in maker other; do
-  minisign -G -W -p "$e2e_dir/$key.pub" -s "$e2e_dir/$key.key" >/dev/null </dev/null
-done
-printf 'Programa de teste\n' >"$served/programas/Tekmora.exe"
-minisign -S -s "$e2e_dir/other.key" -m "$served/programas/Tekmora.exe" >/dev/null </dev/null
-e2e_start_reporting ' port [0-9]+ ' 20 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$served"
-[[ $e2e_reported =~ \ port\ ([0-9]+)\  ]]
-port=${BASH_REMATCH[1]}
-
+e2e_serve_foreign_signature
 e2e_start_display
-e2e_stage_program "http://127.0.0.1:$port/programas" "$(sed -n 2p "$e2e_dir/maker.pub")"
+e2e_stage_program "$e2e_url" "$e2e_public_key"
 e2e_start_program
 
 e2e_press VERIFICAR

@@ -8,7 +8,8 @@
 // statistics action) gives back.
 // The server's version is "LI-V3.0.0.0 Firebird 3.0 (fake)", or ZELVANO_FAKE_FBCLIENT_VERSION.
 // When ZELVANO_FAKE_FBCLIENT_ERROR names a file, attaching fails with its bytes as the error text,
-// as a client library writes it (in the system's code page on Windows).
+// as a client library writes it (in the system's code page on Windows). When
+// ZELVANO_FAKE_FBCLIENT_NO_XNET is set, attaching to an "xnet://" name fails as with no local server.
 // Built a second time without isc_service_query (FAKE_FBCLIENT_WITHOUT_QUERY), to see the loader
 // name a function the client lacks.
 
@@ -29,6 +30,7 @@ namespace {
 constexpr const char* kScriptVariable = "ZELVANO_FAKE_FBCLIENT_SCRIPT";
 constexpr const char* kErrorVariable = "ZELVANO_FAKE_FBCLIENT_ERROR";
 constexpr const char* kVersionVariable = "ZELVANO_FAKE_FBCLIENT_VERSION";
+constexpr const char* kNoXnetVariable = "ZELVANO_FAKE_FBCLIENT_NO_XNET";
 constexpr ISC_STATUS kScriptedError = 2;
 
 std::string errorText;
@@ -102,11 +104,17 @@ bool ReadScript() {
 
 extern "C" {
 
-ISC_STATUS ISC_EXPORT isc_service_attach(ISC_STATUS* status, unsigned short, const ISC_SCHAR*,
+ISC_STATUS ISC_EXPORT isc_service_attach(ISC_STATUS* status, unsigned short length, const ISC_SCHAR* name,
                                          isc_svc_handle* handle, unsigned short, const ISC_SCHAR*) {
-  if (const char* path = std::getenv(kErrorVariable); path && *path) {
-    std::ifstream in(path, std::ios::binary);
-    errorText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string service(name, length != 0 ? length : std::strlen(name));
+  const bool noXnet = std::getenv(kNoXnetVariable) && service.rfind("xnet://", 0) == 0;
+  if (const char* path = std::getenv(kErrorVariable); noXnet || (path && *path)) {
+    if (noXnet) {
+      errorText = "Unable to complete network request to host \"xnet://Global\\FIREBIRD\".";
+    } else {
+      std::ifstream in(path, std::ios::binary);
+      errorText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     status[0] = isc_arg_gds;
     status[1] = kScriptedError;
     status[2] = isc_arg_end;

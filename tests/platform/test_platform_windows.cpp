@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "firebird/ClientLibraryLoader.h"
 #include "platform/Platform.h"
 #include "support/TempFolder.h"
 #include "support/WindowsHeaders.h"
@@ -76,6 +77,81 @@ TEST(LibraryLoadTest, libraryOfAnotherProcessorIsNamedWithWhatToInstall) {
       }
     }
   }
+}
+
+// An environment variable set for the test's time.
+class ScopedVariable {
+ public:
+  ScopedVariable(const wchar_t* name, const std::filesystem::path& value) : name_(name) {
+    std::wstring previous(32767, L'\0');
+    previous.resize(GetEnvironmentVariableW(name, previous.data(), 32767));
+    had_ = !previous.empty();
+    previous_ = previous;
+    SetEnvironmentVariableW(name, value.c_str());
+  }
+  ~ScopedVariable() { SetEnvironmentVariableW(name_, had_ ? previous_.c_str() : nullptr); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const wchar_t* name_;
+  std::wstring previous_;
+  bool had_ = false;
+};
+
+// No client loads: the operator reads where the program looked, that it needs the 64-bit client
+// and how to get one; a 32-bit client where a 32-bit Firebird keeps it is named, once.
+TEST(ClientLibraryAdviceTest, saysWhereItLookedWhatItNeedsAndTheClientsOfAnotherBitness) {
+  const std::string program = ProgramBytes();
+  test::TempFolder programFilesX86;
+  test::TempFolder programFiles;
+  const auto firebird25 = programFilesX86.Path() / "Firebird" / "Firebird_2_5" / "bin";
+  const auto firebird30 = programFiles.Path() / "Firebird" / "Firebird_3_0";
+  std::filesystem::create_directories(firebird25);
+  std::filesystem::create_directories(firebird30);
+  std::ofstream(firebird25 / "fbclient.dll", std::ios::binary)
+      << WithMachine(program, IMAGE_FILE_MACHINE_I386);
+  std::ofstream(firebird30 / "fbclient.dll", std::ios::binary) << program;
+  const std::string client32 = platform::FromPath(firebird25 / "fbclient.dll");
+  ScopedVariable x86(L"ProgramFiles(x86)", programFilesX86.Path());
+  ScopedVariable x64(L"ProgramFiles", programFiles.Path());
+
+  const std::string advice = platform::ClientLibraryAdvice("");
+  for (const std::string& said :
+       {"Procurados: fbclient.dll, fbembed.dll, primeiro na pasta do programa (" + platform::ExePath() + ")",
+        std::string("precisa do cliente do Firebird de 64 bits"),
+        std::string("instalador de 64 bits do Firebird 3.0"),
+        std::string("(msvcr100.dll, msvcp100.dll) e o firebird.msg, para a pasta do zelvano3.exe"),
+        "Há somente cliente de 32 bits, que este programa não carrega:\n" + client32}) {
+    EXPECT_NE(advice.find(said), std::string::npos) << said << "\n---\n" << advice;
+  }
+  EXPECT_EQ(advice.find("Firebird_3_0"), std::string::npos) << advice;
+  // Named by the loader already, as the library it could not load.
+  EXPECT_EQ(platform::ClientLibraryAdvice(client32 + ": " + client32 + " é uma biblioteca de 32 bits")
+                .find("Há somente"),
+            std::string::npos);
+  std::filesystem::remove(firebird25 / "fbclient.dll");
+  EXPECT_EQ(platform::ClientLibraryAdvice("").find("32 bits"), std::string::npos);
+}
+
+// A 32-bit client beside the program is found again by the system's search (here through the
+// current folder): the loader's error names it, and its bitness, once.
+TEST(ClientLibraryAdviceTest, loaderNamesAClientOfAnotherBitnessOnce) {
+  test::TempFolder folder;
+  folder.Write("fbclient.dll", WithMachine(ProgramBytes(), IMAGE_FILE_MACHINE_I386));
+  CurrentFolder current(folder.Path());
+  firebird::ClientLibraryLoader loader(folder.WithSeparator(), {"fbclient.dll"});
+  std::string error;
+  try {
+    loader.Current();
+  } catch (const std::exception& failure) {
+    error = failure.what();
+  }
+  const std::string bitness = "é uma biblioteca de 32 bits";
+  const auto first = error.find(bitness);
+  ASSERT_NE(first, std::string::npos) << error;
+  EXPECT_EQ(error.find(bitness, first + 1), std::string::npos) << error;
+  EXPECT_NE(error.find("Procurados: fbclient.dll"), std::string::npos) << error;
 }
 
 std::string CopyBuilt(const char* name, const test::TempFolder& into) {

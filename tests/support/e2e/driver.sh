@@ -105,6 +105,22 @@ e2e_start_reporting() { # pattern, timeout seconds, command...
   e2e_fail "$1 did not report $pattern within ${timeout}s"
 }
 
+# A loopback HTTP server whose programas/Tekmora.exe is signed by another key than the one it
+# sets e2e_public_key to; sets e2e_url to its programas folder.
+e2e_serve_foreign_signature() {
+  local served=$e2e_dir/servidor-http key
+  mkdir -p "$served/programas"
+  for key in maker other; do
+    minisign -G -W -p "$e2e_dir/$key.pub" -s "$e2e_dir/$key.key" >/dev/null </dev/null
+  done
+  printf 'Programa de teste\n' >"$served/programas/Tekmora.exe"
+  minisign -S -s "$e2e_dir/other.key" -m "$served/programas/Tekmora.exe" >/dev/null </dev/null
+  e2e_start_reporting ' port [0-9]+ ' 20 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$served"
+  [[ $e2e_reported =~ \ port\ ([0-9]+)\  ]]
+  e2e_url=http://127.0.0.1:${BASH_REMATCH[1]}/programas
+  e2e_public_key=$(sed -n 2p "$e2e_dir/maker.pub")
+}
+
 # An X server on a display no one else uses: Xvfb picks a free one and names it when it is ready.
 # Then a session bus of its own, through which the accessibility bus starts when first asked.
 e2e_start_display() {
@@ -122,7 +138,8 @@ e2e_start_display() {
 e2e_stage_program() { # url, public key
   e2e_program=$e2e_dir/programa
   mkdir -p "$e2e_program"
-  cp "$ZELVANO3" "$e2e_program/zelvano3"
+  # The Windows program comes as the folder of its zip.
+  if [ -d "$ZELVANO3" ]; then cp -r "$ZELVANO3/." "$e2e_program"; else cp "$ZELVANO3" "$e2e_program/zelvano3"; fi
   (
     umask 077
     printf '[PROGRAMA]\r\nUSUARIO=%s\r\nSENHA=%s\r\nURLDOWNLOAD=%s\r\nCHAVEPUBLICA=%s\r\nFBCLIENT3=%s\r\n' \
@@ -144,12 +161,14 @@ e2e_usual_settings() {
   e2e_write_migracao "$e2e_fb_host" "$e2e_fb_port" "$e2e_database" "$e2e_backup_dir" ZARNEK.FBK
 }
 
+# How the staged program starts; the run under Wine sets its own. Qt offers its widgets to the
+# accessibility bus only when asked to, or when a desktop says so.
+e2e_command=(env QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 ./zelvano3)
+
 # Starts the staged program from its folder (the configuration view reads the current
 # directory's migracao.ini) and waits for its main window.
 e2e_start_program() {
-  # Qt offers its widgets to the accessibility bus only when asked to, or when a desktop says so.
-  (cd "$e2e_program" && QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 exec ./zelvano3 \
-    >"$e2e_dir/zelvano3.out" 2>&1) &
+  (cd "$e2e_program" && exec "${e2e_command[@]}" >"$e2e_dir/zelvano3.out" 2>&1) &
   e2e_app=$!
   e2e_pids+=("$e2e_app")
   e2e_main=$(e2e_wait_window 'FIREBIRD 3\.0$') || e2e_fail "the main window was not mapped"
@@ -296,21 +315,26 @@ e2e_wait_green() { # button name
   done
 }
 
-# Waits for migracao.log to record the end of the n-th run of an operation; sets e2e_end to how
-# it ended (what follows "Fim da operação NAME: ").
+# migracao.log in UTF-8; on Windows it is written in the ANSI code page, UTF-8 or Windows-1252 here.
+e2e_log() {
+  local log=$e2e_program/migracao.log
+  if iconv -f UTF-8 -t UTF-8 "$log" >/dev/null 2>&1; then cat "$log"; else iconv -f CP1252 -t UTF-8 "$log"; fi
+}
+
 e2e_wait_start() { # operation: waits until migracao.log records its start
   local deadline=$(($(e2e_now_ms) + 10000))
-  until grep -q "Início da operação $1" "$e2e_program/migracao.log" 2>/dev/null; do
+  until e2e_log 2>/dev/null | grep "Início da operação $1" >/dev/null; do
     [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "$1 did not start"
     sleep 0.1
   done
 }
 
+# Waits for migracao.log to record the end of the n-th run of an operation; sets e2e_end to how
+# it ended (what follows "Fim da operação NAME: ").
 e2e_wait_end() { # operation, n, timeout seconds (default 60)
   local deadline=$(($(e2e_now_ms) + ${3:-60} * 1000)) line
   while :; do
-    line=$(grep -a "Fim da operação $1: " "$e2e_program/migracao.log" 2>/dev/null | sed -n "$2p" | tr -d '\r' ||
-      true)
+    line=$(e2e_log 2>/dev/null | grep -a "Fim da operação $1: " | sed -n "$2p" | tr -d '\r' || true)
     if [ -n "$line" ]; then
       e2e_end=${line#*"Fim da operação $1: "}
       return 0
