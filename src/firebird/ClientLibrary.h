@@ -28,6 +28,9 @@ struct ClientApi {
   decltype(&isc_dsql_execute) dsqlExecute = nullptr;
   decltype(&isc_dsql_fetch) dsqlFetch = nullptr;
   decltype(&isc_dsql_free_statement) dsqlFreeStatement = nullptr;
+  decltype(&isc_open_blob2) openBlob2 = nullptr;
+  decltype(&isc_get_segment) getSegment = nullptr;
+  decltype(&isc_close_blob) closeBlob = nullptr;
 };
 
 // The system could not load a library file (not found, not a library, built for another
