@@ -78,10 +78,18 @@ std::string FirebirdService::ServerVersion() {
   return session.QueryText(isc_info_svc_server_version);
 }
 
-std::unique_ptr<DatabaseAttachment> FirebirdService::AttachDatabase() {
+std::unique_ptr<DatabaseAttachment> FirebirdService::AttachDatabase(const std::string& clientConfig) {
   const ClientLibrary& library = Library();
-  return std::make_unique<DatabaseAttachment>(
-      library, DatabaseName(Protocol, Host, Port, Database, KindOf(library)), UserName, Password);
+  return std::make_unique<DatabaseAttachment>(library,
+                                              DatabaseName(Protocol, Host, Port, Database, KindOf(library)),
+                                              UserName, Password, clientConfig);
+}
+
+std::vector<std::string> FirebirdService::UserNames() {
+  const ClientLibrary& library = Library();
+  ServiceSession session(library, lastCall_.serviceName, AttachBlock(UserName, Password));
+  session.Start(DisplayUsersBlock());
+  return UserNamesIn(session.QueryAll(isc_info_svc_get_users));
 }
 
 void BackupService::Backup() {
