@@ -29,6 +29,18 @@ std::size_t PastQuoted(std::string_view source, std::size_t from, char quote) {
   return source.size();
 }
 
+// Whether the word after `from` (past blanks) is `word`, in any case.
+bool NextWordIs(std::string_view source, std::size_t from, std::string_view word) {
+  while (from < source.size() &&
+         (source[from] == ' ' || source[from] == '\t' || source[from] == '\r' || source[from] == '\n'))
+    ++from;
+  if (source.size() - from < word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if ((source[from + i] & ~0x20) != word[i]) return false;
+  }
+  return from + word.size() == source.size() || !IsNamePart(source[from + word.size()]);
+}
+
 }  // namespace
 
 std::vector<std::string> ReservedWordsInSource(std::string_view source) {
@@ -51,7 +63,10 @@ std::vector<std::string> ReservedWordsInSource(std::string_view source) {
       std::transform(word.begin(), word.end(), word.begin(), [](char letter) {
         return letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter;
       });
-      if (IsReservedSinceFirebird3(word) && std::find(words.begin(), words.end(), word) == words.end())
+      // "SIMILAR TO" is the predicate 2.5 already knew, not a name.
+      const bool predicate = word == "SIMILAR" && NextWordIs(source, i, "TO");
+      if (!predicate && IsReservedSinceFirebird3(word) &&
+          std::find(words.begin(), words.end(), word) == words.end())
         words.push_back(std::move(word));
     } else {
       // A number (with its exponent's letter) or a byte of a multi-byte character: no name starts

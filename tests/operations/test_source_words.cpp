@@ -27,6 +27,8 @@ TEST(ReservedWordsInSourceTest, onlyUnquotedWordsOutsideCommentsAndStrings) {
       {"select x from t where y = 'unterminated row", {}},
       {"select x /* unterminated row", {}},
       {"select \"unterminated row", {}},
+      {"select 1 from t where x similar to '[0-9]*' or y Similar\n  TO 'a'", {}},
+      {"select similar, x similar top from t", {"SIMILAR"}},
       {"", {}},
   };
   for (const auto& each : kCases) {
