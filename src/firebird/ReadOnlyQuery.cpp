@@ -226,6 +226,17 @@ std::vector<Row> ReadOnlyQuery(DatabaseAttachment& attachment, const std::string
   return rows;
 }
 
+std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sql) {
+  const ClientApi& api = attachment.Api();
+  Transaction transaction(attachment);
+  Statement statement(attachment);
+  ISC_STATUS_ARRAY status{};
+  Columns columns(16);
+  api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), static_cast<unsigned short>(sql.size()),
+                  sql.c_str(), SQL_DIALECT_V6, columns.sqlda);
+  return Failed(status) ? StatusText(api, status) : std::string();
+}
+
 std::string CellText(const Cell& cell) {
   if (const auto* text = std::get_if<std::string>(&cell)) return *text;
   if (const auto* number = std::get_if<std::int64_t>(&cell)) return std::to_string(*number);

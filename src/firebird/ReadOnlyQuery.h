@@ -25,6 +25,10 @@ constexpr std::size_t kTextBlobLimit = std::size_t{1} << 20;
 std::vector<Row> ReadOnlyQuery(DatabaseAttachment& attachment, const std::string& sql,
                                std::size_t textBlobLimit = kTextBlobLimit);
 
+// Empty when the server compiles `sql`, which is prepared and never run; otherwise the server's
+// refusal.
+std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sql);
+
 // A cell as text: a number in decimal, NULL as empty.
 std::string CellText(const Cell& cell);
 // A cell as a number: text that is no number raises; NULL as 0.

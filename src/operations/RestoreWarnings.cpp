@@ -1,7 +1,10 @@
 #include "operations/RestoreWarnings.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
+
+#include "firebird/ReadOnlyQuery.h"
 
 namespace zelvano {
 
@@ -15,6 +18,31 @@ std::vector<std::string> MissingUserWarnings(const std::vector<std::string>& rec
     warnings.push_back("Usuário " + user +
                        " do servidor antigo não existe no novo servidor; crie-o com: CREATE USER " + user +
                        " PASSWORD '…'");
+  }
+  return warnings;
+}
+
+std::vector<std::string> UdfWarnings(firebird::DatabaseAttachment& attachment) {
+  std::vector<std::string> warnings;
+  // The arguments a call passes: those after the return value, less the one that carries it when
+  // the function returns a parameter.
+  for (const auto& row : firebird::ReadOnlyQuery(
+           attachment,
+           "select f.rdb$function_name, f.rdb$module_name, (select count(*) from rdb$function_arguments a "
+           "where a.rdb$function_name = f.rdb$function_name and a.rdb$argument_position > 0) - "
+           "iif(coalesce(f.rdb$return_argument, 0) > 0, 1, 0) from rdb$functions f where "
+           "f.rdb$module_name is not null and coalesce(f.rdb$system_flag, 0) = 0 order by 1")) {
+    const std::string name = firebird::CellText(row[0]);
+    std::string call = "select \"";
+    for (const char c : name) call += c == '"' ? std::string("\"\"") : std::string(1, c);
+    call += "\"(";
+    for (std::int64_t i = 0; i < firebird::CellInteger(row[2]); ++i) call += i ? ", null" : "null";
+    std::string refusal = firebird::CompileRefusal(attachment, call + ") from rdb$database");
+    if (refusal.empty()) continue;
+    std::replace(refusal.begin(), refusal.end(), '\n', ' ');
+    warnings.push_back("UDF " + name + ": o novo servidor não usa a biblioteca " +
+                       firebird::CellText(row[1]) + " (" + refusal +
+                       "); ponha-a na pasta UDF do servidor e permita-a em UdfAccess no firebird.conf");
   }
   return warnings;
 }

@@ -18,6 +18,10 @@ extern const char* const kOldClientConfig;
 std::vector<std::string> MissingUserWarnings(const std::vector<std::string>& recorded,
                                              const std::vector<std::string>& present);
 
+// One warning per external function of the database that the server cannot compile a call to
+// (its library missing from the UDF folder, or not allowed by UdfAccess). Nothing is run.
+std::vector<std::string> UdfWarnings(firebird::DatabaseAttachment& attachment);
+
 // Attaches to `service.Database` as its user the way a 2.x client does. Empty when the server
 // lets it in; otherwise what the new server's firebird.conf needs, with the server's refusal.
 std::string OldClientLoginWarning(firebird::FirebirdService& service);

@@ -482,6 +482,21 @@ void ServiceOperations::WarnAfterRestore(const std::optional<BackupRecord>& reco
       summary_.unchecked.push_back("usuários do servidor antigo (" + std::string(error.what()) + ")");
     }
   }
+  if (record && record->catalog && !record->catalog->udfs.empty()) {
+    try {
+      std::vector<std::string> udfs;
+      {
+        const auto attachment = restore_.AttachDatabase();
+        udfs = UdfWarnings(*attachment);
+      }
+      for (const auto& warning : udfs) Warn(warning);
+      if (udfs.empty())
+        summary_.passed.push_back("UDFs (" + std::to_string(record->catalog->udfs.size()) +
+                                  ") com as bibliotecas no novo servidor");
+    } catch (const std::exception& error) {
+      summary_.unchecked.push_back("UDFs (" + std::string(error.what()) + ")");
+    }
+  }
   if (const auto warning = OldClientLoginWarning(restore_); !warning.empty()) {
     Warn(warning);
   } else {

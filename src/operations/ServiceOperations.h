@@ -74,7 +74,8 @@ class ServiceOperations {
   void CompareCounts(const std::optional<BackupRecord>& record, const std::string& target);
   // Generators and indices of the restored database against the record; raises on a difference.
   void CompareCatalog(const std::optional<BackupRecord>& record);
-  // Users recorded at BACKUP missing on the new server, and a 2.x client's login: warnings only.
+  // Users recorded at BACKUP missing on the new server, UDF libraries it cannot use, and a 2.x
+  // client's login: warnings only.
   void WarnAfterRestore(const std::optional<BackupRecord>& record);
   void Warn(const std::string& warning);
 

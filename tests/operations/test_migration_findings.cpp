@@ -119,7 +119,8 @@ TEST_F(MigrationFindingsTest, beforeBackup_sourcesUdfAndUsersInOneQuestion_naoCh
   EXPECT_TRUE(Exists(Database()));
 }
 
-TEST_F(MigrationFindingsTest, afterRestore_missingUsersAndAnOldClientsRefusedLogin_warningsInTheSummary) {
+TEST_F(MigrationFindingsTest,
+       afterRestore_missingUsersUdfLibrariesAndAnOldClientsLogin_warningsInTheSummary) {
   ServerUser user(server_, FolderOfServer());
   WriteUsualSettings();
   console_.answer = true;
@@ -171,5 +172,11 @@ TEST_F(MigrationFindingsTest, afterRestore_missingUsersAndAnOldClientsRefusedLog
                              "WireCrypt = Enabled", "USING PLUGIN Legacy_UserManager"}) {
     EXPECT_NE(login->find(needed), std::string::npos) << needed << "\n" << *login;
   }
-  EXPECT_EQ(block.back(), "2 aviso(s)");
+  // UdfAccess = None on the test server, and no such library anywhere.
+  const auto udf = std::find_if(block.begin(), block.end(), [](const std::string& line) {
+    return line.rfind("Aviso: UDF F_AUSENTE: o novo servidor não usa a biblioteca zelvano_ausente (", 0) == 0;
+  });
+  ASSERT_NE(udf, block.end());
+  EXPECT_NE(udf->find("UdfAccess"), std::string::npos) << *udf;
+  EXPECT_EQ(block.back(), "3 aviso(s)");
 }
