@@ -25,6 +25,9 @@ struct ClientApi {
   decltype(&isc_dsql_execute) dsqlExecute = nullptr;
   decltype(&isc_dsql_fetch) dsqlFetch = nullptr;
   decltype(&isc_dsql_free_statement) dsqlFreeStatement = nullptr;
+  decltype(&isc_open_blob2) openBlob2 = nullptr;
+  decltype(&isc_get_segment) getSegment = nullptr;
+  decltype(&isc_close_blob) closeBlob = nullptr;
 };
 
 // The client's handle of one database attachment.

@@ -57,6 +57,9 @@ ClientLibrary::ClientLibrary(const std::string& nameOrPath, std::string path)
   Resolve(handle, path_, "isc_dsql_execute", api_->dsqlExecute);
   Resolve(handle, path_, "isc_dsql_fetch", api_->dsqlFetch);
   Resolve(handle, path_, "isc_dsql_free_statement", api_->dsqlFreeStatement);
+  Resolve(handle, path_, "isc_open_blob2", api_->openBlob2);
+  Resolve(handle, path_, "isc_get_segment", api_->getSegment);
+  Resolve(handle, path_, "isc_close_blob", api_->closeBlob);
   KeepProgramSignals(*api_);
   majorVersion_ = MajorVersionOf(VersionText(*api_));
 }

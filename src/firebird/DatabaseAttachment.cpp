@@ -7,11 +7,13 @@
 namespace zelvano::firebird {
 
 DatabaseAttachment::DatabaseAttachment(const ClientLibrary& library, const std::string& databaseName,
-                                       const std::string& userName, const std::string& password)
+                                       const std::string& userName, const std::string& password,
+                                       const std::string& clientConfig)
     : api_(library.Api()), handle_(std::make_unique<AttachmentHandle>()) {
   ParameterBlock block(1);
   block.Tag(isc_dpb_version1);
   block.Text(isc_dpb_user_name, userName).Text(isc_dpb_password, password).Text(isc_dpb_lc_ctype, "UTF8");
+  if (!clientConfig.empty()) block.Text(isc_dpb_config, clientConfig);
   ISC_STATUS_ARRAY status{};
   api_.attachDatabase(status, static_cast<short>(databaseName.size()), databaseName.c_str(), &handle_->value,
                       static_cast<short>(block.Length()), block.Bytes().data());

@@ -14,9 +14,11 @@ struct AttachmentHandle;
 class DatabaseAttachment {
  public:
   // `databaseName`: the name the client resolves ("host/port:path", "xnet://path"). Text comes
-  // and goes in UTF-8. Raises the library's text when the server refuses.
+  // and goes in UTF-8. `clientConfig`: firebird.conf lines for this attachment alone (3.0 clients).
+  // Raises the library's text when the server refuses.
   DatabaseAttachment(const ClientLibrary& library, const std::string& databaseName,
-                     const std::string& userName, const std::string& password);
+                     const std::string& userName, const std::string& password,
+                     const std::string& clientConfig = {});
   ~DatabaseAttachment();
   DatabaseAttachment(const DatabaseAttachment&) = delete;
   DatabaseAttachment& operator=(const DatabaseAttachment&) = delete;

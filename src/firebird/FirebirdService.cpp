@@ -109,14 +109,20 @@ std::string FirebirdService::ServerVersion() {
   return session->QueryText(isc_info_svc_server_version);
 }
 
-std::unique_ptr<DatabaseAttachment> FirebirdService::AttachDatabase() {
+std::unique_ptr<DatabaseAttachment> FirebirdService::AttachDatabase(const std::string& clientConfig) {
   const ClientLibrary& library = Library();
   return std::make_unique<DatabaseAttachment>(
       library,
       localOverTcp_ && Protocol == TIBProtocol::ipLocal
           ? DatabaseName(TIBProtocol::ipTCPIP, "localhost", Port, Database, KindOf(library))
           : DatabaseName(Protocol, Host, Port, Database, KindOf(library)),
-      UserName, Password);
+      UserName, Password, clientConfig);
+}
+
+std::vector<std::string> FirebirdService::UserNames() {
+  const auto session = Attach(Library());
+  session->Start(DisplayUsersBlock());
+  return UserNamesIn(session->QueryAll(isc_info_svc_get_users));
 }
 
 void BackupService::Backup() {

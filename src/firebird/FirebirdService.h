@@ -63,8 +63,11 @@ class FirebirdService {
   ShutdownState ReadShutdownState();
   // The server's version text ("LI-V3.0.11.33637 Firebird 3.0").
   std::string ServerVersion();
-  // An attachment to `Database` on the same server, as the administrator.
-  std::unique_ptr<DatabaseAttachment> AttachDatabase();
+  // An attachment to `Database` on the same server, as the administrator. `clientConfig`: lines
+  // of firebird.conf that the client applies to this attachment alone.
+  std::unique_ptr<DatabaseAttachment> AttachDatabase(const std::string& clientConfig = {});
+  // The user names of the server's security database, through the service manager.
+  std::vector<std::string> UserNames();
 
  protected:
   // Attaches, starts `action`, reads every line to the end, detaches. Throws the library's

@@ -1,6 +1,7 @@
 #include "firebird/ReadOnlyQuery.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -78,6 +79,59 @@ struct Columns {
 
 short BaseType(const XSQLVAR& column) { return static_cast<short>(column.sqltype & ~1); }
 
+bool IsTextBlob(const XSQLVAR& column) { return BaseType(column) == SQL_BLOB && column.sqlsubtype == 1; }
+
+class Blob {
+ public:
+  Blob(DatabaseAttachment& attachment, isc_tr_handle* transaction, ISC_QUAD id) : api_(attachment.Api()) {
+    ISC_STATUS_ARRAY status{};
+    api_.openBlob2(status, &attachment.Handle().value, transaction, &handle_, &id, 0, nullptr);
+    Check(api_, status);
+  }
+  ~Blob() {
+    if (handle_ == 0) return;
+    ISC_STATUS_ARRAY status{};
+    api_.closeBlob(status, &handle_);
+  }
+  Blob(const Blob&) = delete;
+  Blob& operator=(const Blob&) = delete;
+
+  // Segment after segment, until the end or `limit` bytes.
+  std::string Read(std::size_t limit) {
+    std::string text;
+    char segment[32768];
+    while (text.size() < limit) {
+      ISC_STATUS_ARRAY status{};
+      unsigned short length = 0;
+      api_.getSegment(status, &handle_, &length, sizeof segment, segment);
+      if (status[1] == isc_segstr_eof) break;
+      // isc_segment: the buffer held part of a longer segment, the rest comes next.
+      if (status[1] != isc_segment) Check(api_, status);
+      text.append(segment, length);
+    }
+    return text;
+  }
+
+ private:
+  const ClientApi& api_;
+  isc_blob_handle handle_ = 0;
+};
+
+// `text` cut to `limit` bytes, less the bytes of a UTF-8 character the cut would split.
+std::string CutAtCharacter(std::string text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  std::size_t lead = end;
+  while (lead > 0 && (static_cast<unsigned char>(text[lead - 1]) & 0xC0) == 0x80) --lead;
+  if (lead > 0) {
+    const auto first = static_cast<unsigned char>(text[lead - 1]);
+    const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    if (end - (lead - 1) < length) end = lead - 1;
+  }
+  text.resize(end);
+  return text;
+}
+
 // Room for each column's value and null flag, as the client will write them.
 void BindColumns(XSQLDA& sqlda, std::vector<std::vector<char>>& values, std::vector<short>& nulls) {
   values.assign(static_cast<std::size_t>(sqlda.sqld), {});
@@ -87,7 +141,7 @@ void BindColumns(XSQLDA& sqlda, std::vector<std::vector<char>>& values, std::vec
     const short type = BaseType(column);
     const bool wholeNumber =
         (type == SQL_SHORT || type == SQL_LONG || type == SQL_INT64) && column.sqlscale == 0;
-    if (type != SQL_TEXT && type != SQL_VARYING && !wholeNumber) {
+    if (type != SQL_TEXT && type != SQL_VARYING && !wholeNumber && !IsTextBlob(column)) {
       throw std::runtime_error(
           "Coluna " + std::string(column.aliasname, static_cast<std::size_t>(column.aliasname_length)) +
           " de um tipo que a consulta não lê (" + std::to_string(type) + ").");
@@ -98,10 +152,15 @@ void BindColumns(XSQLDA& sqlda, std::vector<std::vector<char>>& values, std::vec
   }
 }
 
-Cell ReadCell(const XSQLVAR& column, short null) {
+Cell ReadCell(const XSQLVAR& column, short null, const std::function<std::string(ISC_QUAD)>& readBlob) {
   if ((column.sqltype & 1) && null < 0) return std::monostate{};
   const char* data = column.sqldata;
   switch (BaseType(column)) {
+    case SQL_BLOB: {
+      ISC_QUAD id{};
+      std::memcpy(&id, data, sizeof id);
+      return readBlob(id);
+    }
     case SQL_TEXT: {
       std::string text(data, static_cast<std::size_t>(column.sqllen));
       text.erase(text.find_last_not_of(' ') + 1);
@@ -132,7 +191,8 @@ Cell ReadCell(const XSQLVAR& column, short null) {
 
 }  // namespace
 
-std::vector<Row> ReadOnlyQuery(DatabaseAttachment& attachment, const std::string& sql) {
+std::vector<Row> ReadOnlyQuery(DatabaseAttachment& attachment, const std::string& sql,
+                               std::size_t textBlobLimit) {
   const ClientApi& api = attachment.Api();
   Transaction transaction(attachment);
   Statement statement(attachment);
@@ -151,6 +211,9 @@ std::vector<Row> ReadOnlyQuery(DatabaseAttachment& attachment, const std::string
   BindColumns(*columns.sqlda, values, nulls);
   api.dsqlExecute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
   Check(api, status);
+  const auto readBlob = [&](ISC_QUAD id) {
+    return CutAtCharacter(Blob(attachment, transaction.Handle(), id).Read(textBlobLimit), textBlobLimit);
+  };
   std::vector<Row> rows;
   for (;;) {
     const ISC_STATUS fetched = api.dsqlFetch(status, statement.Handle(), SQLDA_VERSION1, columns.sqlda);
@@ -158,10 +221,21 @@ std::vector<Row> ReadOnlyQuery(DatabaseAttachment& attachment, const std::string
     Check(api, status);
     Row row;
     for (short i = 0; i < columns.sqlda->sqld; ++i)
-      row.push_back(ReadCell(columns.sqlda->sqlvar[i], nulls[i]));
+      row.push_back(ReadCell(columns.sqlda->sqlvar[i], nulls[i], readBlob));
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sql) {
+  const ClientApi& api = attachment.Api();
+  Transaction transaction(attachment);
+  Statement statement(attachment);
+  ISC_STATUS_ARRAY status{};
+  Columns columns(16);
+  api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), static_cast<unsigned short>(sql.size()),
+                  sql.c_str(), SQL_DIALECT_V6, columns.sqlda);
+  return Failed(status) ? StatusText(api, status) : std::string();
 }
 
 std::string CellText(const Cell& cell) {

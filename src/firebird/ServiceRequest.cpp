@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace zelvano::firebird {
 
@@ -83,6 +84,37 @@ ParameterBlock HeaderStatsBlock(const std::string& database) {
   block.Tag(isc_action_svc_db_stats).Text(isc_spb_dbname, database);
   block.Int32(isc_spb_options, isc_spb_sts_hdr_pages);
   return block;
+}
+
+ParameterBlock DisplayUsersBlock() {
+  ParameterBlock block(2);
+  block.Tag(isc_action_svc_display_user);
+  return block;
+}
+
+std::vector<std::string> UserNamesIn(const std::string& answer) {
+  std::vector<std::string> names;
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(answer[at]); };
+  std::size_t at = 0;
+  while (at < answer.size() && byte(at) != isc_info_end) {
+    const unsigned char tag = byte(at++);
+    std::size_t size = 4;  // isc_spb_sec_userid, isc_spb_sec_groupid, isc_spb_sec_admin: a number
+    if (tag == isc_spb_sec_username || tag == isc_spb_sec_firstname || tag == isc_spb_sec_middlename ||
+        tag == isc_spb_sec_lastname || tag == isc_spb_sec_groupname) {
+      if (at + 2 > answer.size())
+        throw std::runtime_error("Lista de usuários do serviço do Firebird incompleta.");
+      size = byte(at) | (static_cast<std::size_t>(byte(at + 1)) << 8);
+      at += 2;
+    } else if (tag != isc_spb_sec_userid && tag != isc_spb_sec_groupid && tag != isc_spb_sec_admin) {
+      throw std::runtime_error("Resposta inesperada do serviço do Firebird na lista de usuários (item " +
+                               std::to_string(tag) + ").");
+    }
+    if (at + size > answer.size())
+      throw std::runtime_error("Lista de usuários do serviço do Firebird incompleta.");
+    if (tag == isc_spb_sec_username) names.push_back(answer.substr(at, size));
+    at += size;
+  }
+  return names;
 }
 
 }  // namespace zelvano::firebird

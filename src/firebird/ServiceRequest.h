@@ -47,5 +47,10 @@ ParameterBlock ShutdownBlock(const std::string& database, std::uint8_t mode);
 ParameterBlock OnlineBlock(const std::string& database);
 // The database's header page as the server reads it from the file (also when it is shut down).
 ParameterBlock HeaderStatsBlock(const std::string& database);
+// Every user of the server's security database (isc_action_svc_display_user).
+ParameterBlock DisplayUsersBlock();
+// The user names in the service's answer to that action (isc_info_svc_get_users, after its
+// item and length), in the order given. Raises on an item it does not know.
+std::vector<std::string> UserNamesIn(const std::string& answer);
 
 }  // namespace zelvano::firebird

@@ -55,6 +55,16 @@ std::string ServiceSession::QueryText(char item) {
   return Query(item, answer);
 }
 
+std::string ServiceSession::QueryAll(char item) {
+  std::vector<char> answer(kAnswerSize);
+  std::string whole;
+  for (;;) {
+    const std::string part = Query(item, answer);
+    if (part.empty()) return whole;
+    whole += part;
+  }
+}
+
 // One query for `item`, whose answer is the item, two length bytes (low first) and the text.
 std::string ServiceSession::Query(char item, std::vector<char>& answer) {
   const char request[] = {item};

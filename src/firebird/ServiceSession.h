@@ -27,6 +27,9 @@ class ServiceSession {
   void ReadLines(const std::function<void(const std::string&)>& onLine);
   // The text the service answers for the information item `item` (isc_info_svc_server_version).
   std::string QueryText(char item);
+  // The started action's answers to `item` (isc_info_svc_get_users), asked again until the
+  // service has no more, put together.
+  std::string QueryAll(char item);
 
  private:
   std::string Query(char item, std::vector<char>& answer);

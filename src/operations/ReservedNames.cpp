@@ -37,8 +37,6 @@ const ObjectKind kKinds[] = {
     {"domínio", "select rdb$field_name from rdb$fields where coalesce(rdb$system_flag, 0) = 0 order by 1"},
 };
 
-constexpr std::size_t kListed = 20;
-
 }  // namespace
 
 std::vector<std::string> ReservedNamesIn(firebird::DatabaseAttachment& attachment) {
@@ -52,15 +50,6 @@ std::vector<std::string> ReservedNamesIn(firebird::DatabaseAttachment& attachmen
     }
   }
   return found;
-}
-
-std::string ReservedNamesQuestion(const std::vector<std::string>& names) {
-  std::string text =
-      "Estes nomes do banco de dados são palavras reservadas no Firebird 3.0: os comandos SQL que os "
-      "usam sem aspas deixam de funcionar depois da migração.\n";
-  for (std::size_t i = 0; i < names.size() && i < kListed; ++i) text += "\n- " + names[i];
-  if (names.size() > kListed) text += "\n... e mais " + std::to_string(names.size() - kListed);
-  return text + "\n\nDeseja continuar o BACKUP assim mesmo?";
 }
 
 }  // namespace zelvano

@@ -13,7 +13,4 @@ namespace zelvano {
 // kind and name. System objects do not count. The queries work on 2.x and 3.0 servers alike.
 std::vector<std::string> ReservedNamesIn(firebird::DatabaseAttachment& attachment);
 
-// The question that lists `names` (the first 20 and how many more) and asks whether to go on.
-std::string ReservedNamesQuestion(const std::vector<std::string>& names);
-
 }  // namespace zelvano

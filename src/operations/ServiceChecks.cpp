@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "download/FileDigest.h"
+#include "operations/BackupFindings.h"
 #include "operations/FreeRoom.h"
 #include "operations/ReservedNames.h"
 #include "operations/RestoredDatabase.h"
@@ -51,15 +52,19 @@ bool RoomAccepted(Console& console, const std::string& folder, const std::string
   return Accepted(console, question);
 }
 
-bool ReservedNamesAccepted(Console& console, firebird::BackupService& backup) {
-  std::vector<std::string> names;
+bool FindingsAccepted(Console& console, firebird::BackupService& backup,
+                      const std::vector<std::string>& users) {
+  BackupFindings findings;
   {
     const auto attachment = backup.AttachDatabase();
-    names = ReservedNamesIn(*attachment);
+    findings.names = ReservedNamesIn(*attachment);
+    findings.sources = ReservedWordsInSources(*attachment);
+    findings.udfs = UdfLibraries(*attachment);
   }
-  if (names.empty()) return true;
-  for (const auto& name : names) console.AppendLine("Nome reservado no Firebird 3.0: " + name);
-  return Accepted(console, ReservedNamesQuestion(names));
+  findings.users = users;
+  if (findings.Empty()) return true;
+  for (const auto& line : FindingLines(findings)) console.AppendLine(line);
+  return Accepted(console, FindingsQuestion(findings));
 }
 
 // The backup file as BACKUP recorded it beside the file, when it did: its size, then its SHA-256.
@@ -92,15 +97,16 @@ std::string LogServerVersion(Console& console, firebird::FirebirdService& servic
   return serverVersion;
 }
 
-bool BackupMayStart(Console& console, firebird::BackupService& backup, const std::string& backupFolder) {
+bool BackupMayStart(Console& console, firebird::BackupService& backup, const std::string& backupFolder,
+                    const std::vector<std::string>& users) {
   if (IsLocalServer(backup) && !RoomAccepted(console, backupFolder, backup.Database, false)) return false;
-  return ReservedNamesAccepted(console, backup);
+  return FindingsAccepted(console, backup, users);
 }
 
 bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
                      const std::string& serverVersion, bool local) {
-  if (const auto recusa = RestoreServerRefusal(serverVersion); !recusa.empty())
-    throw std::runtime_error(recusa);
+  if (const auto refusal = RestoreServerRefusal(serverVersion); !refusal.empty())
+    throw std::runtime_error(refusal);
   if (!local) return true;
   const std::string& target = restore.BackupFiles.front();
   if (!platform::IsFile(target)) {

@@ -6,6 +6,7 @@
 // nothing has changed then.
 
 #include <string>
+#include <vector>
 
 #include "firebird/FirebirdService.h"
 #include "operations/Console.h"
@@ -17,9 +18,11 @@ namespace zelvano {
 std::string LogServerVersion(Console& console, firebird::FirebirdService& service);
 
 // Room in `backupFolder` for the backup and the copy (twice the database file, where both are on
-// this machine), then the database's names that Firebird 3.0 reserves. The attachment that
-// reads the names is closed before this returns.
-bool BackupMayStart(Console& console, firebird::BackupService& backup, const std::string& backupFolder);
+// this machine), then in one question what Firebird 3.0 will not take as it is: names and source
+// words it reserves, UDF declarations, and `users` (the server's accounts other than SYSDBA). The
+// attachment that reads the database is closed before this returns.
+bool BackupMayStart(Console& console, firebird::BackupService& backup, const std::string& backupFolder,
+                    const std::vector<std::string>& users);
 
 // Raises, before anything is restored, for a server older than 3.0 (`serverVersion`), a backup file
 // missing on this machine, a database already at the target, or a backup file whose size or

@@ -11,10 +11,12 @@
 #include <thread>
 
 #include "download/FileDigest.h"
+#include "operations/BackupFindings.h"
 #include "operations/BackupTarget.h"
 #include "operations/ClientLibraryCopy.h"
 #include "operations/OtherAttachments.h"
 #include "operations/PathChecks.h"
+#include "operations/RestoreWarnings.h"
 #include "operations/RestoredDatabase.h"
 #include "operations/ServiceChecks.h"
 #include "operations/StageLine.h"
@@ -90,6 +92,16 @@ void LogCatalog(Console& console, const DatabaseCatalog& catalog) {
 
 const char* const kPartialSuffix = ".parcial";
 
+// The server's users other than SYSDBA; nothing, said in the log, when the server does not list them.
+std::optional<std::vector<std::string>> OldServerUsers(Console& console, firebird::FirebirdService& service) {
+  try {
+    return OtherUsers(service.UserNames());
+  } catch (const std::exception& error) {
+    console.AppendLine(Stage("Usuários do servidor não listados: " + std::string(error.what())));
+    return std::nullopt;
+  }
+}
+
 std::string ShutdownStateName(firebird::ShutdownState state) {
   switch (state) {
     case firebird::ShutdownState::MultiUser:
@@ -161,7 +173,10 @@ void ServiceOperations::RunBackup(TMigracao& migra) {
   }
   const std::string serverVersion = LogServerVersion(console_, backup_);
   if (!OnlineBeforeBackup()) return;
-  if (!BackupMayStart(console_, backup_, migra.Localbackup())) return;
+  backupUsers_ = OldServerUsers(console_, backup_);
+  if (!BackupMayStart(console_, backup_, migra.Localbackup(),
+                      backupUsers_.value_or(std::vector<std::string>{})))
+    return;
   RefuseWhileOthersConnected();
   backup_.ShutDown(firebird::ShutdownMode::SingleUser);
   try {
@@ -295,6 +310,7 @@ void ServiceOperations::KeepBackupFile(const std::string& target, const std::str
   if (sizeError) throw std::runtime_error("O arquivo de backup " + written + " não foi encontrado.");
   record.size = size;
   record.sha256 = FileSha256(written);
+  record.users = backupUsers_;
   std::string error;
   if (!platform::WriteFileWhole(target + ".tabelas", record.Text(), error)) {
     throw std::runtime_error("Não foi possível guardar a contagem de registros do backup.\n" + error);
@@ -360,10 +376,13 @@ void ServiceOperations::RunRestore(TMigracao& migra) {
   if (!RestoreMayStart(console_, restore_, LogServerVersion(console_, restore_), local)) return;
   const bool existedBefore = local && Exists(restore_.Database);
   output_ = {};
+  summary_ = {};
+  std::optional<BackupRecord> record;
   try {
     restore_.Restore();
     CheckRestoredDatabase(restore_, local);
-    const auto record = BackupRecord::Read(target + ".tabelas");
+    summary_.passed.push_back("banco de dados aberto pelo servidor, online, no formato do novo servidor");
+    record = BackupRecord::Read(target + ".tabelas");
     CompareCounts(record, target);
     CompareCatalog(record);
   } catch (const std::exception& failure) {
@@ -379,6 +398,8 @@ void ServiceOperations::RunRestore(TMigracao& migra) {
                              restore_.Database +
                              " não pôde ser removido; remova-o antes do próximo RESTORE:\n" + reason);
   }
+  WarnAfterRestore(record);
+  for (const auto& line : summary_.Lines()) console_.AppendLine(line);
   console_.AppendLine(kDots);
   for (int i = 0; i < 3; ++i) console_.AppendLine("");
   console_.AppendLine(Stage("Restore Concluido"));
@@ -388,6 +409,8 @@ void ServiceOperations::RunRestore(TMigracao& migra) {
 void ServiceOperations::CompareCounts(const std::optional<BackupRecord>& record, const std::string& target) {
   if (!record) {
     console_.AppendLine(Stage("Contagem de registros não conferida: " + target + ".tabelas não encontrado"));
+    summary_.unchecked.push_back("contagem de registros, geradores, índices e usuários (" + target +
+                                 ".tabelas não encontrado)");
     return;
   }
   const TableCounts& doBackup = record->counts;
@@ -395,8 +418,10 @@ void ServiceOperations::CompareCounts(const std::optional<BackupRecord>& record,
   if (differences.empty()) {
     std::int64_t records = 0;
     for (const auto& [table, howMany] : doBackup) records += howMany;
-    console_.AppendLine(Stage("Contagem de registros conferida: " + std::to_string(doBackup.size()) +
-                              " tabelas, " + std::to_string(records) + " registros"));
+    const std::string counted =
+        std::to_string(doBackup.size()) + " tabelas, " + std::to_string(records) + " registros";
+    console_.AppendLine(Stage("Contagem de registros conferida: " + counted));
+    summary_.passed.push_back("contagem de registros (" + counted + ")");
     return;
   }
   for (const auto& difference : differences) console_.AppendLine(difference);
@@ -407,6 +432,7 @@ void ServiceOperations::CompareCounts(const std::optional<BackupRecord>& record,
 void ServiceOperations::CompareCatalog(const std::optional<BackupRecord>& record) {
   if (!record || !record->catalog) {
     console_.AppendLine(Stage("Geradores e índices não conferidos: o registro do BACKUP não os tem"));
+    if (record) summary_.unchecked.push_back("geradores e índices (o registro do BACKUP não os tem)");
     return;
   }
   DatabaseCatalog restored;
@@ -419,11 +445,56 @@ void ServiceOperations::CompareCatalog(const std::optional<BackupRecord>& record
     console_.AppendLine(
         Stage("Geradores e índices conferidos: " + std::to_string(restored.generators.size()) +
               " geradores com os valores do BACKUP, índices ativos como no BACKUP"));
+    summary_.passed.push_back("geradores (" + std::to_string(restored.generators.size()) +
+                              ") e índices ativos como no BACKUP");
     return;
   }
   for (const auto& failure : failures) console_.AppendLine(failure);
   throw std::runtime_error("O banco de dados restaurado não confere com o do BACKUP em " +
                            std::to_string(failures.size()) + " gerador(es) ou índice(s); veja o log.");
+}
+
+void ServiceOperations::Warn(const std::string& warning) {
+  console_.AppendLine("Aviso: " + warning);
+  summary_.warnings.push_back(warning);
+}
+
+// The data is whole by now: what goes wrong here is a warning, never a failure.
+void ServiceOperations::WarnAfterRestore(const std::optional<BackupRecord>& record) {
+  if (record && !record->users) {
+    summary_.unchecked.push_back("usuários do servidor antigo (o registro do BACKUP não os tem)");
+  } else if (record) {
+    try {
+      const auto missing = MissingUserWarnings(*record->users, restore_.UserNames());
+      for (const auto& warning : missing) Warn(warning);
+      if (missing.empty())
+        summary_.passed.push_back("usuários do servidor antigo (" + std::to_string(record->users->size()) +
+                                  ") existem no novo servidor");
+    } catch (const std::exception& error) {
+      summary_.unchecked.push_back("usuários do servidor antigo (" + std::string(error.what()) + ")");
+    }
+  }
+  if (record && record->catalog && !record->catalog->udfs.empty()) {
+    try {
+      std::vector<std::string> udfs;
+      {
+        const auto attachment = restore_.AttachDatabase();
+        udfs = UdfWarnings(*attachment);
+      }
+      for (const auto& warning : udfs) Warn(warning);
+      if (udfs.empty())
+        summary_.passed.push_back("UDFs (" + std::to_string(record->catalog->udfs.size()) +
+                                  ") com as bibliotecas no novo servidor");
+    } catch (const std::exception& error) {
+      summary_.unchecked.push_back("UDFs (" + std::string(error.what()) + ")");
+    }
+  }
+  if (const auto warning = OldClientLoginWarning(restore_); !warning.empty()) {
+    Warn(warning);
+  } else {
+    summary_.passed.push_back("login de um cliente Firebird 2.x (Legacy_Auth, sem criptografia) como " +
+                              restore_.UserName);
+  }
 }
 
 }  // namespace zelvano

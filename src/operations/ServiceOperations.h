@@ -5,10 +5,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "firebird/ClientLibraryLoader.h"
 #include "firebird/FirebirdService.h"
 #include "operations/Console.h"
+#include "operations/RestoreWarnings.h"
 #include "operations/TableCounts.h"
 #include "settings/Migracao.h"
 #include "settings/ProgramSettings.h"
@@ -72,6 +74,10 @@ class ServiceOperations {
   void CompareCounts(const std::optional<BackupRecord>& record, const std::string& target);
   // Generators and indices of the restored database against the record; raises on a difference.
   void CompareCatalog(const std::optional<BackupRecord>& record);
+  // Users recorded at BACKUP missing on the new server, UDF libraries it cannot use, and a 2.x
+  // client's login: warnings only.
+  void WarnAfterRestore(const std::optional<BackupRecord>& record);
+  void Warn(const std::string& warning);
 
   Console& console_;
   ProgramSettings settings_;
@@ -80,6 +86,9 @@ class ServiceOperations {
   firebird::BackupService backup_;
   firebird::RestoreService restore_;
   ServiceOutput output_;
+  // The old server's users other than SYSDBA, as BACKUP found them; nothing when not listed.
+  std::optional<std::vector<std::string>> backupUsers_;
+  RestoreSummary summary_;
 };
 
 }  // namespace zelvano

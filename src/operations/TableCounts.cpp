@@ -109,6 +109,11 @@ std::string BackupRecord::Text() const {
   if (size) text += "# tamanho: " + std::to_string(*size) + "\r\n";
   if (!sha256.empty()) text += "# sha256: " + sha256 + "\r\n";
   if (catalog) text += CatalogText(*catalog);
+  if (users) {
+    text += "# usuarios:";
+    for (std::size_t i = 0; i < users->size(); ++i) text += (i ? "\t" : " ") + (*users)[i];
+    text += "\r\n";
+  }
   for (const auto& [table, records] : counts) text += table + "\t" + std::to_string(records) + "\r\n";
   return text;
 }
@@ -141,6 +146,12 @@ std::optional<BackupRecord> BackupRecord::Read(const std::string& path) {
         if (sha256->size() != 64 || sha256->find_first_not_of("0123456789abcdef") != std::string::npos)
           throw invalid(line);
         record.sha256 = *sha256;
+      }
+      if (line.rfind("# usuarios:", 0) == 0) {
+        const std::string names = line.substr(std::string("# usuarios:").size());
+        record.users.emplace();
+        if (!names.empty() && names != " ") *record.users = Fields(names.substr(names[0] == ' ' ? 1 : 0));
+        continue;
       }
       const auto colon = line.find(": ");
       if (colon != std::string::npos) {

@@ -3,8 +3,8 @@
 // and the record BACKUP keeps beside its backup file for RESTORE: "<backup file>.tabelas", one
 // "table<TAB>records" line per table under "#" lines with the server's version, the date, the
 // backup file's size and SHA-256, and what the database holds besides its records (generators,
-// indices, UDFs, procedures, triggers, views, character set). Those are "#" lines so that a
-// program that does not know them passes over them.
+// indices, UDFs, procedures, triggers, views, character set) and the old server's user names. Those are "#"
+// lines so that a program that does not know them passes over them.
 
 #include <cstdint>
 #include <map>
@@ -39,6 +39,9 @@ struct BackupRecord {
   TableCounts counts;
   // Nothing in a record written before it was kept.
   std::optional<DatabaseCatalog> catalog;
+  // The old server's user accounts other than SYSDBA, names only; nothing when they were not
+  // recorded (an older record, or a server that did not list them).
+  std::optional<std::vector<std::string>> users;
 
   std::string Text() const;
   // The record a file of that form holds; nothing when there is no such file. A line that is

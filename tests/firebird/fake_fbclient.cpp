@@ -3,9 +3,9 @@
 // Attach, start, query and detach all succeed; during a backup or restore each query answers
 // the next line of the file named by ZELVANO_FAKE_FBCLIENT_SCRIPT (read at start) as
 // isc_info_svc_line, then an empty line; other actions answer no line. Databases attach, and
-// every query on them answers no row. The backup action writes a few bytes into each backup file it
-// names; the properties action keeps the shutdown mode it sets, which the header report (the
-// statistics action) gives back.
+// every query on them answers no row (a BLOB opened anyway reads empty). The backup action
+// writes a few bytes into each backup file it names; the properties action keeps the shutdown
+// mode it sets, which the header report (the statistics action) gives back.
 // The server's version is "LI-V3.0.0.0 Firebird 3.0 (fake)", or ZELVANO_FAKE_FBCLIENT_VERSION.
 // When ZELVANO_FAKE_FBCLIENT_ERROR names a file, attaching fails with its bytes as the error text,
 // as a client library writes it (in the system's code page on Windows). When
@@ -239,6 +239,27 @@ ISC_STATUS ISC_EXPORT isc_dsql_fetch(ISC_STATUS* status, isc_stmt_handle*, unsig
 }
 
 ISC_STATUS ISC_EXPORT isc_dsql_free_statement(ISC_STATUS* status, isc_stmt_handle* handle, unsigned short) {
+  *handle = 0;
+  return Succeed(status);
+}
+
+// No query answers a row, so no BLOB is ever opened; these are here because the loader requires them.
+ISC_STATUS ISC_EXPORT isc_open_blob2(ISC_STATUS* status, isc_db_handle*, isc_tr_handle*,
+                                     isc_blob_handle* handle, ISC_QUAD*, ISC_USHORT, const ISC_UCHAR*) {
+  *handle = 1;
+  return Succeed(status);
+}
+
+ISC_STATUS ISC_EXPORT isc_get_segment(ISC_STATUS* status, isc_blob_handle*, unsigned short* length,
+                                      unsigned short, ISC_SCHAR*) {
+  *length = 0;
+  status[0] = isc_arg_gds;
+  status[1] = isc_segstr_eof;
+  status[2] = isc_arg_end;
+  return status[1];
+}
+
+ISC_STATUS ISC_EXPORT isc_close_blob(ISC_STATUS* status, isc_blob_handle* handle) {
   *handle = 0;
   return Succeed(status);
 }

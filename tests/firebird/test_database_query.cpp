@@ -31,7 +31,24 @@ class DatabaseQueryTest : public test::FirebirdTest {
         "create table t (c char(5), v varchar(10), s smallint, i integer, b bigint, n numeric(9, 2), "
         "d date);\n"
         "insert into t values ('AB', 'ação', -7, 70000, 9000000000, 1.5, '2024-01-02');\n"
-        "insert into t values (null, null, null, null, null, null, null);\n");
+        "insert into t values (null, null, null, null, null, null, null);\n"
+        "create table b (k integer, x blob sub_type text character set utf8, y blob sub_type binary);\n"
+        "insert into b values (1, 'ação', null);\n"
+        "insert into b values (2, 'ção-', null);\n"
+        "insert into b values (3, null, null);\n"
+        "commit;\n" +
+            LongText());
+  }
+  // 6 * 2^14 bytes in row 2: several of the client's segments.
+  static std::string LongText() {
+    std::string doubling;
+    for (int i = 0; i < 14; ++i) doubling += "update b set x = x || x where k = 2;\n";
+    return doubling;
+  }
+  static std::string LongValue() {
+    std::string value;
+    for (int i = 0; i < 1 << 14; ++i) value += "ção-";
+    return value;
   }
   DatabaseAttachment Attach() {
     return DatabaseAttachment(loader_.Current(), test::Remote(server_, database_), server_.user,
@@ -56,6 +73,25 @@ TEST_F(DatabaseQueryTest, textAndWholeNumberColumns_readAsTextNumbersAndNulls) {
   EXPECT_EQ(CellInteger(rows[1][3]), 0);
 }
 
+TEST_F(DatabaseQueryTest, textBlobs_readWholeOrCutAtAWholeCharacter) {
+  auto attachment = Attach();
+  const auto rows = ReadOnlyQuery(attachment, "select x from b order by k");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][0], Cell(std::string("ação")));
+  EXPECT_EQ(CellText(rows[1][0]), LongValue());
+  EXPECT_EQ(rows[2][0], Cell(std::monostate{}));
+  // "ção-" is C3 A7 C3 A3 6F 2D.
+  const struct {
+    std::size_t limit;
+    std::string text;
+  } kCuts[] = {{1, ""}, {2, "ç"}, {3, "ç"}, {4, "çã"}, {6, "ção-"}, {7, "ção-"}, {8, "ção-ç"}};
+  for (const auto& cut : kCuts) {
+    const auto cutRows = ReadOnlyQuery(attachment, "select x from b where k = 2", cut.limit);
+    ASSERT_EQ(cutRows.size(), 1u);
+    EXPECT_EQ(CellText(cutRows[0][0]), cut.text) << cut.limit;
+  }
+}
+
 TEST_F(DatabaseQueryTest, manyColumnsAndNoRows) {
   auto attachment = Attach();
   std::string columns;
@@ -69,8 +105,8 @@ TEST_F(DatabaseQueryTest, manyColumnsAndNoRows) {
 
 TEST_F(DatabaseQueryTest, columnOfAnotherType_orBadStatement_orWrite_raises) {
   auto attachment = Attach();
-  for (const char* sql :
-       {"select n from t", "select d from t", "select nada from t", "insert into t (i) values (1)"}) {
+  for (const char* sql : {"select n from t", "select d from t", "select y from b", "select nada from t",
+                          "insert into t (i) values (1)"}) {
     EXPECT_THROW(ReadOnlyQuery(attachment, sql), std::runtime_error) << sql;
   }
   EXPECT_NE(Isql(database_, "select count(*) from t;").find("2"), std::string::npos);

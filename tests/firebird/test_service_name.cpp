@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <ibase.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "firebird/ServiceRequest.h"
 
@@ -63,5 +68,26 @@ const NameCase kCases[] = {
 TEST(ServiceName, followsProtocolPortAndClient) {
   for (const auto& c : kCases) {
     EXPECT_EQ(ServiceName(c.protocol, c.host, c.port, c.client), c.expected) << c.scenario;
+  }
+}
+
+// The user list as the service answers it: each user's clumplets, names with two length bytes,
+// numbers with four; a list cut short or an unknown item raises rather than losing a name.
+TEST(UserNamesIn, namesOfEveryUserInOrder_cutOrUnknownRaises) {
+  const auto text = [](char tag, const std::string& value) {
+    return std::string(1, tag) + static_cast<char>(value.size()) + '\0' + value;
+  };
+  const std::string number = std::string(1, isc_spb_sec_userid) + std::string(4, '\0');
+  const std::string two = text(isc_spb_sec_username, "SYSDBA") + number + text(isc_spb_sec_firstname, "Sql") +
+                          text(isc_spb_sec_username, "JOÃO") + text(isc_spb_sec_lastname, "") +
+                          std::string(1, isc_spb_sec_admin) + std::string(4, '\0');
+  EXPECT_EQ(UserNamesIn(two), (std::vector<std::string>{"SYSDBA", "JOÃO"}));
+  EXPECT_EQ(UserNamesIn(two + static_cast<char>(isc_info_end) + "lixo"),
+            (std::vector<std::string>{"SYSDBA", "JOÃO"}));
+  EXPECT_TRUE(UserNamesIn("").empty());
+  for (const std::string& bad :
+       {two.substr(0, two.size() - 1), text(isc_spb_sec_username, "ANA").substr(0, 2),
+        std::string(1, isc_spb_sec_username), std::string("\x63\x01\x00", 3)}) {
+    EXPECT_THROW(UserNamesIn(bad), std::runtime_error) << bad.size();
   }
 }

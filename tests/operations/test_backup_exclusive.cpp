@@ -92,6 +92,7 @@ TEST_F(ExclusiveBackupTest, writerDuringBackup_everyCommitRefusedAndEveryEarlier
   Isql(Database(), "grant insert on escrita to user ZELVANO_ESCRITOR;\ncommit;\n");
   for (int id = 1; id <= 3; ++id)
     ASSERT_TRUE(Commit(writerAccount, id)) << "commit " << id << " before BACKUP";
+  console_.answer = true;  // the writer's account is one of the findings BACKUP asks about
 
   std::vector<std::string> acknowledgedDuring;
   std::vector<std::string> tried;

@@ -36,6 +36,7 @@ class CatalogRecordTest : public DatabaseMigrationTest {
 
 TEST_F(CatalogRecordTest, backupRecordsTheCatalog_restoreProvesIt) {
   WriteUsualSettings();
+  console_.answer = true;  // the UDF is one of BACKUP's findings
   ASSERT_EQ(Backup(), "");
   const auto record = BackupRecord::Read(Record());
   ASSERT_TRUE(record && record->catalog);
@@ -72,6 +73,7 @@ TEST_F(CatalogRecordTest, recordedGeneratorOrIndexDiffers_restoreFailsNamingIt) 
        "Índice IX_NOME da tabela CLIENTES: ativo no backup, inativo depois do RESTORE"},
   };
   WriteUsualSettings();
+  console_.answer = true;  // the UDF is one of BACKUP's findings
   ASSERT_EQ(Backup(), "");
   const std::string original = FileBytes(Record());
   for (const auto& each : kCases) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "operations/BackupFindings.h"
 #include "operations/FreeRoom.h"
-#include "operations/ReservedNames.h"
 #include "operations/ReservedWords.h"
 #include "operations/ServerVersion.h"
 #include "support/TempFolder.h"
@@ -87,17 +87,27 @@ TEST(ReservedWords, namesAsStoredMatchWithTheirPadding) {
   EXPECT_FALSE(IsReservedSinceFirebird3(""));
 }
 
-TEST(ReservedNames, questionListsTheFirstTwentyAndHowManyMore) {
-  std::vector<std::string> names;
-  for (int i = 1; i <= 23; ++i) names.push_back("coluna T" + std::to_string(i) + ".ROW");
-  const std::string question = ReservedNamesQuestion(names);
+TEST(BackupFindings, questionListsTheFirstTwentyOfEachKindAndHowManyMore) {
+  BackupFindings findings;
+  for (int i = 1; i <= 23; ++i) findings.names.push_back("coluna T" + std::to_string(i) + ".ROW");
+  findings.users = {"JOAO"};
+  const std::string question = FindingsQuestion(findings);
   EXPECT_NE(question.find("\n- coluna T1.ROW\n"), std::string::npos) << question;
   EXPECT_NE(question.find("\n- coluna T20.ROW\n"), std::string::npos) << question;
   EXPECT_EQ(question.find("T21.ROW"), std::string::npos) << question;
   EXPECT_NE(question.find("e mais 3\n"), std::string::npos) << question;
+  // The users' section follows the names' own "more", with its own heading.
+  EXPECT_LT(question.find("e mais 3"), question.find("Usuários do servidor"));
+  EXPECT_NE(question.find("\n- JOAO\n"), std::string::npos) << question;
+  EXPECT_EQ(question.find("UDFs"), std::string::npos) << question;
 
-  names.resize(20);
-  EXPECT_EQ(ReservedNamesQuestion(names).find("e mais"), std::string::npos);
+  findings.names.resize(20);
+  EXPECT_EQ(FindingsQuestion(findings).find("e mais"), std::string::npos);
+}
+
+TEST(BackupFindings, sysdbaIsNoFinding) {
+  EXPECT_EQ(OtherUsers({"SYSDBA", "JOAO", "sysdba2"}), (std::vector<std::string>{"JOAO", "sysdba2"}));
+  EXPECT_TRUE(OtherUsers({"SYSDBA"}).empty());
 }
 
 }  // namespace

@@ -62,7 +62,8 @@ TEST(BackupRecordTest, writtenWholeAndReadBack) {
                       {"P_TOTAL"},
                       {"T_CLIENTES", "T: DOIS PONTOS"},
                       {"V_CLIENTES"},
-                      "WIN1252"}};
+                      "WIN1252"},
+      std::vector<std::string>{"JOAO", "MARIA SILVA"}};
   std::string error;
   ASSERT_TRUE(platform::WriteFileWhole(path, record.Text(), error)) << error;
   EXPECT_EQ(
@@ -73,7 +74,8 @@ TEST(BackupRecordTest, writtenWholeAndReadBack) {
           "\r\n# charset: WIN1252\r\n# gerador: G NEGATIVO\t-3\r\n# gerador: G_CLIENTES\t41\r\n"
           "# indice: IX_NOME\tCLIENTES\tinativo\r\n# indice: RDB$PRIMARY1\tCLIENTES\tativo\r\n"
           "# udf: F_ABS\tib_udf\tIB_UDF_abs\r\n# procedure: P_TOTAL\r\n# trigger: T_CLIENTES\r\n"
-          "# trigger: T: DOIS PONTOS\r\n# view: V_CLIENTES\r\nCLIENTES\t2\r\nCom Espaço\t1\r\nVAZIA\t0\r\n");
+          "# trigger: T: DOIS PONTOS\r\n# view: V_CLIENTES\r\n# usuarios: JOAO\tMARIA SILVA\r\n"
+          "CLIENTES\t2\r\nCom Espaço\t1\r\nVAZIA\t0\r\n");
   EXPECT_FALSE(std::filesystem::exists(path + ".parcial"));
   const auto read = BackupRecord::Read(path);
   ASSERT_TRUE(read);
@@ -83,7 +85,15 @@ TEST(BackupRecordTest, writtenWholeAndReadBack) {
   EXPECT_EQ(read->sha256, record.sha256);
   EXPECT_EQ(read->counts, record.counts);
   EXPECT_EQ(read->catalog, record.catalog);
+  EXPECT_EQ(read->users, record.users);
   EXPECT_EQ(BackupRecord::Read(path + ".outro"), std::nullopt);
+
+  // A server with no user but SYSDBA: recorded as none, not as not recorded.
+  BackupRecord alone = record;
+  alone.users.emplace();
+  ASSERT_TRUE(platform::WriteFileWhole(path, alone.Text(), error)) << error;
+  EXPECT_NE(folder.Read("B.FBK.tabelas").find("\r\n# usuarios:\r\n"), std::string::npos);
+  EXPECT_EQ(BackupRecord::Read(path)->users, std::vector<std::string>{});
 }
 
 // A record written before the size and SHA-256 were kept, or with "#" lines of a later program.
@@ -97,6 +107,7 @@ TEST(BackupRecordTest, olderRecordWithoutSizeAndHash_readWithItsCounts) {
   EXPECT_EQ(read->sha256, "");
   EXPECT_EQ(read->counts, (TableCounts{{"CLIENTES", 2}}));
   EXPECT_EQ(read->catalog, std::nullopt);
+  EXPECT_EQ(read->users, std::nullopt);
 }
 
 TEST(BackupRecordTest, lineNotOfTheForm_raisesNamingIt) {
