@@ -77,11 +77,11 @@ int main(int argc, char** argv) {
   try {
     const auto start = Clock::now();
     if (mode == "backup") {
-      operations.RunBackup(migra);
+      operations.RunBackup(ReadMigracaoSettings(migra));
       std::printf("service_s=%.3f copy_s=%.3f", Seconds(start, console.copyStart),
                   Seconds(console.copyStart, console.copyEnd));
     } else {
-      operations.RunRestore(migra);
+      operations.RunRestore(ReadMigracaoSettings(migra));
       std::printf("service_s=%.3f", Seconds(console.pauseEnd, console.serviceEnd));
     }
     std::printf(" lines=%zu peak_rss_mb=%.1f complete=%d\n", console.log.size(), PeakMemoryKb() / 1024.0,

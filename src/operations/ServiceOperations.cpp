@@ -141,40 +141,33 @@ ServiceOperations::ServiceOperations(Console& console, ProgramSettings settings,
   backup_.Options = {firebird::BackupOption::boNoGarbageCollect};
 }
 
-void ServiceOperations::CarregaVariaveis(TMigracao& migra) {
-  // One reading of the file: one warning box, not five, when it cannot be read.
-  const auto values = migra.ConfigIni("MIGRACAO", {"HOST", "PORTA", "DATABASE", "LOCALBACKUP", "NOMEBACKUP"});
-  migra.SetHost(values[0]);
+void ServiceOperations::CarregaVariaveis(const MigracaoSettings& migracao) {
   const auto protocol =
-      migra.Host() == "LOCALHOST" ? firebird::TIBProtocol::ipLocal : firebird::TIBProtocol::ipTCPIP;
+      migracao.Host == "LOCALHOST" ? firebird::TIBProtocol::ipLocal : firebird::TIBProtocol::ipTCPIP;
   backup_.Protocol = protocol;
   restore_.Protocol = protocol;
-  migra.SetPorta(values[1]);
-  migra.SetDataBase(values[2]);
-  migra.SetLocalbackup(values[3]);
-  migra.SetNomeBackup(values[4]);
 }
 
-void ServiceOperations::RunBackup(TMigracao& migra) {
-  CarregaVariaveis(migra);
-  const std::string target = migra.Localbackup() + platform::PathSeparator() + migra.NomeBackup();
-  const std::string databaseCopy = migra.Localbackup() + platform::PathSeparator() + "BDZARNEK.FDB";
-  backup_.Host = migra.Host();
-  backup_.Port = StrToInt(migra.Porta());
-  backup_.Database = migra.DataBase();
+void ServiceOperations::RunBackup(const MigracaoSettings& migracao) {
+  CarregaVariaveis(migracao);
+  const std::string target = migracao.Localbackup + platform::PathSeparator() + migracao.NomeBackup;
+  const std::string databaseCopy = migracao.Localbackup + platform::PathSeparator() + "BDZARNEK.FDB";
+  backup_.Host = migracao.Host;
+  backup_.Port = StrToInt(migracao.Porta);
+  backup_.Database = migracao.DataBase;
   std::string folderError;
-  if (!FolderExists(migra.Localbackup()) && !platform::CreateBackupFolder(migra.Localbackup(), folderError))
+  if (!FolderExists(migracao.Localbackup) && !platform::CreateBackupFolder(migracao.Localbackup, folderError))
     throw std::runtime_error(folderError);
   // The service writes under a temporary name: a backup that fails half-way leaves an earlier
   // backup file as it was.
   backup_.BackupFiles = {target + kPartialSuffix};
-  if (const auto refusal = BackupTargetRefusal(target, databaseCopy, migra.DataBase()); !refusal.empty()) {
+  if (const auto refusal = BackupTargetRefusal(target, databaseCopy, migracao.DataBase); !refusal.empty()) {
     throw std::runtime_error(refusal);
   }
   const std::string serverVersion = LogServerVersion(console_, backup_);
   if (!OnlineBeforeBackup()) return;
   backupUsers_ = OldServerUsers(console_, backup_);
-  if (!BackupMayStart(console_, backup_, migra.Localbackup(),
+  if (!BackupMayStart(console_, backup_, migracao.Localbackup,
                       backupUsers_.value_or(std::vector<std::string>{})))
     return;
   RefuseWhileOthersConnected();
@@ -304,13 +297,13 @@ void ServiceOperations::BackupWhileShutDown(const std::string& target, const std
 // it, and RESTORE refuses rather than trusting it.
 void ServiceOperations::KeepBackupFile(const std::string& target, const std::string& serverVersion) {
   const std::string written = target + kPartialSuffix;
-  BackupRecord record{serverVersion, Now(), std::nullopt, {}, output_.counts.Counts(), output_.catalog};
+  BackupRecord record{serverVersion,           Now(),           std::nullopt, {},
+                      output_.counts.Counts(), output_.catalog, backupUsers_};
   std::error_code sizeError;
   const auto size = std::filesystem::file_size(platform::ToPath(written), sizeError);
   if (sizeError) throw std::runtime_error("O arquivo de backup " + written + " não foi encontrado.");
   record.size = size;
   record.sha256 = FileSha256(written);
-  record.users = backupUsers_;
   std::string error;
   if (!platform::WriteFileWhole(target + ".tabelas", record.Text(), error)) {
     throw std::runtime_error("Não foi possível guardar a contagem de registros do backup.\n" + error);
@@ -355,7 +348,7 @@ void ServiceOperations::CopyDatabase(const std::string& databaseCopy) {
   }
 }
 
-void ServiceOperations::RunRestore(TMigracao& migra) {
+void ServiceOperations::RunRestore(const MigracaoSettings& migracao) {
   console_.ClearLog();
   const std::string source =
       settings_.firebird3Client.empty() ? platform::DefaultFbClient3() : settings_.firebird3Client;
@@ -366,11 +359,11 @@ void ServiceOperations::RunRestore(TMigracao& migra) {
     console_.AppendLine("... ERRO NA COPIA DO ARQUIVO " + shown + "...........");
   }
   console_.Pause(3000);
-  CarregaVariaveis(migra);
-  const std::string target = migra.Localbackup() + platform::PathSeparator() + migra.NomeBackup();
-  restore_.Host = migra.Host();
-  restore_.Port = StrToInt(migra.Porta());
-  restore_.Database = migra.DataBase();
+  CarregaVariaveis(migracao);
+  const std::string target = migracao.Localbackup + platform::PathSeparator() + migracao.NomeBackup;
+  restore_.Host = migracao.Host;
+  restore_.Port = StrToInt(migracao.Porta);
+  restore_.Database = migracao.DataBase;
   restore_.BackupFiles = {target};
   const bool local = IsLocalServer(restore_);
   if (!RestoreMayStart(console_, restore_, LogServerVersion(console_, restore_), local)) return;

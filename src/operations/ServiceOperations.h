@@ -1,6 +1,6 @@
 #pragma once
-// BACKUP and RESTORE: the two operations that run a Firebird service, and CarregaVariaveis,
-// with which both begin.
+// BACKUP and RESTORE: the two operations that run a Firebird service, on the five settings read
+// when the button was pressed.
 
 #include <optional>
 #include <stdexcept>
@@ -12,7 +12,7 @@
 #include "operations/Console.h"
 #include "operations/RestoreWarnings.h"
 #include "operations/TableCounts.h"
-#include "settings/Migracao.h"
+#include "settings/MigracaoSettings.h"
 #include "settings/ProgramSettings.h"
 
 namespace zelvano {
@@ -21,20 +21,21 @@ class ServiceOperations {
  public:
   ServiceOperations(Console& console, ProgramSettings settings, std::string programFolder);
 
-  // Reads the five settings afresh from migracao.ini into `migra` and chooses the protocol.
-  void CarregaVariaveis(TMigracao& migra);
+  // Chooses the protocol of both services from the settings' HOST: the local protocol for
+  // "LOCALHOST" exactly, TCP/IP for any other spelling.
+  void CarregaVariaveis(const MigracaoSettings& migracao);
   // The whole of a BACKUP click; throws on failure (the window shows the error box). Before the
   // service: the server's version, a shutdown left by an interrupted BACKUP, room and reserved
   // names, where the operator may stop. The database is backed up alone: refused while anyone
   // else is connected, shut down from the backup to its deletion (closed to everyone, read back,
   // before the copy and the deletion), and back online after any failure. The backup file takes
   // its name, with its record beside it, only once the service ended well.
-  void RunBackup(TMigracao& migra);
+  void RunBackup(const MigracaoSettings& migracao);
   // The whole of a RESTORE click; throws on failure. Refused before the service for a server
   // older than 3.0, a missing backup file or a database already at the target. Complete only
   // when the restored database is whole and its records per table are the backup's; a database
   // it made and could not complete is removed.
-  void RunRestore(TMigracao& migra);
+  void RunRestore(const MigracaoSettings& migracao);
 
   // The two service components, with the settings of their last call.
   const firebird::BackupService& Backup() const { return backup_; }

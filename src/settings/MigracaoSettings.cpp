@@ -1,5 +1,7 @@
 #include "settings/MigracaoSettings.h"
 
+#include <vector>
+
 #include "platform/Platform.h"
 #include "text/Text.h"
 
@@ -16,6 +18,18 @@ std::string* MigracaoSettings::Find(std::string_view key) {
 bool HeldInUpperCase(std::string_view key) {
   return text::EqualsIgnoringAsciiCase(key, "HOST") || text::EqualsIgnoringAsciiCase(key, "PORTA") ||
          platform::FileNamesIgnoreCase();
+}
+
+MigracaoSettings ReadMigracaoSettings(TMigracao& migra) {
+  const auto values =
+      migra.ConfigIni(kMigracaoSection, std::vector<std::string>(kMigracaoKeys.begin(), kMigracaoKeys.end()));
+  const MigracaoSettings settings{values[0], values[1], values[2], values[3], values[4]};
+  migra.SetHost(settings.Host);
+  migra.SetPorta(settings.Porta);
+  migra.SetDataBase(settings.DataBase);
+  migra.SetLocalbackup(settings.Localbackup);
+  migra.SetNomeBackup(settings.NomeBackup);
+  return settings;
 }
 
 MigracaoSettings LocalServerSettings(TMigracao& migra) {

@@ -31,6 +31,11 @@ inline constexpr std::array<const char*, 5> kMigracaoKeys = {"HOST", "PORTA", "D
 // paths only where file names ignore case, since elsewhere it would name another file.
 bool HeldInUpperCase(std::string_view key);
 
+// "CarregaVariaveis": the five settings read afresh from migracao.ini in one reading (a file that
+// cannot be read shows one warning, not five), kept in the properties of `migra` and returned as
+// one value, which an operation then receives instead of reading `migra` from its own thread.
+MigracaoSettings ReadMigracaoSettings(TMigracao& migra);
+
 // "Carrega Config Local": the values for a server on this machine, with the database path of
 // config.ini. Stores nothing.
 MigracaoSettings LocalServerSettings(TMigracao& migra);

@@ -9,6 +9,7 @@
 #include "operations/ServiceOperations.h"
 #include "platform/Platform.h"
 #include "settings/Migracao.h"
+#include "settings/MigracaoSettings.h"
 #include "terminal/AvisoTerminal.h"
 #include "terminal/LoggedRun.h"
 #include "terminal/TerminalConsole.h"
@@ -57,10 +58,10 @@ void Run(Operation operation, Console& console, const ProgramSettings& settings,
          const std::string& programFolder, TMigracao& migra) {
   switch (operation) {
     case Operation::Backup:
-      ServiceOperations(console, settings, programFolder).RunBackup(migra);
+      ServiceOperations(console, settings, programFolder).RunBackup(ReadMigracaoSettings(migra));
       break;
     case Operation::Restore:
-      ServiceOperations(console, settings, programFolder).RunRestore(migra);
+      ServiceOperations(console, settings, programFolder).RunRestore(ReadMigracaoSettings(migra));
       break;
     case Operation::Instalar:
     case Operation::Verificar:

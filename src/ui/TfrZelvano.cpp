@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/Platform.h"
+#include "settings/MigracaoSettings.h"
 #include "settings/ProgramSettings.h"
 #include "settings/TextEncoding.h"
 #include "ui/TfrConfig.h"
@@ -68,7 +69,11 @@ void TfrZelvano::MostrarMigracao() {
   mmConfig->setPlainText(text);
 }
 
-void TfrZelvano::CarregaVariaveis() { services_.CarregaVariaveis(MigraCriado()); }
+MigracaoSettings TfrZelvano::CarregaVariaveis() {
+  const MigracaoSettings migracao = ReadMigracaoSettings(MigraCriado());
+  services_.CarregaVariaveis(migracao);
+  return migracao;
+}
 
 bool TfrZelvano::IsWindows64() { return platform::IsWindows64(); }
 
@@ -138,8 +143,11 @@ void TfrZelvano::btnConfiguracaoClick() {
 }
 
 // The operations end by marking themselves complete through the console.
+// BACKUP and RESTORE read their settings here, on the window's thread, and take them by value.
 void TfrZelvano::btnBackupClick() {
-  RunOperation(Caption(Operation::Backup), [this] { services_.RunBackup(MigraCriado()); });
+  if (Busy()) return;
+  RunOperation(Caption(Operation::Backup),
+               [this, migracao = CarregaVariaveis()] { services_.RunBackup(migracao); });
 }
 void TfrZelvano::btnInstalarClick() {
   RunOperation(
@@ -147,7 +155,9 @@ void TfrZelvano::btnInstalarClick() {
       [this] { downloads_.CancelDownload(); });
 }
 void TfrZelvano::btnRestoreClick() {
-  RunOperation(Caption(Operation::Restore), [this] { services_.RunRestore(MigraCriado()); });
+  if (Busy()) return;
+  RunOperation(Caption(Operation::Restore),
+               [this, migracao = CarregaVariaveis()] { services_.RunRestore(migracao); });
 }
 void TfrZelvano::btnVerificarClick() {
   RunOperation(

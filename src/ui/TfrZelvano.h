@@ -22,6 +22,7 @@
 #include "operations/LoggingConsole.h"
 #include "operations/MigrationLog.h"
 #include "operations/ServiceOperations.h"
+#include "settings/MigracaoSettings.h"
 #include "settings/ProgramSettings.h"
 #include "ui/OperationRunner.h"
 #include "ui/WindowCallQueue.h"
@@ -37,7 +38,7 @@ class TfrZelvano : public QWidget, public Console {
 
   // Reloads the configuration view from "migracao.ini" in the current directory.
   void MostrarMigracao();
-  void CarregaVariaveis();
+  MigracaoSettings CarregaVariaveis();
   bool IsWindows64();
 
   // Runs one event handler on the window's thread: one at a time (a handler started while

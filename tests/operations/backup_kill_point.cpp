@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
   StoppingConsole console(argv[2]);
   try {
     TMigracao migra(std::make_unique<PrintedAviso>(), argv[1]);
-    ServiceOperations(console, settings, argv[1]).RunBackup(migra);
+    ServiceOperations(console, settings, argv[1]).RunBackup(ReadMigracaoSettings(migra));
   } catch (const std::exception& error) {
     std::cout << "ERRO: " << error.what() << std::endl;
     return 1;

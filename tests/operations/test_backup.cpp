@@ -64,7 +64,7 @@ TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
   SnapshotConsole console(Database(), DatabaseCopy());
   ServiceOperations operations(console, programa_, program_.WithSeparator());
 
-  operations.RunBackup(*migra_);
+  operations.RunBackup(ReadMigracaoSettings(*migra_));
 
   // The backup folder was made for the server, closed to everyone else.
   struct stat folder {};
@@ -106,7 +106,7 @@ TEST_F(BackupTest, hostSpelling_choosesProtocolOfBothServices) {
                {"SERVIDOR", firebird::TIBProtocol::ipTCPIP}};
   for (const auto& c : cases) {
     WriteUsualSettings(c.host);
-    operations_->CarregaVariaveis(*migra_);
+    operations_->CarregaVariaveis(ReadMigracaoSettings(*migra_));
     EXPECT_EQ(operations_->Backup().Protocol, c.protocol) << c.host;
     EXPECT_EQ(operations_->Restore().Protocol, c.protocol) << c.host;
     EXPECT_EQ(migra_->Host(), c.host);
@@ -115,7 +115,12 @@ TEST_F(BackupTest, hostSpelling_choosesProtocolOfBothServices) {
 
 TEST_F(BackupTest, carregaVariaveis_readsTheFiveSettings) {
   WriteSettings("SERVIDOR", "3051", "/d/b.fdb", "/k", "b.fbk");
-  operations_->CarregaVariaveis(*migra_);
+  const MigracaoSettings read = ReadMigracaoSettings(*migra_);
+  EXPECT_EQ(read.Host, "SERVIDOR");
+  EXPECT_EQ(read.Porta, "3051");
+  EXPECT_EQ(read.DataBase, "/d/b.fdb");
+  EXPECT_EQ(read.Localbackup, "/k");
+  EXPECT_EQ(read.NomeBackup, "b.fbk");
   EXPECT_EQ(migra_->Porta(), "3051");
   EXPECT_EQ(migra_->DataBase(), "/d/b.fdb");
   EXPECT_EQ(migra_->Localbackup(), "/k");
@@ -205,7 +210,8 @@ TEST_F(BackupTest, settingsFileThatIsAFolder_oneWarningThenConversionError) {
   auto aviso = std::make_unique<RecordingAviso>();
   aviso->shown = &warnings;
   TMigracao migra(std::move(aviso), program_.WithSeparator());
-  EXPECT_EQ(RaisedError([&] { operations_->RunBackup(migra); }), "'' is not a valid integer value");
+  EXPECT_EQ(RaisedError([&] { operations_->RunBackup(ReadMigracaoSettings(migra)); }),
+            "'' is not a valid integer value");
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0],
             "Erro na função [ConfigINI]:  Não foi possível ler " + program_.WithSeparator() + "migracao.ini");

@@ -50,9 +50,9 @@ TEST_F(MigrationTest, backupThenRestore_databaseHoldsTheSameMetadataAndData) {
   ASSERT_NE(before.find("JOÃO DA CONCEIÇÃO"), std::string::npos) << before;
   WriteUsualSettings("LOCALHOST");
 
-  operations_->RunBackup(*migra_);
+  operations_->RunBackup(ReadMigracaoSettings(*migra_));
   ASSERT_FALSE(Exists(Database()));
-  operations_->RunRestore(*migra_);
+  operations_->RunRestore(ReadMigracaoSettings(*migra_));
 
   EXPECT_EQ(Isql(Database(), kContents), before);
   EXPECT_EQ(console_.completed, (std::set<Operation>{Operation::Backup, Operation::Restore}));

@@ -23,8 +23,8 @@ void OperationsFixture::Restart() {
   operations_ = std::make_unique<ServiceOperations>(console_, programa_, program_.WithSeparator());
 }
 
-std::string OperationsFixture::RunOperation(void (ServiceOperations::*operation)(TMigracao&)) {
-  return RaisedError([&] { (operations_.get()->*operation)(*migra_); });
+std::string OperationsFixture::RunOperation(void (ServiceOperations::*operation)(const MigracaoSettings&)) {
+  return RaisedError([&] { (operations_.get()->*operation)(ReadMigracaoSettings(*migra_)); });
 }
 
 bool OperationsFixture::Logged(const std::string& line) const {

@@ -19,7 +19,7 @@ class OperationsFixture {
   void Restart();
 
   // Runs `operation`; returns the error box's text, empty when it ended normally.
-  std::string RunOperation(void (ServiceOperations::*operation)(TMigracao&));
+  std::string RunOperation(void (ServiceOperations::*operation)(const MigracaoSettings&));
   std::string Backup() { return RunOperation(&ServiceOperations::RunBackup); }
   std::string Restore() { return RunOperation(&ServiceOperations::RunRestore); }
 

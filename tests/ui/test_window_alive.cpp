@@ -364,7 +364,7 @@ class TestWindowAlive : public test::WindowTest {
     QVERIFY(boxes_->boxes.size() >= 2);
     for (std::size_t i = 0; i + 1 < boxes_->boxes.size(); ++i) {
       QCOMPARE(boxes_->boxes[i].title, QStringLiteral("Atenção"));
-      QVERIFY(boxes_->boxes[i].text.contains(QStringLiteral("Unable to read")));
+      QVERIFY(boxes_->boxes[i].text.contains(QStringLiteral("Não foi possível ler")));
     }
     const test::RecordedBox& error = boxes_->boxes.back();
     QCOMPARE(error.icon, QMessageBox::Critical);
