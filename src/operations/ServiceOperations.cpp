@@ -279,6 +279,7 @@ void ServiceOperations::BackupWhileShutDown(const std::string& target, const std
   backup_.ShutDown(firebird::ShutdownMode::Full);
   ConfirmClosedToEveryone("da cópia", "Nada foi copiado nem apagado.");
   KeepBackupFile(target, serverVersion);
+  WaitForFileRelease("Nada foi copiado nem apagado.");
   CopyDatabase(databaseCopy);
   console_.AppendLine(Stage("Arquivo copiado com sucesso"));
   BringCopyOnline(databaseCopy);
@@ -286,11 +287,23 @@ void ServiceOperations::BackupWhileShutDown(const std::string& target, const std
   for (int i = 0; i < 3; ++i) console_.AppendLine("");
   console_.AppendLine(Stage("Deletando banco de dados"));
   ConfirmClosedToEveryone("da exclusão", "O banco de dados não foi apagado.");
+  WaitForFileRelease("O banco de dados não foi apagado.");
   if (const auto reason = RemoveFileError(backup_.Database); !reason.empty()) {
     console_.AppendLine(Stage("Erro ao deletar banco de dados"));
     throw std::runtime_error("Não foi possível deletar o banco de dados " + backup_.Database + ": " + reason);
   }
   console_.AppendLine(Stage("Arquivo deletado com sucesso"));
+}
+
+void ServiceOperations::WaitForFileRelease(const std::string& unchanged) {
+  constexpr int kReleaseWaitMs = 30000;
+  bool waited = false;
+  std::string reason;
+  if (!platform::WaitUntilFileReleased(backup_.Database, kReleaseWaitMs, waited, reason)) {
+    throw std::runtime_error("O servidor ainda mantém aberto o arquivo " + backup_.Database + " (" + reason +
+                             "), 30 s depois de fechar o banco de dados a todos. " + unchanged);
+  }
+  if (waited) console_.AppendLine(Stage("Aguardado o servidor liberar o arquivo do banco de dados"));
 }
 
 // The record goes first: should the rename not follow, the earlier backup file no longer matches

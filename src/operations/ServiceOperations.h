@@ -63,6 +63,10 @@ class ServiceOperations {
   // Raises NotShutDown unless the header says closed to everyone; `before` and `unchanged` say
   // which step it stops and what that leaves as it was.
   void ConfirmClosedToEveryone(const std::string& before, const std::string& unchanged);
+  // Waits, bounded, until the server lets go of the database's file (a 2.x server on Windows may
+  // hold it a moment after the shutdown), saying so in the log; raises with `unchanged` when it
+  // does not.
+  void WaitForFileRelease(const std::string& unchanged);
   // Empty when the database is online again; otherwise why not, after trying for a while.
   std::string BringBackOnline();
   // The steps of BACKUP from the shutdown on; the database is brought back online when they fail.

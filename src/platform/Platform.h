@@ -63,6 +63,14 @@ std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::s
 // about to replace another survives a power cut whole. False when that fails (errno is set).
 bool SyncToDisk(std::FILE* file);
 
+// Waits up to `milliseconds` until no other program holds the file at `path` open against its
+// copy and deletion. Windows enforces the sharing a server opened a database with, so a server
+// may hold it a moment after the database was shut down; elsewhere nothing holds a file so, and
+// it returns at once. `waited` tells whether it had to wait; false when the file was still held at
+// the end, with the system's reason in `error`. A file that cannot be opened for another reason
+// counts as free: the copy or the deletion then says why.
+bool WaitUntilFileReleased(const std::string& path, int milliseconds, bool& waited, std::string& error);
+
 // Creates one folder level that a local database server running under its own account can
 // write into. False when the folder could not be created (also when it is there already).
 bool CreateBackupFolder(const std::string& path, std::string& error);

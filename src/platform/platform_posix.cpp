@@ -163,6 +163,11 @@ bool HasGraphicalDisplay() {
 
 bool CommandsRunInConsoleProgram() { return false; }
 
+bool WaitUntilFileReleased(const std::string&, int, bool& waited, std::string&) {
+  waited = false;
+  return true;
+}
+
 std::vector<std::string> CommandLineArguments(int argc, char* argv[]) {
   return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
 }

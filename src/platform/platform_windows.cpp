@@ -302,6 +302,28 @@ std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::s
 
 bool SyncToDisk(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
 
+bool WaitUntilFileReleased(const std::string& path, int milliseconds, bool& waited, std::string& error) {
+  waited = false;
+  const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  for (;;) {
+    // Shared with nobody: it opens only once no one else has the file open.
+    const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      return true;
+    }
+    const DWORD code = GetLastError();
+    if (code != ERROR_SHARING_VIOLATION && code != ERROR_LOCK_VIOLATION) return true;
+    if (GetTickCount64() >= until) {
+      error = ErrorText(code);
+      return false;
+    }
+    waited = true;
+    Sleep(200);
+  }
+}
+
 bool CreateBackupFolder(const std::string& path, std::string& error) {
   if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;
   error = "Não foi possível criar a pasta " + path + ": " + ErrorText(GetLastError());

@@ -15,7 +15,6 @@ TMigracao* Migra = nullptr;
 namespace {
 constexpr int kMargem = 10;
 constexpr int kAlturaGravar = 42;
-const char* const kSecao = "MIGRACAO";
 
 std::string Texto(const QLineEdit* edit) { return edit->text().toStdString(); }
 QString Texto(const std::string& utf8) { return QString::fromStdString(utf8); }
@@ -88,11 +87,11 @@ LabeledEdit* TfrConfig::CriaEdit(const char* nome, const QString& legenda, const
 }
 
 void TfrConfig::CarregaDados() {
-  edtHost->setText(Texto(Migra->ConfigIni(kSecao, "HOST")));
-  edtPorta->setText(Texto(Migra->ConfigIni(kSecao, "PORTA")));
-  edtDataBase->setText(Texto(Migra->ConfigIni(kSecao, "DATABASE")));
-  edtLocalBackup->setText(Texto(Migra->ConfigIni(kSecao, "LOCALBACKUP")));
-  edtNomeBackup->setText(Texto(Migra->ConfigIni(kSecao, "NOMEBACKUP")));
+  edtHost->setText(Texto(Migra->ConfigIni(kMigracaoSection, "HOST")));
+  edtPorta->setText(Texto(Migra->ConfigIni(kMigracaoSection, "PORTA")));
+  edtDataBase->setText(Texto(Migra->ConfigIni(kMigracaoSection, "DATABASE")));
+  edtLocalBackup->setText(Texto(Migra->ConfigIni(kMigracaoSection, "LOCALBACKUP")));
+  edtNomeBackup->setText(Texto(Migra->ConfigIni(kMigracaoSection, "NOMEBACKUP")));
 }
 
 void TfrConfig::LerHostLocal() {

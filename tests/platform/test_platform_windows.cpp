@@ -202,5 +202,24 @@ TEST(ImportedLibrariesTest, namesTheLibrariesInTheImportTable) {
   EXPECT_TRUE(platform::ImportedLibraries(folder.WithSeparator() + "inexistente.dll").empty());
 }
 
+// A database server that still holds the file (here this test, sharing it with nobody): the wait
+// ends at its bound, says so and why; once the file is let go, it is free at once.
+TEST(FileReleaseTest, fileHeldByAnotherHandle_waitEndsAtItsBoundThenFreeOnceClosed) {
+  test::TempFolder folder;
+  const std::string path = folder.Write("ZARNEK.FDB", "banco");
+  const HANDLE held = CreateFileW(platform::ToPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  bool waited = false;
+  std::string error;
+  EXPECT_FALSE(platform::WaitUntilFileReleased(path, 300, waited, error));
+  EXPECT_TRUE(waited);
+  EXPECT_FALSE(error.empty());
+  CloseHandle(held);
+  error.clear();
+  EXPECT_TRUE(platform::WaitUntilFileReleased(path, 300, waited, error)) << error;
+  EXPECT_FALSE(waited);
+}
+
 }  // namespace
 }  // namespace zelvano
