@@ -102,9 +102,22 @@ TEST(WholeFileTest, copyWhoseProgressThrows_leavesNoTemporaryFileOpenOrOnDisk) {
   };
   const int openBefore = openFiles();
   std::string error;
-  EXPECT_THROW(platform::CopyFileWhole(
-                   source, target, [](std::int64_t) { throw std::runtime_error("cancelada"); }, error),
-               std::runtime_error);
+  bool told = false;
+  bool raised = false;
+  try {
+    platform::CopyFileWhole(
+        source, target,
+        [&told](std::int64_t) {
+          told = true;
+          throw std::runtime_error("cancelada");
+        },
+        error);
+  } catch (const std::runtime_error&) {
+    raised = true;
+  }
+  // Wine's copy reports no progress at all; Windows' own does.
+  if (!told) GTEST_SKIP() << "the system's copy reported no progress";
+  EXPECT_TRUE(raised);
   EXPECT_FALSE(std::filesystem::exists(platform::ToPath(target + ".parcial")));
   EXPECT_FALSE(std::filesystem::exists(platform::ToPath(target)));
   // Where the system lists the process's open files (Linux).
