@@ -242,15 +242,15 @@ std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sq
   return Failed(status) ? StatusText(api, status) : std::string();
 }
 
-std::string RolledBackRefusal(DatabaseAttachment& attachment, const std::string& sql) {
+std::string RolledBackRefusal(DatabaseAttachment& attachment, const std::string& sql, int dialect) {
   const ClientApi& api = attachment.Api();
   Transaction transaction(attachment, true);
   Statement statement(attachment);
   ISC_STATUS_ARRAY status{};
   // A length of 0 reads up to the terminating zero: a source longer than the length field holds.
   const auto length = static_cast<unsigned short>(sql.size() > 0xFFFF ? 0 : sql.size());
-  api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), length, sql.c_str(), SQL_DIALECT_V6,
-                  nullptr);
+  api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), length, sql.c_str(),
+                  static_cast<unsigned short>(dialect), nullptr);
   if (!Failed(status))
     api.dsqlExecute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
   return Failed(status) ? StatusText(api, status) : std::string();

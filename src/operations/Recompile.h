@@ -4,6 +4,7 @@
 // rolled back, so nothing changes. The restore itself loads the compiled form and never the
 // source, so a source the new server refuses goes unnoticed until someone alters the object.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace zelvano {
 
 struct RecompileResult {
   int checked = 0;                    // objects whose source the server was given
-  std::vector<std::string> skipped;   // "trigger T", without a source kept in the database
+  std::vector<std::string> skipped;   // "procedure P", without a source kept in the database
   std::vector<std::string> warnings;  // one per object refused, with the server's refusal
 };
 
@@ -22,7 +23,12 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment);
 // The summary's line: how many were given to the server, how many it refused, which had no source.
 std::string RecompilePassed(const RecompileResult& result);
 
-// `name` as a quoted identifier.
-std::string Quoted(const std::string& name);
+// Each procedure's parameters as ALTER PROCEDURE takes them: "(A INTEGER, ...) RETURNS (...)",
+// rebuilt from RDB$PROCEDURE_PARAMETERS and their fields. Packaged procedures are the package's.
+std::map<std::string, std::string> ProcedureHeaders(firebird::DatabaseAttachment& attachment,
+                                                    int dialect = 3);
+
+// `name` as a quoted identifier; as it is in dialect 1, which takes "..." as a string.
+std::string Quoted(const std::string& name, int dialect = 3);
 
 }  // namespace zelvano
