@@ -50,14 +50,13 @@ std::string BuiltInType(const firebird::Row& row, std::size_t at) {
   const std::int64_t scale = number(4);
   const std::string charset = firebird::CellText(row[at + 7]);
   const std::string collation = firebird::CellText(row[at + 8]);
-  std::string text;
   if ((type == 7 || type == 8 || type == 16 || type == 27) && (scale < 0 || subType > 0)) {
     const std::int64_t precision = number(3) > 0 ? number(3) : type == 7 ? 4 : type == 8 ? 9 : 18;
-    text = std::string(subType == 2 ? "DECIMAL(" : "NUMERIC(") + std::to_string(precision) + ", " +
+    return std::string(subType == 2 ? "DECIMAL(" : "NUMERIC(") + std::to_string(precision) + ", " +
            std::to_string(-scale) + ")";
-    return text;
   }
   const std::int64_t characters = number(5) > 0 ? number(5) : number(2);
+  std::string text;
   switch (type) {
     case 7:
       return "SMALLINT";
