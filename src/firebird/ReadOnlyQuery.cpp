@@ -16,15 +16,19 @@ namespace {
 struct TransactionBlock {
   isc_db_handle* database;
   int tpbLength;
-  const char* kReadOnlyTransaction;
+  const char* parameters;
 };
 
 class Transaction {
  public:
-  explicit Transaction(DatabaseAttachment& attachment) : api_(attachment.Api()) {
+  // Read-only unless `writes`; a transaction that writes is still rolled back at the end.
+  explicit Transaction(DatabaseAttachment& attachment, bool writes = false) : api_(attachment.Api()) {
     static const char kReadOnlyTransaction[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                                 isc_tpb_rec_version, isc_tpb_nowait};
-    TransactionBlock block{&attachment.Handle().value, sizeof kReadOnlyTransaction, kReadOnlyTransaction};
+    static const char kWritingTransaction[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
+                                               isc_tpb_rec_version, isc_tpb_nowait};
+    TransactionBlock block{&attachment.Handle().value, sizeof kReadOnlyTransaction,
+                           writes ? kWritingTransaction : kReadOnlyTransaction};
     ISC_STATUS_ARRAY status{};
     api_.startMultiple(status, &handle_, 1, &block);
     Check(api_, status);
@@ -235,6 +239,20 @@ std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sq
   Columns columns(16);
   api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), static_cast<unsigned short>(sql.size()),
                   sql.c_str(), SQL_DIALECT_V6, columns.sqlda);
+  return Failed(status) ? StatusText(api, status) : std::string();
+}
+
+std::string RolledBackRefusal(DatabaseAttachment& attachment, const std::string& sql, int dialect) {
+  const ClientApi& api = attachment.Api();
+  Transaction transaction(attachment, true);
+  Statement statement(attachment);
+  ISC_STATUS_ARRAY status{};
+  // A length of 0 reads up to the terminating zero: a source longer than the length field holds.
+  const auto length = static_cast<unsigned short>(sql.size() > 0xFFFF ? 0 : sql.size());
+  api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), length, sql.c_str(),
+                  static_cast<unsigned short>(dialect), nullptr);
+  if (!Failed(status))
+    api.dsqlExecute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
   return Failed(status) ? StatusText(api, status) : std::string();
 }
 

@@ -29,6 +29,11 @@ std::vector<Row> ReadOnlyQuery(DatabaseAttachment& attachment, const std::string
 // refusal.
 std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sql);
 
+// Empty when the server runs `sql` (DDL too) in a transaction of its own; otherwise the server's
+// refusal. The transaction is rolled back either way, so nothing changes. `dialect`: the SQL
+// dialect `sql` is read in (a dialect 1 database's sources take "..." as strings).
+std::string RolledBackRefusal(DatabaseAttachment& attachment, const std::string& sql, int dialect = 3);
+
 // A cell as text: a number in decimal, NULL as empty.
 std::string CellText(const Cell& cell);
 // A cell as a number: text that is no number raises; NULL as 0.

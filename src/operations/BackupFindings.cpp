@@ -99,6 +99,8 @@ std::vector<std::string> FindingLines(const BackupFindings& findings) {
                     "; o Firebird 3.0 precisa da biblioteca na sua pasta UDF e de UdfAccess que a permita");
   for (const auto& user : findings.users)
     lines.push_back("Usuário do servidor: " + user + "; o Firebird 3.0 não o traz para o novo servidor");
+  for (const auto& column : findings.noneText)
+    lines.push_back("Texto com bytes acima de 127 em coluna sem conjunto de caracteres (NONE): " + column);
   return lines;
 }
 
@@ -121,6 +123,11 @@ std::string FindingsQuestion(const BackupFindings& findings) {
   AddSection(text,
              "Usuários do servidor: o Firebird 3.0 não os traz; crie-os no novo servidor depois do RESTORE.",
              findings.users);
+  AddSection(text,
+             "Colunas de texto sem conjunto de caracteres (NONE) com acentos ou outros bytes acima de 127: o "
+             "servidor não sabe que letras são, e um programa que se conecta ao Firebird 3.0 com um conjunto "
+             "de caracteres pode lê-las trocadas; defina o conjunto de caracteres delas antes da migração.",
+             findings.noneText);
   return text + "\n\nDeseja continuar o BACKUP assim mesmo?";
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What a 2.x database and its server bring that Firebird 3.0 will not take as they are, found
 // before BACKUP touches anything and put to the operator in one question: names and source words
-// 3.0 reserves, UDF declarations and the server's user accounts.
+// 3.0 reserves, UDF declarations, the server's user accounts and text kept in character set NONE.
 
 #include <string>
 #include <vector>
@@ -11,11 +11,14 @@
 namespace zelvano {
 
 struct BackupFindings {
-  std::vector<std::string> names;    // "tabela ROW", as ReservedNamesIn gives them
-  std::vector<std::string> sources;  // "procedure GRAVA: ROW, OFFSET"
-  std::vector<std::string> udfs;     // "ABS_X (biblioteca ib_udf)"
-  std::vector<std::string> users;    // user names other than SYSDBA
-  bool Empty() const { return names.empty() && sources.empty() && udfs.empty() && users.empty(); }
+  std::vector<std::string> names;     // "tabela ROW", as ReservedNamesIn gives them
+  std::vector<std::string> sources;   // "procedure GRAVA: ROW, OFFSET"
+  std::vector<std::string> udfs;      // "ABS_X (biblioteca ib_udf)"
+  std::vector<std::string> users;     // user names other than SYSDBA
+  std::vector<std::string> noneText;  // "CLIENTES.NOME (exemplo: ID = 2)", as NoneTextColumns gives them
+  bool Empty() const {
+    return names.empty() && sources.empty() && udfs.empty() && users.empty() && noneText.empty();
+  }
 };
 
 // Procedures, triggers, views, computed columns and check constraints whose source uses words

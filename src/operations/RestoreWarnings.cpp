@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "firebird/ReadOnlyQuery.h"
+#include "operations/Recompile.h"
 
 namespace zelvano {
 
@@ -33,9 +34,7 @@ std::vector<std::string> UdfWarnings(firebird::DatabaseAttachment& attachment) {
            "iif(coalesce(f.rdb$return_argument, 0) > 0, 1, 0) from rdb$functions f where "
            "f.rdb$module_name is not null and coalesce(f.rdb$system_flag, 0) = 0 order by 1")) {
     const std::string name = firebird::CellText(row[0]);
-    std::string call = "select \"";
-    for (const char c : name) call += c == '"' ? std::string("\"\"") : std::string(1, c);
-    call += "\"(";
+    std::string call = "select " + Quoted(name) + "(";
     for (std::int64_t i = 0; i < firebird::CellInteger(row[2]); ++i) call += i ? ", null" : "null";
     std::string refusal = firebird::CompileRefusal(attachment, call + ") from rdb$database");
     if (refusal.empty()) continue;

@@ -9,6 +9,7 @@
 #include "download/FileDigest.h"
 #include "operations/BackupFindings.h"
 #include "operations/FreeRoom.h"
+#include "operations/NoneText.h"
 #include "operations/ReservedNames.h"
 #include "operations/RestoredDatabase.h"
 #include "operations/ServerVersion.h"
@@ -60,6 +61,11 @@ bool FindingsAccepted(Console& console, firebird::BackupService& backup,
     findings.names = ReservedNamesIn(*attachment);
     findings.sources = ReservedWordsInSources(*attachment);
     findings.udfs = UdfLibraries(*attachment);
+    const auto sample = NoneTextColumns(*attachment);
+    findings.noneText = sample.columns;
+    if (sample.sampled < sample.total)
+      console.AppendLine(Stage("Texto em NONE conferido em " + std::to_string(sample.sampled) + " de " +
+                               std::to_string(sample.total) + " colunas: o tempo da amostra acabou"));
   }
   findings.users = users;
   if (findings.Empty()) return true;

@@ -16,6 +16,7 @@
 #include "operations/ClientLibraryCopy.h"
 #include "operations/OtherAttachments.h"
 #include "operations/PathChecks.h"
+#include "operations/Recompile.h"
 #include "operations/RestoreWarnings.h"
 #include "operations/RestoredDatabase.h"
 #include "operations/ServiceChecks.h"
@@ -494,6 +495,18 @@ void ServiceOperations::WarnAfterRestore(const std::optional<BackupRecord>& reco
     } catch (const std::exception& error) {
       summary_.unchecked.push_back("UDFs (" + std::string(error.what()) + ")");
     }
+  }
+  try {
+    RecompileResult recompiled;
+    {
+      const auto attachment = restore_.AttachDatabase();
+      recompiled = RecompileSources(*attachment);
+    }
+    for (const auto& warning : recompiled.warnings) Warn(warning);
+    summary_.passed.push_back(RecompilePassed(recompiled));
+  } catch (const std::exception& error) {
+    summary_.unchecked.push_back("código-fonte de procedures, triggers e views (" +
+                                 std::string(error.what()) + ")");
   }
   if (const auto warning = OldClientLoginWarning(restore_); !warning.empty()) {
     Warn(warning);

@@ -1,0 +1,201 @@
+#include "operations/Recompile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+
+#include "firebird/ReadOnlyQuery.h"
+
+namespace zelvano {
+
+namespace {
+
+// `object`: "do trigger T", as the warning reads.
+void Check(firebird::DatabaseAttachment& attachment, int dialect, RecompileResult& result,
+           const std::string& object, const std::string& source, const std::string& ddl) {
+  if (source.find_first_not_of(" \t\r\n") == std::string::npos) {
+    result.skipped.push_back(object.substr(3));
+    return;
+  }
+  ++result.checked;
+  std::string refusal = firebird::RolledBackRefusal(attachment, ddl, dialect);
+  if (refusal.empty()) return;
+  std::replace(refusal.begin(), refusal.end(), '\n', ' ');
+  result.warnings.push_back("O novo servidor não compila o código-fonte " + object + " (" + refusal +
+                            "); o que foi restaurado funciona, mas corrija o código antes de alterá-lo");
+}
+
+// Each view's columns in order, as ALTER VIEW lists them.
+std::map<std::string, std::string> ViewColumns(firebird::DatabaseAttachment& attachment, int dialect) {
+  std::map<std::string, std::string> columns;
+  for (const auto& row : firebird::ReadOnlyQuery(
+           attachment,
+           "select f.rdb$relation_name, f.rdb$field_name from rdb$relation_fields f join rdb$relations r on "
+           "r.rdb$relation_name = f.rdb$relation_name where r.rdb$view_blr is not null and "
+           "coalesce(r.rdb$system_flag, 0) = 0 order by 1, f.rdb$field_position")) {
+    std::string& list = columns[firebird::CellText(row[0])];
+    list += (list.empty() ? "" : ", ") + Quoted(firebird::CellText(row[1]), dialect);
+  }
+  return columns;
+}
+
+// The type of a parameter from its field's columns: type, sub-type, length, precision, scale,
+// character length, segment length, character set, collation.
+std::string BuiltInType(const firebird::Row& row, std::size_t at) {
+  const auto number = [&](std::size_t i) { return firebird::CellInteger(row[at + i]); };
+  const std::int64_t type = number(0);
+  const std::int64_t subType = number(1);
+  const std::int64_t scale = number(4);
+  const std::string charset = firebird::CellText(row[at + 7]);
+  const std::string collation = firebird::CellText(row[at + 8]);
+  if ((type == 7 || type == 8 || type == 16 || type == 27) && (scale < 0 || subType > 0)) {
+    const std::int64_t precision = number(3) > 0 ? number(3) : type == 7 ? 4 : type == 8 ? 9 : 18;
+    return std::string(subType == 2 ? "DECIMAL(" : "NUMERIC(") + std::to_string(precision) + ", " +
+           std::to_string(-scale) + ")";
+  }
+  const std::int64_t characters = number(5) > 0 ? number(5) : number(2);
+  std::string text;
+  switch (type) {
+    case 7:
+      return "SMALLINT";
+    case 8:
+      return "INTEGER";
+    case 16:
+      return "BIGINT";
+    case 10:
+      return "FLOAT";
+    case 27:
+      return "DOUBLE PRECISION";
+    case 12:
+      return "DATE";
+    case 13:
+      return "TIME";
+    case 35:
+      return "TIMESTAMP";
+    case 23:
+      return "BOOLEAN";
+    case 14:
+      text = "CHAR(" + std::to_string(characters) + ")";
+      break;
+    case 37:
+      text = "VARCHAR(" + std::to_string(characters) + ")";
+      break;
+    case 261:
+      text = "BLOB SUB_TYPE " + std::to_string(subType) + " SEGMENT SIZE " + std::to_string(number(6));
+      if (subType != 1) return text;
+      break;
+    default:
+      throw std::runtime_error("tipo " + std::to_string(type) + " desconhecido");
+  }
+  if (!charset.empty()) text += " CHARACTER SET " + charset;
+  if (!collation.empty() && collation != charset) text += " COLLATE " + collation;
+  return text;
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ProcedureHeaders(firebird::DatabaseAttachment& attachment, int dialect) {
+  std::map<std::string, std::array<std::string, 2>> lists;  // inputs, outputs
+  // A parameter's own field is RDB$n; any other is a domain, taken whole or by its type alone.
+  for (const auto& row : firebird::ReadOnlyQuery(
+           attachment,
+           "select p.rdb$procedure_name, p.rdb$parameter_type, p.rdb$parameter_name, p.rdb$field_source, "
+           "coalesce(p.rdb$parameter_mechanism, 0), p.rdb$relation_name, p.rdb$field_name, "
+           "coalesce(p.rdb$null_flag, 0), p.rdb$default_source, f.rdb$field_type, "
+           "coalesce(f.rdb$field_sub_type, 0), f.rdb$field_length, f.rdb$field_precision, "
+           "f.rdb$field_scale, f.rdb$character_length, f.rdb$segment_length, s.rdb$character_set_name, "
+           "c.rdb$collation_name from rdb$procedure_parameters p join rdb$procedures r on "
+           "r.rdb$procedure_name = p.rdb$procedure_name and r.rdb$package_name is null join rdb$fields f "
+           "on f.rdb$field_name = p.rdb$field_source left join rdb$character_sets s on "
+           "s.rdb$character_set_id = f.rdb$character_set_id left join rdb$collations c on "
+           "c.rdb$character_set_id = f.rdb$character_set_id and c.rdb$collation_id = "
+           "coalesce(p.rdb$collation_id, f.rdb$collation_id, 0) order by 1, 2, "
+           "p.rdb$parameter_number")) {
+    const std::string domain = firebird::CellText(row[3]);
+    const std::string table = firebird::CellText(row[5]);
+    std::string type;
+    if (!table.empty()) {
+      type = "TYPE OF COLUMN " + Quoted(table, dialect) + "." + Quoted(firebird::CellText(row[6]), dialect);
+    } else if (domain.rfind("RDB$", 0) != 0) {
+      type = (firebird::CellInteger(row[4]) == 1 ? "TYPE OF " : "") + Quoted(domain, dialect);
+    } else {
+      type = BuiltInType(row, 9);
+    }
+    std::string parameter = Quoted(firebird::CellText(row[2]), dialect) + " " + type;
+    if (firebird::CellInteger(row[7]) == 1) parameter += " NOT NULL";
+    if (const std::string byDefault = firebird::CellText(row[8]); !byDefault.empty())
+      parameter += " " + byDefault;
+    std::string& list = lists[firebird::CellText(row[0])][firebird::CellInteger(row[1]) == 0 ? 0 : 1];
+    list += (list.empty() ? "" : ", ") + parameter;
+  }
+  std::map<std::string, std::string> headers;
+  for (const auto& row : firebird::ReadOnlyQuery(
+           attachment,
+           "select rdb$procedure_name from rdb$procedures where rdb$package_name is null and "
+           "coalesce(rdb$system_flag, 0) = 0")) {
+    const auto& [inputs, outputs] = lists[firebird::CellText(row[0])];
+    std::string header = inputs.empty() ? "" : "(" + inputs + ")";
+    if (!outputs.empty()) header += std::string(header.empty() ? "" : " ") + "RETURNS (" + outputs + ")";
+    headers[firebird::CellText(row[0])] = header;
+  }
+  return headers;
+}
+
+std::string Quoted(const std::string& name, int dialect) {
+  if (dialect < 3) return name;
+  std::string quoted = "\"";
+  for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
+  RecompileResult result;
+  // The sources are read as the database's own dialect reads them.
+  const auto dialect = static_cast<int>(firebird::CellInteger(
+      firebird::ReadOnlyQuery(attachment, "select mon$sql_dialect from mon$database").at(0).at(0)));
+  // A check constraint's triggers are the constraint's own, altered only with it.
+  for (const auto& row : firebird::ReadOnlyQuery(
+           attachment,
+           "select t.rdb$trigger_name, t.rdb$trigger_source from rdb$triggers t where "
+           "coalesce(t.rdb$system_flag, 0) = 0 and not exists (select 1 from rdb$check_constraints c "
+           "where c.rdb$trigger_name = t.rdb$trigger_name) order by 1")) {
+    const std::string name = firebird::CellText(row[0]);
+    const std::string source = firebird::CellText(row[1]);
+    Check(attachment, dialect, result, "do trigger " + name, source,
+          "alter trigger " + Quoted(name, dialect) + " " + source);
+  }
+  auto headers = ProcedureHeaders(attachment, dialect);
+  for (const auto& row :
+       firebird::ReadOnlyQuery(attachment,
+                               "select rdb$procedure_name, rdb$procedure_source from rdb$procedures where "
+                               "rdb$package_name is null and coalesce(rdb$system_flag, 0) = 0 order by 1")) {
+    const std::string name = firebird::CellText(row[0]);
+    const std::string source = firebird::CellText(row[1]);
+    Check(attachment, dialect, result, "da procedure " + name, source,
+          "alter procedure " + Quoted(name, dialect) + " " + headers[name] + " as " + source);
+  }
+  auto columns = ViewColumns(attachment, dialect);
+  for (const auto& row : firebird::ReadOnlyQuery(
+           attachment,
+           "select rdb$relation_name, rdb$view_source from rdb$relations where rdb$view_blr is not null "
+           "and coalesce(rdb$system_flag, 0) = 0 order by 1")) {
+    const std::string name = firebird::CellText(row[0]);
+    const std::string source = firebird::CellText(row[1]);
+    Check(attachment, dialect, result, "da view " + name, source,
+          "alter view " + Quoted(name, dialect) + " (" + columns[name] + ") as " + source);
+  }
+  return result;
+}
+
+std::string RecompilePassed(const RecompileResult& result) {
+  std::string text = "código-fonte de procedures, triggers e views compilado pelo novo servidor (" +
+                     std::to_string(result.checked) + " objeto(s), " +
+                     std::to_string(result.warnings.size()) + " recusado(s)";
+  for (std::size_t i = 0; i < result.skipped.size(); ++i)
+    text += (i ? ", " : "; sem código-fonte no banco: ") + result.skipped[i];
+  return text + ")";
+}
+
+}  // namespace zelvano

@@ -1,0 +1,34 @@
+#pragma once
+// Whether the new server compiles each procedure, trigger and view of a restored database from its
+// own source: each one's DDL rebuilt from the system tables and run in a transaction that is
+// rolled back, so nothing changes. The restore itself loads the compiled form and never the
+// source, so a source the new server refuses goes unnoticed until someone alters the object.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "firebird/DatabaseAttachment.h"
+
+namespace zelvano {
+
+struct RecompileResult {
+  int checked = 0;                    // objects whose source the server was given
+  std::vector<std::string> skipped;   // "procedure P", without a source kept in the database
+  std::vector<std::string> warnings;  // one per object refused, with the server's refusal
+};
+
+RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment);
+
+// The summary's line: how many were given to the server, how many it refused, which had no source.
+std::string RecompilePassed(const RecompileResult& result);
+
+// Each procedure's parameters as ALTER PROCEDURE takes them: "(A INTEGER, ...) RETURNS (...)",
+// rebuilt from RDB$PROCEDURE_PARAMETERS and their fields. Packaged procedures are the package's.
+std::map<std::string, std::string> ProcedureHeaders(firebird::DatabaseAttachment& attachment,
+                                                    int dialect = 3);
+
+// `name` as a quoted identifier; as it is in dialect 1, which takes "..." as a string.
+std::string Quoted(const std::string& name, int dialect = 3);
+
+}  // namespace zelvano
