@@ -69,11 +69,8 @@ void TfrZelvano::MostrarMigracao() {
   mmConfig->setPlainText(text);
 }
 
-MigracaoSettings TfrZelvano::CarregaVariaveis() {
-  const MigracaoSettings migracao = ReadMigracaoSettings(MigraCriado());
-  services_.CarregaVariaveis(migracao);
-  return migracao;
-}
+// The protocol is chosen by the operation from these values, on its own thread.
+MigracaoSettings TfrZelvano::CarregaVariaveis() { return ReadMigracaoSettings(MigraCriado()); }
 
 bool TfrZelvano::IsWindows64() { return platform::IsWindows64(); }
 
