@@ -242,18 +242,35 @@ std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sq
   return Failed(status) ? StatusText(api, status) : std::string();
 }
 
-std::string RolledBackRefusal(DatabaseAttachment& attachment, const std::string& sql, int dialect) {
-  const ClientApi& api = attachment.Api();
-  Transaction transaction(attachment, true);
-  Statement statement(attachment);
-  ISC_STATUS_ARRAY status{};
-  // A length of 0 reads up to the terminating zero: a source longer than the length field holds.
-  const auto length = static_cast<unsigned short>(sql.size() > 0xFFFF ? 0 : sql.size());
-  api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), length, sql.c_str(),
-                  static_cast<unsigned short>(dialect), nullptr);
-  if (!Failed(status))
-    api.dsqlExecute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
-  return Failed(status) ? StatusText(api, status) : std::string();
+struct TrialRun::Transaction : firebird::Transaction {
+  using firebird::Transaction::Transaction;
+};
+
+TrialRun::TrialRun(DatabaseAttachment& attachment, int dialect)
+    : attachment_(attachment), dialect_(dialect), transaction_(std::make_unique<Transaction>(attachment, true)) {}
+
+TrialRun::~TrialRun() = default;
+
+std::string TrialRun::Refusal(const std::string& sql) {
+  const ClientApi& api = attachment_.Api();
+  // Empty when the server ran `statementSql`, else its refusal.
+  const auto run = [&](const std::string& statementSql, unsigned short dialect) {
+    Statement statement(attachment_);
+    ISC_STATUS_ARRAY status{};
+    // A length of 0 reads up to the terminating zero: a source longer than the length field holds.
+    const auto length = static_cast<unsigned short>(statementSql.size() > 0xFFFF ? 0 : statementSql.size());
+    api.dsqlPrepare(status, transaction_->Handle(), statement.Handle(), length, statementSql.c_str(), dialect,
+                    nullptr);
+    if (!Failed(status))
+      api.dsqlExecute(status, transaction_->Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
+    return Failed(status) ? StatusText(api, status) : std::string();
+  };
+  if (const auto failure = run("savepoint zelvano_trial", SQL_DIALECT_V6); !failure.empty())
+    throw std::runtime_error(failure);
+  std::string refusal = run(sql, static_cast<unsigned short>(dialect_));
+  if (const auto failure = run("rollback to savepoint zelvano_trial", SQL_DIALECT_V6); !failure.empty())
+    throw std::runtime_error(failure);
+  return refusal;
 }
 
 std::string CellText(const Cell& cell) {

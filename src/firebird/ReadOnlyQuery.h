@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -29,10 +30,28 @@ std::vector<Row> ReadOnlyQuery(DatabaseAttachment& attachment, const std::string
 // refusal.
 std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sql);
 
-// Empty when the server runs `sql` (DDL too) in a transaction of its own; otherwise the server's
-// refusal. The transaction is rolled back either way, so nothing changes. `dialect`: the SQL
-// dialect `sql` is read in (a dialect 1 database's sources take "..." as strings).
-std::string RolledBackRefusal(DatabaseAttachment& attachment, const std::string& sql, int dialect = 3);
+// Runs statements (DDL too) one after another in one transaction that is rolled back at the end,
+// each undone at once by a savepoint of its own, so nothing changes and no statement sees
+// another's work. One transaction with savepoints costs a quarter of a transaction per statement.
+class TrialRun {
+ public:
+  // `dialect`: the SQL dialect the statements are read in (a dialect 1 database's sources take
+  // "..." as strings).
+  explicit TrialRun(DatabaseAttachment& attachment, int dialect = 3);
+  ~TrialRun();
+  TrialRun(const TrialRun&) = delete;
+  TrialRun& operator=(const TrialRun&) = delete;
+
+  // Empty when the server runs `sql`; otherwise the server's refusal. Raises when the savepoint
+  // cannot be taken or gone back to, since later statements would then see this one's work.
+  std::string Refusal(const std::string& sql);
+
+ private:
+  struct Transaction;
+  DatabaseAttachment& attachment_;
+  int dialect_;
+  std::unique_ptr<Transaction> transaction_;
+};
 
 // A cell as text: a number in decimal, NULL as empty.
 std::string CellText(const Cell& cell);

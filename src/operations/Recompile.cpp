@@ -13,14 +13,14 @@ namespace zelvano {
 namespace {
 
 // `object`: "do trigger T", as the warning reads.
-void Check(firebird::DatabaseAttachment& attachment, int dialect, RecompileResult& result,
-           const std::string& object, const std::string& source, const std::string& ddl) {
+void Check(firebird::TrialRun& trial, RecompileResult& result, const std::string& object,
+           const std::string& source, const std::string& ddl) {
   if (source.find_first_not_of(" \t\r\n") == std::string::npos) {
     result.skipped.push_back(object.substr(3));
     return;
   }
   ++result.checked;
-  std::string refusal = firebird::RolledBackRefusal(attachment, ddl, dialect);
+  std::string refusal = trial.Refusal(ddl);
   if (refusal.empty()) return;
   std::replace(refusal.begin(), refusal.end(), '\n', ' ');
   result.warnings.push_back("O novo servidor não compila o código-fonte " + object + " (" + refusal +
@@ -155,6 +155,7 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
   // The sources are read as the database's own dialect reads them.
   const auto dialect = static_cast<int>(firebird::CellInteger(
       firebird::ReadOnlyQuery(attachment, "select mon$sql_dialect from mon$database").at(0).at(0)));
+  firebird::TrialRun trial(attachment, dialect);
   // A check constraint's triggers are the constraint's own, altered only with it.
   for (const auto& row : firebird::ReadOnlyQuery(
            attachment,
@@ -163,7 +164,7 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
            "where c.rdb$trigger_name = t.rdb$trigger_name) order by 1")) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
-    Check(attachment, dialect, result, "do trigger " + name, source,
+    Check(trial, result, "do trigger " + name, source,
           "alter trigger " + Quoted(name, dialect) + " " + source);
   }
   auto headers = ProcedureHeaders(attachment, dialect);
@@ -173,7 +174,7 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
                                "rdb$package_name is null and coalesce(rdb$system_flag, 0) = 0 order by 1")) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
-    Check(attachment, dialect, result, "da procedure " + name, source,
+    Check(trial, result, "da procedure " + name, source,
           "alter procedure " + Quoted(name, dialect) + " " + headers[name] + " as " + source);
   }
   auto columns = ViewColumns(attachment, dialect);
@@ -183,7 +184,7 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
            "and coalesce(rdb$system_flag, 0) = 0 order by 1")) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
-    Check(attachment, dialect, result, "da view " + name, source,
+    Check(trial, result, "da view " + name, source,
           "alter view " + Quoted(name, dialect) + " (" + columns[name] + ") as " + source);
   }
   return result;

@@ -112,6 +112,31 @@ TEST_F(DatabaseQueryTest, columnOfAnotherType_orBadStatement_orWrite_raises) {
   EXPECT_NE(Isql(database_, "select count(*) from t;").find("2"), std::string::npos);
 }
 
+// Each statement is undone before the next: the same table is made twice, a refused statement
+// leaves the next one working, and nothing is left once the run ends.
+TEST_F(DatabaseQueryTest, trialRun_eachStatementUndoneAtOnce_nothingKept) {
+  {
+    auto attachment = Attach();
+    TrialRun trial(attachment);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(trial.Refusal("create table novo (a integer)"), "") << i;
+      EXPECT_EQ(trial.Refusal("insert into t (i) values (" + std::to_string(i) + ")"), "") << i;
+    }
+    EXPECT_NE(trial.Refusal("alter table t add nada_existe integer references nenhuma (x)"), "");
+    EXPECT_NE(trial.Refusal("select nada from t"), "");
+    EXPECT_EQ(trial.Refusal("alter table t add extra integer"), "");
+    EXPECT_EQ(trial.Refusal("alter table t add extra integer"), "");
+  }
+  const std::string left =
+      Isql(database_,
+           "select count(*) || ' linhas' from t;\n"
+           "select count(*) || ' tabelas novas' from rdb$relations where rdb$relation_name = 'NOVO';\n"
+           "select count(*) || ' colunas novas' from rdb$relation_fields where rdb$field_name = 'EXTRA';");
+  EXPECT_NE(left.find("2 linhas"), std::string::npos) << left;
+  EXPECT_NE(left.find("0 tabelas novas"), std::string::npos) << left;
+  EXPECT_NE(left.find("0 colunas novas"), std::string::npos) << left;
+}
+
 TEST_F(DatabaseQueryTest, dropRemovesTheDatabase) {
   auto attachment = Attach();
   attachment.Drop();
