@@ -247,7 +247,9 @@ struct TrialRun::Transaction : firebird::Transaction {
 };
 
 TrialRun::TrialRun(DatabaseAttachment& attachment, int dialect)
-    : attachment_(attachment), dialect_(dialect), transaction_(std::make_unique<Transaction>(attachment, true)) {}
+    : attachment_(attachment),
+      dialect_(dialect),
+      transaction_(std::make_unique<Transaction>(attachment, true)) {}
 
 TrialRun::~TrialRun() = default;
 
