@@ -9,7 +9,7 @@
 #include "operations/DownloadOperations.h"
 #include "operations/OperationCall.h"
 #include "operations/ServiceOperations.h"
-#include "platform/Platform.h"
+#include "platform/Process.h"
 #include "settings/Migracao.h"
 #include "terminal/AvisoTerminal.h"
 #include "terminal/LoggedRun.h"

@@ -10,7 +10,8 @@
 #include <utility>
 
 #include "operations/OperationCall.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Libraries.h"
 #include "settings/ProgramSettings.h"
 #include "settings/TextEncoding.h"
 #include "ui/TfrConfig.h"

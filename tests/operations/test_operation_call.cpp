@@ -7,7 +7,7 @@
 #include <string>
 
 #include "operations/OperationCall.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "support/RaisedError.h"
 #include "support/RecordingConsole.h"
 #include "support/TempFolder.h"
