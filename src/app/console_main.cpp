@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/Desktop.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 #include "terminal/Terminal.h"
 
 int main(int argc, char* argv[]) {

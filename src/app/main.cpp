@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/Desktop.h"
+#include "platform/Files.h"
+#include "platform/Process.h"
 #include "terminal/Terminal.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TfrConfig.h"

@@ -7,7 +7,7 @@
 #include "download/CurlEasy.h"
 #include "download/HttpTransfer.h"
 #include "download/PartFile.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
 
 namespace zelvano {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "text/Text.h"
 
 namespace zelvano {

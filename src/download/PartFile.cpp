@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 
 namespace zelvano {
 

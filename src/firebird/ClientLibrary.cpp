@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "firebird/ClientApi.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Libraries.h"
+#include "platform/Process.h"
 
 namespace zelvano::firebird {
 

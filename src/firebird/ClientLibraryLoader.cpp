@@ -5,7 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Libraries.h"
 
 namespace zelvano::firebird {
 

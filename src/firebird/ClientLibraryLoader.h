@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "firebird/ClientLibrary.h"
-#include "platform/Platform.h"
+#include "platform/Libraries.h"
 
 namespace zelvano::firebird {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "firebird/ServiceSession.h"
-#include "platform/Platform.h"
+#include "platform/Libraries.h"
 
 namespace zelvano::firebird {
 

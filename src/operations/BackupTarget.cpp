@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "text/Text.h"
 
 namespace zelvano {

@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Libraries.h"
 
 namespace zelvano {
 

@@ -9,7 +9,9 @@
 #include "download/MinisignVerifier.h"
 #include "download/OwnFile.h"
 #include "operations/StageLine.h"
-#include "platform/Platform.h"
+#include "platform/Desktop.h"
+#include "platform/Files.h"
+#include "platform/Libraries.h"
 
 namespace zelvano {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 
 namespace zelvano {
 

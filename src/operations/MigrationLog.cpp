@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 
 namespace zelvano {
 

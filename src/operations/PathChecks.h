@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 
 namespace zelvano {
 

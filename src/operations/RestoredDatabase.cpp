@@ -6,7 +6,7 @@
 
 #include "firebird/ReadOnlyQuery.h"
 #include "operations/PathChecks.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "text/Text.h"
 
 namespace zelvano {

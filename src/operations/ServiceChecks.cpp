@@ -15,7 +15,7 @@
 #include "operations/ServerVersion.h"
 #include "operations/StageLine.h"
 #include "operations/TableCounts.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
 
 namespace zelvano {
 

@@ -21,7 +21,8 @@
 #include "operations/RestoredDatabase.h"
 #include "operations/ServiceChecks.h"
 #include "operations/StageLine.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Libraries.h"
 #include "text/Text.h"
 
 namespace zelvano {

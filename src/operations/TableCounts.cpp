@@ -4,7 +4,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 
 namespace zelvano {
 

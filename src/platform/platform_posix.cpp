@@ -23,7 +23,11 @@
 #include <thread>
 #include <utility>
 
-#include "platform/Platform.h"
+#include "platform/CodePage.h"
+#include "platform/Desktop.h"
+#include "platform/Files.h"
+#include "platform/Libraries.h"
+#include "platform/Process.h"
 
 namespace zelvano::platform {
 

@@ -1,5 +1,9 @@
 // The platform layer on Windows.
-#include "platform/Platform.h"
+#include "platform/CodePage.h"
+#include "platform/Desktop.h"
+#include "platform/Files.h"
+#include "platform/Libraries.h"
+#include "platform/Process.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX

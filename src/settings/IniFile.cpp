@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "settings/TextEncoding.h"
 #include "text/Text.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "text/Text.h"
 
 namespace zelvano {

@@ -1,6 +1,6 @@
 #include "settings/ProgramSettings.h"
 
-#include "platform/Platform.h"
+#include "platform/Libraries.h"
 #include "settings/IniFile.h"
 
 namespace zelvano {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/Platform.h"
+#include "platform/CodePage.h"
 
 namespace zelvano {
 namespace {

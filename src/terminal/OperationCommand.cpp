@@ -1,15 +1,16 @@
 #include "terminal/OperationCommand.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <thread>
 
 #include "operations/DownloadOperations.h"
+#include "operations/OperationCall.h"
 #include "operations/ServiceOperations.h"
-#include "platform/Platform.h"
+#include "platform/Process.h"
 #include "settings/Migracao.h"
-#include "settings/MigracaoSettings.h"
 #include "terminal/AvisoTerminal.h"
 #include "terminal/LoggedRun.h"
 #include "terminal/TerminalConsole.h"
@@ -18,22 +19,24 @@
 namespace zelvano::terminal {
 namespace {
 
-// While a download operation runs, Ctrl+C or a request to terminate cancels its download at once;
-// the other operations keep running to their end.
+// While an operation that can be ended early runs (a download), Ctrl+C or a request to terminate
+// ends it at once; the other operations keep running to their end.
 class CancelOnInterrupt {
  public:
-  explicit CancelOnInterrupt(DownloadOperations& operations)
-      : watcher_([this, &operations] {
-          while (!ended_) {
-            if (platform::WaitForInterrupt(kWatchMilliseconds)) {
-              operations.CancelDownload();
-              return;
-            }
-          }
-        }) {}
+  explicit CancelOnInterrupt(const std::function<void()>& cancel) {
+    if (!cancel) return;
+    watcher_ = std::thread([this, cancel] {
+      while (!ended_) {
+        if (platform::WaitForInterrupt(kWatchMilliseconds)) {
+          cancel();
+          return;
+        }
+      }
+    });
+  }
   ~CancelOnInterrupt() {
     ended_ = true;
-    watcher_.join();
+    if (watcher_.joinable()) watcher_.join();
   }
   CancelOnInterrupt(const CancelOnInterrupt&) = delete;
   CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;
@@ -45,32 +48,14 @@ class CancelOnInterrupt {
   std::thread watcher_;
 };
 
-void RunDownload(Operation operation, Console& console, const ProgramSettings& settings,
-                 const std::string& programFolder, TMigracao& migra) {
-  DownloadOperations operations(console, settings, programFolder);
-  const CancelOnInterrupt cancel(operations);
-  if (operation == Operation::Instalar) operations.RunInstalar(migra);
-  if (operation == Operation::Verificar) operations.RunVerificar();
-  if (operation == Operation::Atualizar) operations.RunAtualizar();
-}
-
 void Run(Operation operation, Console& console, const ProgramSettings& settings,
          const std::string& programFolder, TMigracao& migra) {
-  switch (operation) {
-    case Operation::Backup:
-      ServiceOperations(console, settings, programFolder).RunBackup(ReadMigracaoSettings(migra));
-      break;
-    case Operation::Restore:
-      ServiceOperations(console, settings, programFolder).RunRestore(ReadMigracaoSettings(migra));
-      break;
-    case Operation::Instalar:
-    case Operation::Verificar:
-    case Operation::Atualizar:
-      RunDownload(operation, console, settings, programFolder, migra);
-      break;
-    case Operation::Configuracao:
-      break;
-  }
+  ServiceOperations services(console, settings, programFolder);
+  DownloadOperations downloads(console, settings, programFolder);
+  const OperationCall call =
+      CallFor(operation, services, downloads, [&migra]() -> TMigracao& { return migra; });
+  const CancelOnInterrupt cancel(call.cancel);
+  call.run();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "platform/Platform.h"
+#include "platform/Process.h"
 #include "terminal/ConfiguracaoCommand.h"
 #include "terminal/OperationCommand.h"
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <thread>
 
-#include "platform/Platform.h"
+#include "platform/Process.h"
 #include "text/Text.h"
 
 namespace zelvano::terminal {

@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QShowEvent>
 #include <stdexcept>
+#include <utility>
 
-#include "platform/Platform.h"
-#include "settings/MigracaoSettings.h"
+#include "operations/OperationCall.h"
+#include "platform/Files.h"
+#include "platform/Libraries.h"
 #include "settings/ProgramSettings.h"
 #include "settings/TextEncoding.h"
 #include "ui/TfrConfig.h"
@@ -68,9 +70,6 @@ void TfrZelvano::MostrarMigracao() {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
   mmConfig->setPlainText(text);
 }
-
-// The protocol is chosen by the operation from these values, on its own thread.
-MigracaoSettings TfrZelvano::CarregaVariaveis() { return ReadMigracaoSettings(MigraCriado()); }
 
 bool TfrZelvano::IsWindows64() { return platform::IsWindows64(); }
 
@@ -140,31 +139,17 @@ void TfrZelvano::btnConfiguracaoClick() {
 }
 
 // The operations end by marking themselves complete through the console.
-// BACKUP and RESTORE read their settings here, on the window's thread, and take them by value.
-void TfrZelvano::btnBackupClick() {
+void TfrZelvano::btnBackupClick() { StartOperation(Operation::Backup); }
+void TfrZelvano::btnInstalarClick() { StartOperation(Operation::Instalar); }
+void TfrZelvano::btnRestoreClick() { StartOperation(Operation::Restore); }
+void TfrZelvano::btnVerificarClick() { StartOperation(Operation::Verificar); }
+void TfrZelvano::btnAtualizarClick() { StartOperation(Operation::Atualizar); }
+
+void TfrZelvano::StartOperation(Operation operation) {
+  // BACKUP and RESTORE read their settings here, on the window's thread: only when they will run.
   if (Busy()) return;
-  RunOperation(Caption(Operation::Backup),
-               [this, migracao = CarregaVariaveis()] { services_.RunBackup(migracao); });
-}
-void TfrZelvano::btnInstalarClick() {
-  RunOperation(
-      Caption(Operation::Instalar), [this] { downloads_.RunInstalar(MigraCriado()); },
-      [this] { downloads_.CancelDownload(); });
-}
-void TfrZelvano::btnRestoreClick() {
-  if (Busy()) return;
-  RunOperation(Caption(Operation::Restore),
-               [this, migracao = CarregaVariaveis()] { services_.RunRestore(migracao); });
-}
-void TfrZelvano::btnVerificarClick() {
-  RunOperation(
-      Caption(Operation::Verificar), [this] { downloads_.RunVerificar(); },
-      [this] { downloads_.CancelDownload(); });
-}
-void TfrZelvano::btnAtualizarClick() {
-  RunOperation(
-      Caption(Operation::Atualizar), [this] { downloads_.RunAtualizar(); },
-      [this] { downloads_.CancelDownload(); });
+  OperationCall call = CallFor(operation, services_, downloads_, MigraCriado);
+  RunOperation(Caption(operation), call.run, std::move(call.cancel));
 }
 
 }  // namespace zelvano

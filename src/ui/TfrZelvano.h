@@ -22,7 +22,6 @@
 #include "operations/LoggingConsole.h"
 #include "operations/MigrationLog.h"
 #include "operations/ServiceOperations.h"
-#include "settings/MigracaoSettings.h"
 #include "settings/ProgramSettings.h"
 #include "ui/OperationRunner.h"
 #include "ui/WindowCallQueue.h"
@@ -38,7 +37,6 @@ class TfrZelvano : public QWidget, public Console {
 
   // Reloads the configuration view from "migracao.ini" in the current directory.
   void MostrarMigracao();
-  MigracaoSettings CarregaVariaveis();
   bool IsWindows64();
 
   // Runs one event handler on the window's thread: one at a time (a handler started while
@@ -89,6 +87,8 @@ class TfrZelvano : public QWidget, public Console {
   void btnRestoreClick();
   void btnVerificarClick();
   void btnAtualizarClick();
+  // What the five operation buttons share: the operation's call, run on the worker thread.
+  void StartOperation(Operation operation);
 
   // Read once at start; the operations only read them.
   ProgramSettings settings_;

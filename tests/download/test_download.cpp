@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "download/CurlEasy.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "support/DownloadFixture.h"
 #include "support/RaisedError.h"
 #include "support/ScopedImmutable.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "support/DownloadFixture.h"
 
 #ifndef _WIN32

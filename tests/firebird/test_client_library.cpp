@@ -5,7 +5,7 @@
 
 #include "firebird/ClientApi.h"
 #include "firebird/ClientLibraryLoader.h"
-#include "platform/Platform.h"
+#include "platform/Libraries.h"
 #include "support/RaisedError.h"
 #include "support/TempFolder.h"
 

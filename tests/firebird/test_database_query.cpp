@@ -12,6 +12,7 @@
 #include "firebird/ClientApi.h"
 #include "firebird/ClientLibraryLoader.h"
 #include "firebird/ReadOnlyQuery.h"
+#include "platform/Files.h"
 #include "support/FirebirdTestServer.h"
 #include "support/RaisedError.h"
 

@@ -10,7 +10,8 @@
 
 #include "firebird/ClientLibraryLoader.h"
 #include "firebird/FirebirdService.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Libraries.h"
 #include "support/TempFolder.h"
 
 using namespace zelvano;

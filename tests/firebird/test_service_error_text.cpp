@@ -7,7 +7,7 @@
 #include "firebird/ParameterBlock.h"
 #include "firebird/ReadOnlyQuery.h"
 #include "firebird/ServiceSession.h"
-#include "platform/Platform.h"
+#include "platform/CodePage.h"
 #include "support/RaisedError.h"
 #include "support/TempFolder.h"
 

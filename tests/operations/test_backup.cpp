@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/Files.h"
 #include "support/MigrationFixture.h"
 #include "support/RaisedError.h"
 #include "support/ScopedImmutable.h"

@@ -15,6 +15,7 @@
 
 #include "firebird/ClientLibraryLoader.h"
 #include "firebird/DatabaseAttachment.h"
+#include "platform/Files.h"
 #include "support/MigrationFixture.h"
 #include "support/SmallFileSystem.h"
 

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "support/FirebirdTestServer.h"
 #include "support/TempFolder.h"
 

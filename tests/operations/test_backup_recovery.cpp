@@ -21,6 +21,7 @@
 #include "firebird/ClientLibraryLoader.h"
 #include "firebird/DatabaseAttachment.h"
 #include "operations/TableCounts.h"
+#include "platform/Files.h"
 #include "support/MigrationFixture.h"
 #include "support/SmallFileSystem.h"
 

@@ -10,7 +10,8 @@
 #include <string>
 
 #include "operations/ClientLibraryCopy.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Libraries.h"
 #include "support/TempFolder.h"
 
 namespace zelvano {

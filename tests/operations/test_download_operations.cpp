@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "operations/DownloadOperations.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "support/LoopbackServer.h"
 #include "support/MinisignTool.h"
 #include "support/RaisedError.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "operations/TableCounts.h"
+#include "platform/Files.h"
 #include "support/MigrationFixture.h"
 
 using namespace zelvano;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "operations/ReservedWords.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "support/FirebirdTestServer.h"
 #include "support/RaisedError.h"
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "operations/TableCounts.h"
+#include "platform/Files.h"
 #include "support/MigrationFixture.h"
 
 using namespace zelvano;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/Files.h"
 #include "support/MigrationFixture.h"
 
 using namespace zelvano;

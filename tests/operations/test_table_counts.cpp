@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "operations/TableCounts.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "support/RaisedError.h"
 #include "support/TempFolder.h"
 

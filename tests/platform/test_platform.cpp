@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "support/TempFolder.h"
 
 namespace zelvano {

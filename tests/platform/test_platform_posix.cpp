@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/Desktop.h"
 #include "support/TempFolder.h"
 
 namespace zelvano {

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "firebird/ClientLibraryLoader.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Libraries.h"
 #include "support/TempFolder.h"
 #include "support/WindowsHeaders.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/CodePage.h"
 #include "settings/IniFile.h"
 #include "support/TempFolder.h"
 #include "support/WindowsHeaders.h"

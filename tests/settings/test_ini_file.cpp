@@ -6,7 +6,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "platform/Platform.h"
+#include "platform/CodePage.h"
 #include "settings/IniFile.h"
 #include "settings/TextEncoding.h"
 #include "support/ProfileCases.h"

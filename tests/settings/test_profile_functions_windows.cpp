@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "settings/IniFile.h"
 #include "support/ProfileCases.h"
 #include "support/TempFolder.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Platform.h"
+#include "platform/Libraries.h"
 #include "settings/ProgramSettings.h"
 #include "support/TempFolder.h"
 

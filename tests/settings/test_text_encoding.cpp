@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/Platform.h"
+#include "platform/CodePage.h"
 #include "settings/TextEncoding.h"
 
 namespace zelvano {

@@ -13,7 +13,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
+#include "platform/Libraries.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "operations/ServiceOperations.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "support/FirebirdTestServer.h"
 #include "support/RecordingConsole.h"
 

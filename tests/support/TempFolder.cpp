@@ -5,7 +5,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 
 namespace zelvano::test {
 

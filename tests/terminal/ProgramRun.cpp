@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "support/TempFolder.h"
 
 extern char** environ;

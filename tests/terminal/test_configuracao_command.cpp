@@ -5,7 +5,8 @@
 #include <optional>
 
 #include "TerminalRun.h"
-#include "platform/Platform.h"
+#include "platform/CodePage.h"
+#include "platform/Files.h"
 #include "support/ScopedImmutable.h"
 #include "support/TempFolder.h"
 

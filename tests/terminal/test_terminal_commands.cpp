@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "TerminalRun.h"
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "support/TempFolder.h"
 
 using namespace zelvano;

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "ProgramRun.h"
+#include "platform/Files.h"
 #include "support/LoopbackServer.h"
 #include "support/MigrationFixture.h"
 #include "support/MinisignTool.h"

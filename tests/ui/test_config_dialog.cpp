@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "support/TempFolder.h"
 #include "support/UiTestSupport.h"
 #include "ui/TfrConfig.h"

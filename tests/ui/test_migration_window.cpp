@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "support/FirebirdTestServer.h"
 #include "support/TempFolder.h"
 #include "support/UiTestSupport.h"

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/Platform.h"
+#include "platform/Files.h"
 #include "support/FirebirdTestServer.h"
 #include "support/LoopbackServer.h"
 #include "support/MinisignTool.h"

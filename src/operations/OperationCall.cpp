@@ -1,0 +1,30 @@
+#include "operations/OperationCall.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "settings/MigracaoSettings.h"
+
+namespace zelvano {
+
+OperationCall CallFor(Operation operation, ServiceOperations& services, DownloadOperations& downloads,
+                      std::function<TMigracao&()> migra) {
+  const auto cancel = [&downloads] { downloads.CancelDownload(); };
+  switch (operation) {
+    case Operation::Backup:
+      return {[&services, migracao = ReadMigracaoSettings(migra())] { services.RunBackup(migracao); }, {}};
+    case Operation::Restore:
+      return {[&services, migracao = ReadMigracaoSettings(migra())] { services.RunRestore(migracao); }, {}};
+    case Operation::Instalar:
+      return {[&downloads, migra = std::move(migra)] { downloads.RunInstalar(migra()); }, cancel};
+    case Operation::Verificar:
+      return {[&downloads] { downloads.RunVerificar(); }, cancel};
+    case Operation::Atualizar:
+      return {[&downloads] { downloads.RunAtualizar(); }, cancel};
+    case Operation::Configuracao:
+      break;
+  }
+  throw std::logic_error("CONFIGURAÇÃO não é iniciada como as outras operações");
+}
+
+}  // namespace zelvano
