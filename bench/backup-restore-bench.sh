@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # BACKUP and RESTORE against the server's own tool, side by side, on a generated database of
-# at least 500 MB (several tables, indexes, blobs), on the same server:
-#   BACKUP's service phase  vs  gbak -b -g -v -se   (median ratio target <= 1.05)
-#   the database copy       vs  cp + sync           (median ratio target <= 1.05)
-#   peak memory of the program during BACKUP        (target < 100 MB)
-#   RESTORE's service phase vs  gbak -c -v -se      (median ratio target <= 1.05)
+# at least 500 MB (several tables, indexes, blobs, and what the checks read: procedures, triggers,
+# views, computed columns, check constraints, a UDF declaration, text in character set NONE), on
+# the same server:
+#   BACKUP's service phase            vs  gbak -b -g -v -se   (median ratio target <= 1.05)
+#   BACKUP before the service         vs  gbak -b -g -v -se   (median ratio target <= 0.10)
+#   BACKUP's record after the service vs  sha256sum           (median ratio target <= 1.05)
+#   the database copy                 vs  cp + sync           (median ratio target <= 1.05)
+#   peak memory of the program during BACKUP                  (target < 100 MB)
+#   RESTORE before the service        vs  sha256sum           (median ratio target <= 1.05)
+#   RESTORE's service phase           vs  gbak -c -v -se      (median ratio target <= 1.05)
+#   RESTORE after the service         vs  gbak -c -v -se      (median ratio target <= 0.10)
+# Before BACKUP's service: the version, the room, the names and sources, the users, the UDFs, the
+# NONE-text sample, the other connections, the shutdown, the generators and indices. After it: the
+# full shutdown, the backup file's SHA-256 and the record. Before RESTORE's service: the backup
+# file's SHA-256 against the record, the room. After it: the opening, the counts, generators and
+# indices, the users, the UDFs, the recompiled sources, a 2.x client's login, the summary.
 # gbak gets -g because BACKUP asks the service for no garbage collection too. BACKUP flushes its
 # copy to the disk before it takes its name, so the peer is cp followed by sync of that file.
 # Usage (as root): bench/backup-restore-bench.sh [rounds]   (BUILD_DIR selects the build folder)
@@ -26,8 +37,64 @@ source_db=$work/fonte.fdb
 database=$work/ZARNEK.FDB
 backups=$work/BACKUP
 program=$work/programa/
-rm -rf "$backups" "$program" "$database" "$work"/peer*
+rm -rf "$backups" "$program" "$database" "$work/RESTAURADO.FDB" "$work"/peer*
 mkdir -p "$program"
+
+# What the checks read, as a small business system has it: 200 procedures, 100 triggers, 50 views,
+# computed columns and check constraints, a UDF declaration, text in character set NONE.
+checked_objects() {
+  cat <<SQL
+create table historico (id integer not null primary key, cliente_id integer,
+                        texto varchar(200) character set none, nota blob sub_type text character set none,
+                        dobro computed by (cliente_id * 2), check (cliente_id >= 0));
+create table auditoria (id integer not null primary key, tabela varchar(31), quando timestamp);
+create generator gen_auditoria;
+declare external function f_bench integer returns integer by value entry_point 'f_bench' module_name 'bench_udf';
+commit;
+set term ^;
+execute block as
+declare i integer = 0;
+begin
+  while (i < 200000) do begin
+    insert into historico (id, cliente_id, texto, nota)
+      values (:i, mod(:i, 600000), 'ATENÇÃO ' || :i || ' PAGAMENTO NÃO CONFIRMADO', 'observação ' || :i);
+    i = i + 1;
+  end
+end^
+SQL
+  local i
+  for i in $(seq 1 200); do
+    cat <<SQL
+create procedure p_total_$i (cliente integer, desde timestamp) returns (total numeric(18, 2), pedidos integer) as
+declare variable valor numeric(12, 2);
+begin
+  total = 0;
+  pedidos = 0;
+  for select p.total from pedidos p join clientes c on c.id = p.cliente_id
+      where p.cliente_id = :cliente and c.criado >= :desde into :valor do begin
+    total = total + coalesce(valor, 0) * $i;
+    pedidos = pedidos + 1;
+  end
+  if (pedidos = 0) then total = null;
+  suspend;
+end^
+SQL
+  done
+  for i in $(seq 1 100); do
+    cat <<SQL
+create trigger t_auditoria_$i for historico active before update position $i as
+begin
+  if (new.texto is distinct from old.texto) then
+    insert into auditoria (id, tabela, quando) values (gen_id(gen_auditoria, 1), 'HISTORICO', current_timestamp);
+end^
+SQL
+  done
+  echo 'set term ;^'
+  for i in $(seq 1 50); do
+    echo "create view v_pedidos_$i (cliente, cidade, total) as select c.nome, c.cidade, sum(p.total) from clientes c join pedidos p on p.cliente_id = c.id where mod(c.id, 50) = $((i - 1)) group by c.nome, c.cidade;"
+  done
+  echo 'commit;'
+}
 
 if [ ! -f "$source_db" ]; then
   echo "Generating the database (once)..."
@@ -73,6 +140,7 @@ end^
 set term ;^
 commit;
 SQL
+  checked_objects | isql-fb -q -b -ch UTF8 "$ZELVANO_FB_HOST/$ZELVANO_FB_PORT:$source_db"
 fi
 echo "Database: $(du -m "$source_db" | cut -f1) MB"
 
@@ -99,12 +167,11 @@ for round in $(seq "$rounds"); do
   "$bench" backup "$program" | tee -a "$work/backup.txt" | sed "s/^/  round $round BACKUP: /"
   mv "$backups/BDZARNEK.FDB" "$database"
   chown firebird:firebird "$database"
-  # BACKUP copies the database in full shutdown: the copy comes back online for the next round.
-  gfix -online "$ZELVANO_FB_HOST/$ZELVANO_FB_PORT:$database"
   peer_backup=$(seconds gbak -b -g -v -se "$service" "$database" "$work/peer.fbk")
   peer_copy=$(seconds sh -c 'cp "$1" "$2" && sync "$2"' sh "$database" "$work/peer-copia.fdb")
-  echo "  round $round gbak -b: ${peer_backup}s  cp: ${peer_copy}s"
-  echo "$peer_backup $peer_copy" >>"$work/peer-backup.txt"
+  peer_hash=$(seconds sha256sum "$backups/ZARNEK.FBK")
+  echo "  round $round gbak -b: ${peer_backup}s  cp: ${peer_copy}s  sha256sum: ${peer_hash}s"
+  echo "$peer_backup $peer_copy $peer_hash" >>"$work/peer-backup.txt"
   rm -f "$work/peer.fbk" "$work/peer-copia.fdb"
 done
 
@@ -121,21 +188,30 @@ for round in $(seq "$rounds"); do
 done
 
 ours_backup=$(field service_s <"$work/backup.txt" | median)
+backup_before=$(field before_s <"$work/backup.txt" | median)
+backup_after=$(field after_s <"$work/backup.txt" | median)
 ours_copy=$(field copy_s <"$work/backup.txt" | median)
 peak=$(field peak_rss_mb <"$work/backup.txt" | sort -g | tail -n 1)
 gbak_backup=$(cut -d' ' -f1 "$work/peer-backup.txt" | median)
 cp_copy=$(cut -d' ' -f2 "$work/peer-backup.txt" | median)
+sha256sum_file=$(cut -d' ' -f3 "$work/peer-backup.txt" | median)
 ours_restore=$(field service_s <"$work/restore.txt" | median)
+restore_before=$(field before_s <"$work/restore.txt" | median)
+restore_after=$(field after_s <"$work/restore.txt" | median)
 gbak_restore=$(median <"$work/peer-restore.txt")
 rm -f "$work"/peer-*.txt
 
 echo
-printf '%-28s %12s %12s %8s %8s\n' "median of $rounds rounds" "Zelvano3" "peer" "ratio" "target"
-printf '%-28s %11ss %11ss %8s %8s\n' "BACKUP service vs gbak -b" "$ours_backup" "$gbak_backup" \
-  "$(ratio "$ours_backup" "$gbak_backup")" "<= 1.05"
-printf '%-28s %11ss %11ss %8s %8s\n' "database copy vs cp" "$ours_copy" "$cp_copy" \
-  "$(ratio "$ours_copy" "$cp_copy")" "<= 1.05"
-printf '%-28s %11ss %11ss %8s %8s\n' "RESTORE service vs gbak -c" "$ours_restore" "$gbak_restore" \
-  "$(ratio "$ours_restore" "$gbak_restore")" "<= 1.05"
-printf '%-28s %10s MB %12s %8s %8s\n' "peak memory during BACKUP" "$peak" "" "" "< 100 MB"
+row() {  # LABEL OURS PEER TARGET
+  printf '%-36s %11ss %11ss %8s %8s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")" "$4"
+}
+printf '%-36s %12s %12s %8s %8s\n' "median of $rounds rounds" "Zelvano3" "peer" "ratio" "target"
+row "BACKUP service vs gbak -b" "$ours_backup" "$gbak_backup" "<= 1.05"
+row "BACKUP before the service vs gbak -b" "$backup_before" "$gbak_backup" "<= 0.10"
+row "BACKUP record vs sha256sum" "$backup_after" "$sha256sum_file" "<= 1.05"
+row "database copy vs cp" "$ours_copy" "$cp_copy" "<= 1.05"
+row "RESTORE before the service vs sha256sum" "$restore_before" "$sha256sum_file" "<= 1.05"
+row "RESTORE service vs gbak -c" "$ours_restore" "$gbak_restore" "<= 1.05"
+row "RESTORE after the service vs gbak -c" "$restore_after" "$gbak_restore" "<= 0.10"
+printf '%-36s %10s MB %12s %8s %8s\n' "peak memory during BACKUP" "$peak" "" "" "< 100 MB"
 echo "(peak memory: the program's resident high-water mark over the whole BACKUP run)"

@@ -1,6 +1,11 @@
 // Runs BACKUP or RESTORE once, as the window would, and prints how long each phase took and
-// the process's peak memory. Usage: backup_restore_bench backup|restore PROGRAM_FOLDER/
-// (the folder holds migracao.ini and zelvano3.ini).
+// the process's peak memory. Usage: backup_restore_bench backup|restore PROGRAM_FOLDER/ [TIMED_LOG]
+// (the folder holds migracao.ini and zelvano3.ini; TIMED_LOG gets each log line after the
+// seconds since the start, to see where the time goes).
+// The service phase runs from the service's first verbose line to its last; before and after it
+// come the operation's own steps (BACKUP: checks, shutdown, generators; then the record and its
+// SHA-256. RESTORE: the backup file's SHA-256 and room; then the checks of the restored database).
+// BACKUP's copy is timed on its own.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -9,6 +14,7 @@
 #include <string>
 
 #include "operations/ServiceOperations.h"
+#include "operations/StageLine.h"
 #include "settings/ProgramSettings.h"
 
 using namespace zelvano;
@@ -20,16 +26,22 @@ namespace {
 class TimingConsole : public Console {
  public:
   void AppendLine(const std::string& line) override {
-    if (line == "............Copiando banco de dados..................") copyStart = Clock::now();
-    if (line == "............Arquivo copiado com sucesso..................") copyEnd = Clock::now();
-    if (line == "........................................................." &&
-        serviceEnd == Clock::time_point{}) {
-      serviceEnd = Clock::now();
+    const auto now = Clock::now();
+    if (line.rfind("gbak:", 0) == 0) {
+      if (serviceStart == Clock::time_point{}) serviceStart = now;
+      serviceEnd = now;
     }
+    if (line == Stage("Copiando banco de dados")) copyStart = now;
+    if (line == Stage("Arquivo copiado com sucesso")) copyEnd = now;
+    if (line == Stage("Restore Concluido")) restoreEnd = now;
     bytes += line.size();
     log.push_back(line);
+    times.push_back(now);
   }
-  void ClearLog() override { log.clear(); }
+  void ClearLog() override {
+    log.clear();
+    times.clear();
+  }
   void SetProgressMaximum(std::int64_t) override {}
   void SetProgressPosition(std::int64_t) override {}
   ProgressBarState ProgressState() const override { return {}; }
@@ -40,9 +52,10 @@ class TimingConsole : public Console {
   void Pause(int) override { pauseEnd = Clock::now(); }
 
   std::vector<std::string> log;
+  std::vector<Clock::time_point> times;
   std::size_t bytes = 0;
   bool completed = false;
-  Clock::time_point copyStart, copyEnd, serviceEnd, pauseEnd;
+  Clock::time_point serviceStart, serviceEnd, copyStart, copyEnd, restoreEnd, pauseEnd;
 };
 
 class PrintedAviso : public Aviso {
@@ -65,8 +78,8 @@ long PeakMemoryKb() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: backup_restore_bench backup|restore PROGRAM_FOLDER/\n";
+  if (argc != 3 && argc != 4) {
+    std::cerr << "usage: backup_restore_bench backup|restore PROGRAM_FOLDER/ [TIMED_LOG]\n";
     return 2;
   }
   const std::string mode = argv[1];
@@ -78,14 +91,24 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     if (mode == "backup") {
       operations.RunBackup(ReadMigracaoSettings(migra));
-      std::printf("service_s=%.3f copy_s=%.3f", Seconds(start, console.copyStart),
+      std::printf("service_s=%.3f before_s=%.3f after_s=%.3f copy_s=%.3f",
+                  Seconds(console.serviceStart, console.serviceEnd), Seconds(start, console.serviceStart),
+                  Seconds(console.serviceEnd, console.copyStart),
                   Seconds(console.copyStart, console.copyEnd));
     } else {
       operations.RunRestore(ReadMigracaoSettings(migra));
-      std::printf("service_s=%.3f", Seconds(console.pauseEnd, console.serviceEnd));
+      std::printf(
+          "service_s=%.3f before_s=%.3f after_s=%.3f", Seconds(console.serviceStart, console.serviceEnd),
+          Seconds(console.pauseEnd, console.serviceStart), Seconds(console.serviceEnd, console.restoreEnd));
     }
     std::printf(" lines=%zu peak_rss_mb=%.1f complete=%d\n", console.log.size(), PeakMemoryKb() / 1024.0,
                 console.completed ? 1 : 0);
+    if (argc == 4) {
+      std::ofstream timed(argv[3]);
+      for (std::size_t i = 0; i < console.log.size(); ++i) {
+        timed << std::fixed << Seconds(start, console.times[i]) << ' ' << console.log[i] << '\n';
+      }
+    }
   } catch (const std::exception& error) {
     std::cerr << "falhou: " << error.what() << "\n";
     return 1;

@@ -8,7 +8,9 @@ bench_start() {
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
   build_dir=${BUILD_DIR:-$root/build}
   rounds=$2
-  cmake --build "$build_dir" --target "$1" --parallel 2 >/dev/null
+  # Measured without the sanitizers the test command builds with.
+  BUILD_DIR=$build_dir BUILD_TARGET=$1 "$root/scripts/build.sh" -DZELVANO_SANITIZE=OFF -DZELVANO_BUILD_BENCH=ON \
+    >/dev/null
   bench="$build_dir/bench/$1"
 }
 

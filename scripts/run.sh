@@ -4,6 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh" build
-"$root/scripts/build.sh"
+# The test command builds the same folder with the sanitizers; the program is built without them.
+"$root/scripts/build.sh" -DZELVANO_SANITIZE=OFF
 build_dir=${BUILD_DIR:-$root/build}
 exec "$build_dir/src/app/zelvano3"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the Firebird server the tests need, runs every test:
-# Linux, then the core tests sanitized, then the Windows build under Wine. At the end it lists
-# what it changed on this system and the time of each phase.
+# Linux (built with the sanitizers), then the Windows build under Wine. At the end it lists what
+# it changed on this system and the time of each phase.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build}
+# shellcheck source=host.sh
+. "$root/scripts/host.sh"
 
 ZELVANO_HOST_CHANGES=$(mktemp)
 export ZELVANO_HOST_CHANGES
@@ -37,37 +39,35 @@ phase() {
   return "$status"
 }
 
+# Every test, in one build made with AddressSanitizer and UndefinedBehaviorSanitizer (the program
+# the end-to-end tests start too). The client libraries the tests load and replace leave dynamic
+# TLS that LeakSanitizer's tracer crashes on; it does not follow that TLS, and still reports leaks.
 linux_tests() {
   # The Firebird server the BACKUP/RESTORE tests run against; with it set up they must not skip.
   "$root/scripts/firebird-test-server.sh" "$build_dir" &&
-    ZELVANO_FB_REQUIRED=1 ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"
-}
-
-# The core tests again, built with AddressSanitizer and UndefinedBehaviorSanitizer in a folder
-# of their own.
-sanitized_tests() {
-  local sanitized_dir=$build_dir-asan
-  # The client libraries the tests load and replace leave dynamic TLS that LeakSanitizer's
-  # tracer crashes on; it does not follow that TLS, and still reports leaks.
-  BUILD_DIR=$sanitized_dir BUILD_TARGET=zelvano_core_tests "$root/scripts/build.sh" -DZELVANO_WERROR=ON \
-    -DZELVANO_SANITIZE=ON -DZELVANO_BUILD_BENCH=OFF &&
-    "$root/scripts/firebird-test-server.sh" "$sanitized_dir" &&
     ZELVANO_FB_REQUIRED=1 ASAN_OPTIONS=halt_on_error=1:intercept_tls_get_addr=0 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir "$sanitized_dir" -L core --output-on-failure --timeout 600 "$@"
+    ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"
 }
 
 "$root/scripts/install-deps.sh" test
+# Compiled objects are kept between runs, beside the Windows dependencies, whatever folder the
+# sources are cloned into; a run with nothing changed compiles nothing.
+export CCACHE_DIR=${CCACHE_DIR:-/var/cache/zelvano3-ccache} CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-4G}
+if [ ! -d "$CCACHE_DIR" ]; then
+  mkdir -p "$CCACHE_DIR"
+  host_changed "compiler cache made in $CCACHE_DIR"
+fi
 # Every source file laid out as .clang-format says, before anything is built.
 phase "format check" "$root/scripts/check-format.sh"
-phase "build" "$root/scripts/build.sh" -DZELVANO_WERROR=ON
+# ZELVANO_SANITIZE_TESTS=0 builds without the sanitizers.
+sanitize=ON
+[ "${ZELVANO_SANITIZE_TESTS:-1}" = 1 ] || sanitize=OFF
+phase "build" "$root/scripts/build.sh" -DZELVANO_WERROR=ON -DZELVANO_SANITIZE=$sanitize
 # The naming rule and a few bug-prone and performance checks, on the build's compile commands.
 phase "clang-tidy" "$root/scripts/check-tidy.sh" "$build_dir"
 phase "Linux tests" linux_tests "$@"
-# ZELVANO_SANITIZE_TESTS=0 leaves the sanitized tests out.
-if [ "${ZELVANO_SANITIZE_TESTS:-1}" = 1 ]; then
-  phase "sanitized build and tests" sanitized_tests "$@"
-fi
 # Then the Windows build and its tests under Wine (ZELVANO_WINDOWS_TESTS=0 leaves them out). The
 # first run on a machine builds the mingw dependencies into their cache (see README, Windows).
 if [ "${ZELVANO_WINDOWS_TESTS:-1}" = 1 ]; then
