@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 build_packages=(cmake g++ ninja-build pkg-config qt6-base-dev libgl-dev libcurl4-openssl-dev libsodium-dev
                 firebird-dev libgtest-dev)
-test_packages=(ccache libcpp-httplib-dev firebird3.0-server firebird3.0-utils minisign clang-format clang-tidy
+test_packages=(ccache zstd libcpp-httplib-dev firebird3.0-server firebird3.0-utils minisign clang-format clang-tidy
                xvfb xdotool xclip imagemagick dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 python3)
 
 wanted=("${build_packages[@]}")

@@ -43,8 +43,10 @@ phase() {
 # the end-to-end tests start too). The client libraries the tests load and replace leave dynamic
 # TLS that LeakSanitizer's tracer crashes on; it does not follow that TLS, and still reports leaks.
 linux_tests() {
-  # The Firebird server the BACKUP/RESTORE tests run against; with it set up they must not skip.
+  # The Firebird servers the BACKUP/RESTORE tests run against, Debian's 3.0 and a real 2.5 beside
+  # it; with them set up the tests must not skip.
   "$root/scripts/firebird-test-server.sh" "$build_dir" &&
+    "$root/scripts/firebird25-test-server.sh" "$build_dir" &&
     ZELVANO_FB_REQUIRED=1 ASAN_OPTIONS=halt_on_error=1:intercept_tls_get_addr=0 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$build_dir" --output-on-failure --timeout 600 "$@"

@@ -22,11 +22,12 @@ namespace zelvano::test {
 
 namespace {
 
-// KEY=VALUE lines of the file the server script writes; empty when there is none.
-std::map<std::string, std::string> ReadServerFile() {
+// KEY=VALUE lines of the file a server script writes (`variable` names another one); empty when
+// there is none.
+std::map<std::string, std::string> ReadServerFile(const char* variable, const char* defaultFile) {
   std::map<std::string, std::string> values;
-  const char* file = std::getenv("ZELVANO_FB_TEST_ENV");
-  if (!file) file = ZELVANO_FB_TEST_ENV_FILE;
+  const char* file = std::getenv(variable);
+  if (!file) file = defaultFile;
   std::ifstream in(file);
   for (std::string line; std::getline(in, line);) {
     const auto equals = line.find('=');
@@ -44,9 +45,17 @@ ProgramResult RunWithCredentials(const ServerSettings& server, const std::vector
   const std::string outputFile = platform::FromPath(scratch.Path() / "output");
 
   std::vector<std::string> environment = {"ISC_USER=" + server.user, "ISC_PASSWORD=" + server.password};
+  // The 2.5 utilities find their messages and lock folder under their own root, never 3.0's.
+  if (!server.root.empty()) {
+    environment.push_back("FIREBIRD=" + server.root);
+    environment.push_back("FIREBIRD_LOCK=" + server.root + "/lock");
+  }
   for (char** variable = environ; *variable; ++variable) {
     const std::string entry = *variable;
-    if (entry.rfind("ISC_", 0) != 0) environment.push_back(entry);
+    if (entry.rfind("ISC_", 0) == 0) continue;
+    if (!server.root.empty() && (entry.rfind("FIREBIRD=", 0) == 0 || entry.rfind("FIREBIRD_LOCK=", 0) == 0))
+      continue;
+    environment.push_back(entry);
   }
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
@@ -85,21 +94,54 @@ void LetServerUse(const std::string& path) {
   }
 }
 
-std::optional<ServerSettings> FindTestServer(std::string& whyNot) {
-  const auto values = ReadServerFile();
-  if (values.count("ZELVANO_FB_PASSWORD") == 0) {
-    whyNot = "No Firebird test server: run scripts/firebird-test-server.sh BUILD_DIR as root first.";
+namespace {
+
+// The server a script described with keys starting `prefix`, once it answers.
+std::optional<ServerSettings> FindServer(const std::map<std::string, std::string>& values,
+                                         const std::string& prefix, const std::string& script,
+                                         std::string& whyNot) {
+  if (values.count(prefix + "PASSWORD") == 0) {
+    whyNot = "No Firebird test server: run scripts/" + script + " BUILD_DIR as root first.";
     return std::nullopt;
   }
-  ServerSettings server{values.at("ZELVANO_FB_HOST"), std::stoi(values.at("ZELVANO_FB_PORT")),
-                        values.at("ZELVANO_FB_USER"), values.at("ZELVANO_FB_PASSWORD")};
-  const auto probe =
-      RunWithCredentials(server, {"fbsvcmgr", Remote(server, "service_mgr"), "info_server_version"});
+  ServerSettings server{values.at(prefix + "HOST"), std::stoi(values.at(prefix + "PORT")),
+                        values.at(prefix + "USER"), values.at(prefix + "PASSWORD"),
+                        values.count(prefix + "ROOT") != 0 ? values.at(prefix + "ROOT") : std::string()};
+  const auto probe = RunWithCredentials(
+      server, {Tool(server, "fbsvcmgr"), Remote(server, "service_mgr"), "info_server_version"});
   if (probe.exitCode != 0) {
-    whyNot = "The Firebird test server does not answer: " + probe.output;
+    whyNot = "The Firebird test server on port " + std::to_string(server.port) +
+             " does not answer: " + probe.output;
     return std::nullopt;
   }
   return server;
+}
+
+}  // namespace
+
+std::optional<ServerSettings> FindTestServer(std::string& whyNot) {
+  return FindServer(ReadServerFile("ZELVANO_FB_TEST_ENV", ZELVANO_FB_TEST_ENV_FILE), "ZELVANO_FB_",
+                    "firebird-test-server.sh", whyNot);
+}
+
+std::optional<ServerSettings> FindOldTestServer(std::string& whyNot) {
+  return FindServer(ReadServerFile("ZELVANO_FB25_TEST_ENV", ZELVANO_FB25_TEST_ENV_FILE), "ZELVANO_FB25_",
+                    "firebird25-test-server.sh", whyNot);
+}
+
+std::string Tool(const ServerSettings& server, const std::string& name) {
+  if (!server.root.empty()) return server.root + "/bin/" + name;
+  return name == "isql" ? "isql-fb" : name;
+}
+
+bool ServerOrSkip(const std::optional<ServerSettings>& server, const std::string& whyNot) {
+  if (server) return true;
+  if (TestServerRequired()) {
+    ADD_FAILURE() << whyNot;
+  } else {
+    [&] { GTEST_SKIP() << whyNot; }();
+  }
+  return false;
 }
 
 bool TestServerRequired() { return std::getenv("ZELVANO_FB_REQUIRED") != nullptr; }
@@ -108,35 +150,32 @@ std::string Remote(const ServerSettings& server, const std::string& path) {
   return server.host + "/" + std::to_string(server.port) + ":" + path;
 }
 
-void CreateDatabase(const ServerSettings& server, const std::string& path, const std::string& sql) {
+void CreateDatabase(const ServerSettings& server, const std::string& path, const std::string& sql,
+                    const std::string& options) {
   const auto result = RunWithCredentials(
-      server, {"isql-fb", "-q", "-b", "-ch", "UTF8"},
-      "create database '" + Remote(server, path) + "' default character set UTF8;\n" + sql + "\ncommit;\n");
-  if (result.exitCode != 0)
-    throw std::runtime_error("isql-fb could not create " + path + ":\n" + result.output);
+      server, {Tool(server, "isql"), "-q", "-b", "-ch", "UTF8"},
+      "create database '" + Remote(server, path) + "' " + options + ";\n" + sql + "\ncommit;\n");
+  if (result.exitCode != 0) throw std::runtime_error("isql could not create " + path + ":\n" + result.output);
 }
 
 std::string Isql(const ServerSettings& server, const std::string& path, const std::string& sql) {
-  const auto result =
-      RunWithCredentials(server, {"isql-fb", "-q", "-b", "-ch", "UTF8", Remote(server, path)}, sql);
-  if (result.exitCode != 0) throw std::runtime_error("isql-fb failed on " + path + ":\n" + result.output);
+  const auto result = RunWithCredentials(
+      server, {Tool(server, "isql"), "-q", "-b", "-ch", "UTF8", Remote(server, path)}, sql);
+  if (result.exitCode != 0) throw std::runtime_error("isql failed on " + path + ":\n" + result.output);
   return result.output;
 }
 
 void FirebirdTest::SetUp() {
   std::string whyNot;
   const auto server = FindTestServer(whyNot);
-  if (!server) {
-    if (TestServerRequired()) FAIL() << whyNot;
-    GTEST_SKIP() << whyNot;
-  }
+  if (!ServerOrSkip(server, whyNot)) return;
   server_ = *server;
   LetServerUse(platform::FromPath(serverFolder_.Path()));
 }
 
 void FirebirdTest::GbakRestore(const std::string& backupFile, const std::string& database) const {
   const auto result = RunWithCredentials(
-      server_, {"gbak", "-c", "-se", Remote(server_, "service_mgr"), backupFile, database});
+      server_, {Tool(server_, "gbak"), "-c", "-se", Remote(server_, "service_mgr"), backupFile, database});
   if (result.exitCode != 0)
     throw std::runtime_error("gbak could not restore " + backupFile + ":\n" + result.output);
 }

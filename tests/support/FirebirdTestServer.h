@@ -17,10 +17,18 @@ struct ServerSettings {
   int port = 0;
   std::string user;
   std::string password;
+  // The server's own install (its utilities in bin/, its client in lib/); empty: Debian's 3.0,
+  // whose utilities are on the PATH.
+  std::string root;
 };
 
 // The server set up for this run, or nothing with the reason in `whyNot`.
 std::optional<ServerSettings> FindTestServer(std::string& whyNot);
+// The real Firebird 2.5 server beside it (scripts/firebird25-test-server.sh), the same way.
+std::optional<ServerSettings> FindOldTestServer(std::string& whyNot);
+
+// The path of one of the server's own utilities: "isql", "gbak", "fbsvcmgr", "gfix", "gsec".
+std::string Tool(const ServerSettings& server, const std::string& name);
 // Whether the test script set the server up, so that its absence is a failure, not a skip.
 bool TestServerRequired();
 
@@ -42,10 +50,16 @@ void LetServerUse(const std::string& folder);
 
 // "host/port:path", the way isql-fb and gbak reach a database on the server.
 std::string Remote(const ServerSettings& server, const std::string& path);
-// Creates a database at `path` and runs `sql` in it (UTF-8, one connection).
-void CreateDatabase(const ServerSettings& server, const std::string& path, const std::string& sql = {});
+// Creates a database at `path` and runs `sql` in it (UTF-8, one connection). `options` follow
+// the database's name in CREATE DATABASE.
+void CreateDatabase(const ServerSettings& server, const std::string& path, const std::string& sql = {},
+                    const std::string& options = "default character set UTF8");
 // Runs `sql` in the database at `path` with isql-fb; returns what it printed.
 std::string Isql(const ServerSettings& server, const std::string& path, const std::string& sql);
+
+// Skips when `server` was not set up for this run, fails when the test script set the servers up
+// (ZELVANO_FB_REQUIRED=1) and it cannot be reached; true when it is there.
+bool ServerOrSkip(const std::optional<ServerSettings>& server, const std::string& whyNot);
 
 // Base of the tests that need the server: skips when no server was set up for this run, fails
 // when the test script set one up (ZELVANO_FB_REQUIRED=1) and it cannot be reached.

@@ -88,4 +88,28 @@ void DatabaseMigrationTest::ExpectDatabaseOnline() const {
   EXPECT_NE(answer.find("LINHAS                          2"), std::string::npos) << answer;
 }
 
+void OldServerMigrationTest::SetUp() {
+  MigrationTest::SetUp();
+  if (IsSkipped() || HasFailure()) return;
+  std::string whyNot;
+  const auto old = FindOldTestServer(whyNot);
+  if (!ServerOrSkip(old, whyNot)) return;
+  old_ = *old;
+  test::CreateDatabase(old_, Database(), schema_, options_);
+}
+
+void OldServerMigrationTest::WriteOldServerSettings(const std::string& host) {
+  WriteSettings(host, std::to_string(old_.port), Database(), BackupFolder(), "ZARNEK.FBK");
+  programa_.user = old_.user;
+  programa_.password = old_.password;
+  Restart();
+}
+
+void OldServerMigrationTest::WriteNewServerSettings(const std::string& host) {
+  WriteSettings(host, std::to_string(server_.port), Database(), BackupFolder(), "ZARNEK.FBK");
+  programa_.user = server_.user;
+  programa_.password = server_.password;
+  Restart();
+}
+
 }  // namespace zelvano::test

@@ -76,4 +76,27 @@ class DatabaseMigrationTest : public MigrationTest {
   std::string schema_;
 };
 
+// BACKUP from the real Firebird 2.5 server, RESTORE onto the 3.0 server: the database is made
+// by 2.5's own isql from `schema` (options as CREATE DATABASE takes them).
+class OldServerMigrationTest : public MigrationTest {
+ protected:
+  explicit OldServerMigrationTest(std::string schema = kClientes,
+                                  std::string options = "default character set UTF8")
+      : schema_(std::move(schema)), options_(std::move(options)) {}
+  void SetUp() override;
+
+  // The settings BACKUP finds: `host`, the 2.5 server's port and administrator; the program
+  // starts again with them.
+  void WriteOldServerSettings(const std::string& host = "localhost");
+  // The settings RESTORE finds once 3.0 is in place: the 3.0 server's port and administrator.
+  void WriteNewServerSettings(const std::string& host = "localhost");
+  std::string OldIsql(const std::string& sql) const { return test::Isql(old_, Database(), sql); }
+
+  ServerSettings old_;
+
+ private:
+  std::string schema_;
+  std::string options_;
+};
+
 }  // namespace zelvano::test
