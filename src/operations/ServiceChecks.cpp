@@ -1,7 +1,9 @@
 #include "operations/ServiceChecks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -73,21 +75,74 @@ bool FindingsAccepted(Console& console, firebird::BackupService& backup,
   return Accepted(console, FindingsQuestion(findings));
 }
 
-// The backup file as BACKUP recorded it beside the file, when it did: its size, then its SHA-256.
-void RefuseChangedBackupFile(Console& console, const std::string& target) {
-  const auto record = BackupRecord::Read(target + ".tabelas");
-  if (!record || (!record->size && record->sha256.empty())) return;
-  console.AppendLine(Stage("Conferindo o arquivo de backup (tamanho e SHA-256)"));
-  std::error_code error;
-  const std::uint64_t size = std::filesystem::file_size(platform::ToPath(target), error);
-  const bool same = !error && (!record->size || size == *record->size) &&
-                    (record->sha256.empty() || FileSha256(target) == record->sha256);
-  if (!same) {
-    throw std::runtime_error("O arquivo de backup foi alterado depois do BACKUP: " + target +
-                             " não tem mais o tamanho e o SHA-256 registrados em " + target +
-                             ".tabelas. Nada foi restaurado; faça o BACKUP de novo.");
+// What of the backup file's proof the record holds, and what it cannot prove and why.
+struct BackupFileProof {
+  std::vector<std::string> checked;  // "tamanho", "SHA-256"
+  std::vector<std::string> missing;  // each with its reason
+};
+
+BackupFileProof ProofIn(const std::optional<BackupRecord>& record, const std::string& recordPath) {
+  BackupFileProof proof;
+  if (!record) {
+    proof.missing.push_back("tamanho e SHA-256 (" + recordPath + " não encontrado)");
+    return proof;
   }
-  console.AppendLine(Stage("Arquivo de backup conferido: é o que o BACKUP gravou"));
+  const auto note = [&](bool present, const std::string& key, const std::string& shown) {
+    const bool repeated =
+        std::find(record->repeated.begin(), record->repeated.end(), key) != record->repeated.end();
+    if (present) {
+      proof.checked.push_back(shown);
+    } else {
+      proof.missing.push_back(
+          shown + (repeated ? " (o registro o tem em mais de uma linha)" : " (o registro não o tem)"));
+    }
+  };
+  note(record->size.has_value(), "tamanho", "tamanho");
+  note(!record->sha256.empty(), "sha256", "SHA-256");
+  return proof;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == parts.size() ? " e " : ", ") + parts[i];
+  return text;
+}
+
+// The backup file against what BACKUP recorded beside it: raises when it differs; asks when the
+// record cannot prove it; says what was not checked.
+bool BackupFileAccepted(Console& console, const std::string& target, RestoreSummary& summary) {
+  const std::string recordPath = target + ".tabelas";
+  const auto record = BackupRecord::Read(recordPath);
+  const BackupFileProof proof = ProofIn(record, recordPath);
+  if (!proof.checked.empty()) {
+    console.AppendLine(Stage("Conferindo o arquivo de backup (" + Joined(proof.checked) + ")"));
+    std::error_code error;
+    const std::uint64_t size = std::filesystem::file_size(platform::ToPath(target), error);
+    const bool same = !error && (!record->size || size == *record->size) &&
+                      (record->sha256.empty() || FileSha256(target) == record->sha256);
+    if (!same) {
+      throw std::runtime_error("O arquivo de backup foi alterado depois do BACKUP: " + target +
+                               " não tem mais o " + Joined(proof.checked) + " registrado(s) em " +
+                               recordPath + ". Nada foi restaurado; faça o BACKUP de novo.");
+    }
+    const bool proven = !record->sha256.empty();
+    console.AppendLine(
+        Stage(proven ? "Arquivo de backup conferido: é o que o BACKUP gravou"
+                     : "Arquivo de backup conferido só pelo tamanho, que é o que o BACKUP gravou"));
+    summary.passed.push_back("arquivo de backup (" + Joined(proof.checked) + " registrados pelo BACKUP)");
+  }
+  if (proof.missing.empty()) return true;
+  console.AppendLine(Stage("Não conferido no arquivo de backup: " + Joined(proof.missing)));
+  summary.unchecked.push_back("arquivo de backup: " + Joined(proof.missing));
+  // A backup made without a record (by hand, elsewhere) is restored as before; a record that
+  // lost its proof may have been changed with the file.
+  if (!record) return true;
+  return Accepted(console,
+                  "Não é possível conferir que o arquivo de backup " + target +
+                      " é o que o BACKUP gravou. Não conferido: " + Joined(proof.missing) +
+                      ".\n\nUm arquivo alterado depois do BACKUP seria restaurado assim mesmo. Deseja "
+                      "restaurar mesmo assim?");
 }
 
 bool AnythingAt(const std::string& path) {
@@ -110,7 +165,7 @@ bool BackupMayStart(Console& console, firebird::BackupService& backup, const std
 }
 
 bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
-                     const std::string& serverVersion, bool local) {
+                     const std::string& serverVersion, bool local, RestoreSummary& summary) {
   if (const auto refusal = RestoreServerRefusal(serverVersion); !refusal.empty())
     throw std::runtime_error(refusal);
   if (!local) return true;
@@ -125,7 +180,7 @@ bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
                              ". O RESTORE nunca substitui um banco de dados: renomeie-o ou mova-o para "
                              "outra pasta e tente de novo; nada foi restaurado");
   }
-  RefuseChangedBackupFile(console, target);
+  if (!BackupFileAccepted(console, target, summary)) return false;
   const std::string folder = platform::FromPath(platform::ToPath(restore.Database).parent_path());
   return RoomAccepted(console, folder, target, true);
 }

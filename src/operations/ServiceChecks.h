@@ -10,6 +10,7 @@
 
 #include "firebird/FirebirdService.h"
 #include "operations/Console.h"
+#include "operations/RestoreWarnings.h"
 
 namespace zelvano {
 
@@ -26,10 +27,11 @@ bool BackupMayStart(Console& console, firebird::BackupService& backup, const std
 
 // Raises, before anything is restored, for a server older than 3.0 (`serverVersion`), a backup file
 // missing on this machine, a database already at the target, or a backup file whose size or
-// SHA-256 differ from what BACKUP recorded beside it; then the room on the target's file system
-// (what a restore was measured to need, with a margin). `local`: the server's paths are paths on this
-// machine.
+// SHA-256 differ from what BACKUP recorded beside it; asks when the record lacks either or holds
+// either twice (the log and `summary` say what was not checked, also without a record); then the room on
+// the target's file system (what a restore was measured to need, with a margin). `local`: the
+// server's paths are paths on this machine.
 bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
-                     const std::string& serverVersion, bool local);
+                     const std::string& serverVersion, bool local, RestoreSummary& summary);
 
 }  // namespace zelvano

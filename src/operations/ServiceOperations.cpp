@@ -313,7 +313,7 @@ void ServiceOperations::WaitForFileRelease(const std::string& unchanged) {
 void ServiceOperations::KeepBackupFile(const std::string& target, const std::string& serverVersion) {
   const std::string written = target + kPartialSuffix;
   BackupRecord record{serverVersion,           Now(),           std::nullopt, {},
-                      output_.counts.Counts(), output_.catalog, backupUsers_};
+                      output_.counts.Counts(), output_.catalog, backupUsers_, {}};
   std::error_code sizeError;
   const auto size = std::filesystem::file_size(platform::ToPath(written), sizeError);
   if (sizeError) throw std::runtime_error("O arquivo de backup " + written + " não foi encontrado.");
@@ -381,10 +381,10 @@ void ServiceOperations::RunRestore(const MigracaoSettings& migracao) {
   restore_.Database = migracao.DataBase;
   restore_.BackupFiles = {target};
   const bool local = IsLocalServer(restore_);
-  if (!RestoreMayStart(console_, restore_, LogServerVersion(console_, restore_), local)) return;
+  summary_ = {};
+  if (!RestoreMayStart(console_, restore_, LogServerVersion(console_, restore_), local, summary_)) return;
   const bool existedBefore = local && Exists(restore_.Database);
   output_ = {};
-  summary_ = {};
   std::optional<BackupRecord> record;
   try {
     restore_.Restore();

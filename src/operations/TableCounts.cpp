@@ -1,7 +1,9 @@
 #include "operations/TableCounts.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <stdexcept>
 
 #include "platform/Files.h"
@@ -118,6 +120,27 @@ std::string BackupRecord::Text() const {
   return text;
 }
 
+namespace {
+
+// What a record's line stands for, to tell a line given twice: its key, with the name of the
+// generator, index, function, procedure, trigger, view or table it is about. Empty for a key this
+// program does not know, which may come more than once.
+std::string LineSubject(const std::string& line) {
+  if (line[0] != '#') return "tabela " + line.substr(0, line.rfind('\t'));
+  const auto colon = line.find(':');
+  const std::string key = line.substr(0, colon);
+  for (const char* named : {"# gerador", "# indice", "# udf", "# procedure", "# trigger", "# view"}) {
+    if (key == named && colon != std::string::npos && line.compare(colon, 2, ": ") == 0)
+      return key + " " + Fields(line.substr(colon + 2)).front();
+  }
+  for (const char* single : {"# servidor", "# data", "# tamanho", "# sha256", "# charset", "# usuarios"}) {
+    if (key == single) return key;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::optional<BackupRecord> BackupRecord::Read(const std::string& path) {
   if (!platform::IsFile(path)) return std::nullopt;
   std::ifstream in(platform::ToPath(path), std::ios::binary);
@@ -127,9 +150,20 @@ std::optional<BackupRecord> BackupRecord::Read(const std::string& path) {
   const auto invalid = [&](const std::string& line) {
     return std::runtime_error("Linha inválida em " + path + ": " + line);
   };
+  std::set<std::string> subjects;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
+    if (const std::string subject = LineSubject(line); !subject.empty() && !subjects.insert(subject).second) {
+      // The backup file's proof given twice cannot prove it; anything else given twice is a guess.
+      if (subject == "# tamanho" || subject == "# sha256") {
+        const std::string key = subject.substr(2);
+        if (std::find(record.repeated.begin(), record.repeated.end(), key) == record.repeated.end())
+          record.repeated.push_back(key);
+        continue;
+      }
+      throw std::runtime_error("Linha repetida em " + path + ": " + line);
+    }
     if (line[0] == '#') {
       const auto value = [&](const std::string& key) -> std::optional<std::string> {
         const std::string start = "# " + key + ": ";
@@ -167,6 +201,10 @@ std::optional<BackupRecord> BackupRecord::Read(const std::string& path) {
     record.counts[line.substr(0, tab)] = std::stoll(number);
   }
   if (in.bad()) throw std::runtime_error("Não foi possível ler " + path + ".");
+  for (const auto& key : record.repeated) {
+    if (key == "tamanho") record.size.reset();
+    if (key == "sha256") record.sha256.clear();
+  }
   if (hasCatalog) record.catalog = std::move(catalog);
   return record;
 }

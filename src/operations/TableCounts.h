@@ -33,7 +33,8 @@ class TableCountReader {
 struct BackupRecord {
   std::string serverVersion;
   std::string date;
-  // The backup file as BACKUP wrote it; nothing in a record written before they were kept.
+  // The backup file as BACKUP wrote it; nothing in a record written before they were kept, or
+  // that holds the line more than once (then its key is in `repeated`).
   std::optional<std::uint64_t> size;
   std::string sha256;  // lower-case hexadecimal, empty when not recorded
   TableCounts counts;
@@ -42,10 +43,13 @@ struct BackupRecord {
   // The old server's user accounts other than SYSDBA, names only; nothing when they were not
   // recorded (an older record, or a server that did not list them).
   std::optional<std::vector<std::string>> users;
+  std::vector<std::string> repeated;  // "tamanho", "sha256": keys found on more than one line
 
   std::string Text() const;
   // The record a file of that form holds; nothing when there is no such file. A line that is
-  // not of the form raises, naming it; "#" lines it does not know are passed over.
+  // not of the form raises, naming it, and so does any other line given twice (a table, a
+  // generator, an index...: which one holds would be a guess); "#" lines it does not know are
+  // passed over.
   static std::optional<BackupRecord> Read(const std::string& path);
 };
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -202,17 +203,73 @@ TEST_F(BackupRecoveryTest, backupFileChangedAfterBackup_restoreRefusesNamingItNo
   ExpectDatabaseOnline();
 }
 
-TEST_F(BackupRecoveryTest, recordWithoutSizeAndHash_restoredAsBefore) {
+// A record that cannot prove the backup file: the log says what was not checked, and RESTORE asks.
+TEST_F(BackupRecoveryTest, recordThatCannotProveTheFile_saysWhatWasNotCheckedAndAsks) {
   BackUpForRestore();
-  auto record = *BackupRecord::Read(BackupFile() + ".tabelas");
-  record.size.reset();
-  record.sha256.clear();
-  std::string error;
-  ASSERT_TRUE(platform::WriteFileWhole(BackupFile() + ".tabelas", record.Text(), error)) << error;
-  EXPECT_EQ(Restore(), "");
-  EXPECT_FALSE(LoggedStartingWith("............Conferindo o arquivo de backup"));
-  EXPECT_TRUE(LoggedStartingWith("............Contagem de registros conferida: 1 tabelas, 2 registros"));
-  ExpectDatabaseOnline();
+  const std::string good = FileBytes(BackupFile());
+  const std::string recorded = FileBytes(BackupFile() + ".tabelas");
+  const auto record = *BackupRecord::Read(BackupFile() + ".tabelas");
+  const std::string sizeLine = "# tamanho: " + std::to_string(*record.size) + "\r\n";
+  const std::string shaLine = "# sha256: " + record.sha256 + "\r\n";
+  const auto without = [&](const std::string& line) {
+    std::string text = recorded;
+    text.erase(text.find(line), line.size());
+    return text;
+  };
+  std::string changed = good;  // same size, one byte changed
+  changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 0x04);
+  const struct {
+    const char* what;
+    std::optional<std::string> record;  // nothing: no record at all
+    std::string backup;
+    std::string checked;  // the check line's words; empty when nothing can be checked
+    std::string notChecked;
+  } cases[] = {
+      {"no hash, one byte changed", without(shaLine), changed, "tamanho", "SHA-256 (o registro não o tem)"},
+      {"no size", without(sizeLine), good, "SHA-256", "tamanho (o registro não o tem)"},
+      {"neither", without(shaLine).erase(without(shaLine).find(sizeLine), sizeLine.size()), good, "",
+       "tamanho (o registro não o tem) e SHA-256 (o registro não o tem)"},
+      {"hash twice", recorded + "# sha256: " + std::string(64, '0') + "\r\n", good, "tamanho",
+       "SHA-256 (o registro o tem em mais de uma linha)"},
+      {"size twice", recorded + sizeLine, good, "SHA-256", "tamanho (o registro o tem em mais de uma linha)"},
+      {"no record", std::nullopt, good, "",
+       "tamanho e SHA-256 (" + BackupFile() + ".tabelas não encontrado)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(BackupFile(), std::ios::binary | std::ios::trunc) << c.backup;
+    std::filesystem::remove(BackupFile() + ".tabelas");
+    if (c.record) std::ofstream(BackupFile() + ".tabelas", std::ios::binary) << *c.record;
+    for (const bool answer : {false, true}) {
+      SCOPED_TRACE(answer ? "Sim" : "Não");
+      Restart();
+      console_ = RecordingConsole();
+      console_.answer = answer;
+      EXPECT_EQ(Restore(), "");
+      EXPECT_EQ(Logged("............Conferindo o arquivo de backup (" + c.checked + ").................."),
+                !c.checked.empty());
+      EXPECT_TRUE(
+          Logged("............Não conferido no arquivo de backup: " + c.notChecked + ".................."));
+      // Only the hash proves the file is the one BACKUP wrote.
+      EXPECT_EQ(Logged("............Arquivo de backup conferido: é o que o BACKUP gravou.................."),
+                c.checked == "SHA-256");
+      // Without any record the backup was made elsewhere: restored as before, without a question.
+      const bool asked = c.record.has_value();
+      ASSERT_EQ(console_.questions.size(), asked ? 1u : 0u);
+      if (asked) {
+        EXPECT_NE(console_.questions[0].find("Não conferido: " + c.notChecked), std::string::npos)
+            << console_.questions[0];
+      }
+      EXPECT_EQ(Exists(Database()), answer || !asked);
+      EXPECT_EQ(console_.completed.count(Operation::Restore), answer || !asked ? 1u : 0u);
+      if (answer || !asked) {
+        EXPECT_TRUE(Logged("Não conferido: arquivo de backup: " + c.notChecked));
+        std::filesystem::remove(Database());
+      } else {
+        EXPECT_FALSE(LoggedStartingWith("gbak:"));
+      }
+    }
+  }
 }
 
 namespace {

@@ -138,7 +138,10 @@ TEST_F(ServiceOutputTest, restoreOutputSaysDatabaseNotOnline_raisesWithItsLinesN
   EXPECT_EQ(RunOperation(&ServiceOperations::RunRestore), Joined(failure));
 
   EXPECT_EQ(console_.clears, 1);
-  output.insert(output.begin(), kVersionLine);
+  // A backup file without BACKUP's record cannot be proven, and the log says so.
+  output.insert(output.begin(),
+                {kVersionLine, "............Não conferido no arquivo de backup: tamanho e SHA-256 (" +
+                                   BackupFolder() + "/ZARNEK.FBK.tabelas não encontrado).................."});
   EXPECT_EQ(console_.lines, output);  // no copy error, no closing lines
   EXPECT_EQ(operations_->Restore().LastCall().clientLibrary, ScriptedClient());
   EXPECT_TRUE(console_.completed.empty());

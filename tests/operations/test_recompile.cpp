@@ -122,6 +122,7 @@ TEST_F(RecompileTest, sourcesThatCompile_noWarning_sourcesThatDoNot_eachNamedObj
   record->sha256.clear();
   Write(BackupFile() + ".tabelas", record->Text());
 
+  console_.answer = true;  // restore a backup file its record cannot prove
   ASSERT_EQ(Restore(), "");
   EXPECT_EQ(console_.completed.count(Operation::Restore), 1U) << "a warning keeps the caption green";
   for (const auto& each : kBrokenSources) {

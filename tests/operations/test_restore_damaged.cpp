@@ -50,6 +50,7 @@ class DamagedRestoreTest : public DatabaseMigrationTest {
     if (IsSkipped() || HasFailure()) return;
     BackUpForRestore();
     good_ = FileBytes(BackupFile());
+    console_.answer = true;  // restore a backup file its record cannot prove
   }
 
   // The record keeps its counts but not the file's size and SHA-256, which would refuse the damage
@@ -66,6 +67,7 @@ class DamagedRestoreTest : public DatabaseMigrationTest {
 
   void ExpectRestoredWhole() {
     console_ = RecordingConsole();
+    console_.answer = true;
     ASSERT_EQ(Restore(), "");
     EXPECT_EQ(console_.lines.back(), kClosing);
     EXPECT_TRUE(
@@ -97,6 +99,7 @@ TEST_F(DamagedRestoreTest, cutOrDamagedBackup_failsNotGreenNoDatabaseLeftThenGoo
     SCOPED_TRACE(c.name);
     PutBackup(c.damage(good_));
     console_ = RecordingConsole();
+    console_.answer = true;
 
     const std::string message = Restore();
 
@@ -128,7 +131,9 @@ TEST_F(DamagedRestoreTest, countsThatDifferFromTheBackups_listedTableByTableAndN
 
 TEST_F(DamagedRestoreTest, backupMadeElsewhereWithoutCounts_oneLineSaysSoAndRestoreCompletes) {
   std::filesystem::remove(BackupFile() + ".tabelas");
+  console_.answer = false;
   ASSERT_EQ(Restore(), "");
+  EXPECT_TRUE(console_.questions.empty());
   EXPECT_TRUE(Logged("............Contagem de registros não conferida: " + BackupFile() +
                      ".tabelas não encontrado.................."));
   EXPECT_EQ(console_.lines.back(), kClosing);

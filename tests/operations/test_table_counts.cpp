@@ -63,7 +63,8 @@ TEST(BackupRecordTest, writtenWholeAndReadBack) {
                       {"T_CLIENTES", "T: DOIS PONTOS"},
                       {"V_CLIENTES"},
                       "WIN1252"},
-      std::vector<std::string>{"JOAO", "MARIA SILVA"}};
+      std::vector<std::string>{"JOAO", "MARIA SILVA"},
+      {}};
   std::string error;
   ASSERT_TRUE(platform::WriteFileWhole(path, record.Text(), error)) << error;
   EXPECT_EQ(
@@ -119,6 +120,34 @@ TEST(BackupRecordTest, lineNotOfTheForm_raisesNamingIt) {
     const std::string path = folder.Write("B.FBK.tabelas", "# data: hoje\r\n" + line + "\r\n");
     const auto error = test::RaisedError<std::runtime_error>([&] { BackupRecord::Read(path); });
     EXPECT_NE(error.find(line), std::string::npos) << "accepted or not named: " << line << ": " << error;
+  }
+}
+
+// The backup file's proof given twice proves nothing: dropped and named; any other line given twice
+// is refused, as a line not of the form is; keys this program does not know may repeat.
+TEST(BackupRecordTest, lineGivenTwice_proofDroppedOthersRefused) {
+  test::TempFolder folder;
+  const std::string sha(64, 'a');
+  const std::string path = folder.Write("B.FBK.tabelas", "# tamanho: 10\r\n# sha256: " + sha +
+                                                             "\r\n# tamanho: 10\r\n# sha256: " + sha +
+                                                             "\r\n# futuro: 1\r\n# futuro: 2\r\nT\t1\r\n");
+  const auto read = BackupRecord::Read(path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->size, std::nullopt);
+  EXPECT_EQ(read->sha256, "");
+  EXPECT_EQ(read->repeated, (std::vector<std::string>{"tamanho", "sha256"}));
+  EXPECT_EQ(read->counts, (TableCounts{{"T", 1}}));
+  for (const std::string& line : std::vector<std::string>{
+           "T\t2", "# servidor: outro", "# data: ontem", "# charset: WIN1252", "# usuarios: ANA",
+           "# gerador: G\t9", "# indice: IX\tT\tinativo", "# udf: F\tlib\tf", "# view: V"}) {
+    const std::string twice =
+        folder.Write("C.FBK.tabelas",
+                     "# servidor: um\r\n# data: hoje\r\n# charset: \r\n# usuarios:\r\n# gerador: G\t1\r\n"
+                     "# indice: IX\tT\tativo\r\n# udf: F\tlib\tf\r\n# view: V\r\nT\t1\r\n" +
+                         line + "\r\n");
+    const auto error = test::RaisedError<std::runtime_error>([&] { BackupRecord::Read(twice); });
+    EXPECT_NE(error.find("Linha repetida em " + twice + ": " + line), std::string::npos)
+        << line << ": " << error;
   }
 }
 
