@@ -1,8 +1,11 @@
 #include "ui/MessageBoxes.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QThread>
 
@@ -38,6 +41,31 @@ class WarningBox : public QMessageBox {
   }
 };
 
+// A question with paragraphs between its first and its last (the findings before a BACKUP) keeps
+// those two in view with the buttons and puts the rest in a part of its own that scrolls, no
+// taller than half the screen: however many findings, "Sim" and "Não" stay on a small screen.
+void SetQuestionText(QMessageBox& box, const QString& question) {
+  const QStringList paragraphs = question.split(QStringLiteral("\n\n"));
+  if (paragraphs.size() < 3) {
+    box.setText(question);
+    return;
+  }
+  box.setText(paragraphs.front() + QStringLiteral("\n\n") + paragraphs.back());
+  box.setInformativeText(paragraphs.mid(1, paragraphs.size() - 2).join(QStringLiteral("\n\n")));
+  auto* details = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (details == nullptr || grid == nullptr) return;
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("questionDetails"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  delete grid->replaceWidget(details, scroll);
+  scroll->setWidget(details);
+  const QScreen* screen = box.screen() != nullptr ? box.screen() : QGuiApplication::primaryScreen();
+  if (screen != nullptr) scroll->setMaximumHeight(screen->availableGeometry().height() / 2);
+}
+
 }  // namespace
 
 QString ErrorText(const QString& message) {
@@ -60,9 +88,10 @@ void OpenErrorBox(QWidget* parent, const QString& message, std::function<void()>
 
 void OpenQuestion(QWidget* parent, const QString& question, std::function<void(bool)> answered) {
   auto* box =
-      new QMessageBox(QMessageBox::Question, ApplicationTitle(), question, QMessageBox::NoButton, parent);
+      new QMessageBox(QMessageBox::Question, ApplicationTitle(), QString(), QMessageBox::NoButton, parent);
   QPushButton* sim = box->addButton(QStringLiteral("&Sim"), QMessageBox::YesRole);
   QPushButton* nao = box->addButton(QStringLiteral("&Não"), QMessageBox::NoRole);
+  SetQuestionText(*box, question);
   box->setDefaultButton(nao);
   box->setEscapeButton(nao);
   OpenModal(box, [sim, answered = std::move(answered)](QMessageBox& closedBox) {

@@ -24,7 +24,9 @@ void ShowErrorBox(QWidget* parent, const QString& message);
 void OpenErrorBox(QWidget* parent, const QString& message, std::function<void()> closed);
 
 // Question box: question icon, "Sim" and "Não", "Não" the default and the answer of Esc and of
-// closing the box. Opened without a loop of its own; `answered` gets true for "Sim".
+// closing the box. Opened without a loop of its own; `answered` gets true for "Sim". The
+// paragraphs between the question's first and last are its informative text, in a part that
+// scrolls ("questionDetails"), so that the box fits the screen.
 void OpenQuestion(QWidget* parent, const QString& question, std::function<void(bool)> answered);
 
 // The warning box of TMigracao: "Atenção", warning icon, a single "&OK"; it beeps when it

@@ -1,12 +1,17 @@
 // The main window on a 1024x768 screen (screen-1024x768.json) at the scaling CTest sets (100% and
 // 150%): its frame starts inside the room the screen leaves, so the title bar is within reach, and
 // the six captions fit their buttons beside the check mark.
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "support/UiTestSupport.h"
+#include "ui/MessageBoxes.h"
 #include "ui/TfrZelvano.h"
 
 using namespace zelvano;
@@ -39,6 +44,58 @@ class TestWindowPlacement : public test::WindowTest {
   }
 
   void opensInsideTheScreen() {
+    skipUnlessTheSmallScreen();
+    showWindow();
+    const double scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect frame = window_->frameGeometry();
+    QVERIFY2(room.contains(frame.topLeft()), qPrintable(QStringLiteral("frame at %1,%2 in %3x%4")
+                                                            .arg(frame.x())
+                                                            .arg(frame.y())
+                                                            .arg(room.width())
+                                                            .arg(room.height())));
+    if (scale == 1) QVERIFY(room.contains(frame));
+  }
+
+  // BACKUP's question with many findings: the question and both buttons on the screen, the
+  // findings in a part that scrolls.
+  void longQuestion_buttonsOnTheScreenFindingsScroll() {
+    skipUnlessTheSmallScreen();
+    QString findings = QStringLiteral("Nomes que são palavras reservadas no Firebird 3.0:");
+    for (int i = 0; i < 80; ++i) findings += QStringLiteral("\n- tabela CLIENTES_%1: coluna POSITION").arg(i);
+    const QString question =
+        QStringLiteral("O banco de dados tem o que o Firebird 3.0 não aceita como está:\n\n") + findings +
+        QStringLiteral("\n\nDeseja continuar o BACKUP assim mesmo?");
+    boxes_.reset();  // the real box, shown
+    bool answered = false;
+    OpenQuestion(nullptr, question, [&answered](bool) { answered = true; });
+    QMessageBox* box = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible()) box = found;
+    }
+    QVERIFY(box != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    const QRect room = box->screen()->availableGeometry();
+    QVERIFY2(room.contains(box->frameGeometry()), qPrintable(QStringLiteral("box %1x%2 at %3,%4")
+                                                                 .arg(box->frameGeometry().width())
+                                                                 .arg(box->frameGeometry().height())
+                                                                 .arg(box->x())
+                                                                 .arg(box->y())));
+    for (QAbstractButton* button : box->buttons()) {
+      const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+      QVERIFY2(room.contains(onScreen), qPrintable(button->text()));
+    }
+    QVERIFY(box->text().endsWith(QStringLiteral("Deseja continuar o BACKUP assim mesmo?")));
+    auto* details = box->findChild<QScrollArea*>(QStringLiteral("questionDetails"));
+    QVERIFY(details != nullptr);
+    QVERIFY(details->verticalScrollBar()->maximum() > 0);
+    QVERIFY(box->informativeText().contains(QStringLiteral("CLIENTES_79")));
+    box->buttons().front()->click();
+    QTRY_VERIFY(answered);
+  }
+
+ private:
+  void skipUnlessTheSmallScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double scale = qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble();
     const QSize pixels = (QSizeF(screen->geometry().size()) * scale).toSize();
@@ -48,15 +105,6 @@ class TestWindowPlacement : public test::WindowTest {
                            .arg(pixels.width())
                            .arg(pixels.height())));
     }
-    showWindow();
-    const QRect room = screen->availableGeometry();
-    const QRect frame = window_->frameGeometry();
-    QVERIFY2(room.contains(frame.topLeft()), qPrintable(QStringLiteral("frame at %1,%2 in %3x%4")
-                                                            .arg(frame.x())
-                                                            .arg(frame.y())
-                                                            .arg(room.width())
-                                                            .arg(room.height())));
-    if (scale == 1) QVERIFY(room.contains(frame));
   }
 };
 
