@@ -197,6 +197,19 @@ Cell ReadCell(const XSQLVAR& column, short null, const std::function<std::string
 
 std::vector<Row> ReadOnlyQuery(DatabaseAttachment& attachment, const std::string& sql,
                                std::size_t textBlobLimit) {
+  std::vector<Row> rows;
+  ReadRows(
+      attachment, sql,
+      [&rows](Row row) {
+        rows.push_back(std::move(row));
+        return true;
+      },
+      textBlobLimit);
+  return rows;
+}
+
+void ReadRows(DatabaseAttachment& attachment, const std::string& sql, const std::function<bool(Row)>& onRow,
+              std::size_t textBlobLimit) {
   const ClientApi& api = attachment.Api();
   Transaction transaction(attachment);
   Statement statement(attachment);
@@ -218,17 +231,15 @@ std::vector<Row> ReadOnlyQuery(DatabaseAttachment& attachment, const std::string
   const auto readBlob = [&](ISC_QUAD id) {
     return CutAtCharacter(Blob(attachment, transaction.Handle(), id).Read(textBlobLimit), textBlobLimit);
   };
-  std::vector<Row> rows;
   for (;;) {
     const ISC_STATUS fetched = api.dsqlFetch(status, statement.Handle(), SQLDA_VERSION1, columns.sqlda);
-    if (fetched == 100) break;
+    if (fetched == 100) return;
     Check(api, status);
     Row row;
     for (short i = 0; i < columns.sqlda->sqld; ++i)
       row.push_back(ReadCell(columns.sqlda->sqlvar[i], nulls[i], readBlob));
-    rows.push_back(std::move(row));
+    if (!onRow(std::move(row))) return;
   }
-  return rows;
 }
 
 std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sql) {

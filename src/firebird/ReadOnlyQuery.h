@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -25,6 +26,10 @@ constexpr std::size_t kTextBlobLimit = std::size_t{1} << 20;
 
 std::vector<Row> ReadOnlyQuery(DatabaseAttachment& attachment, const std::string& sql,
                                std::size_t textBlobLimit = kTextBlobLimit);
+// The same, row by row as the server sends them, until `onRow` returns false or the rows end: for
+// a table too large to hold. Closing the statement ends the server's work on the rest.
+void ReadRows(DatabaseAttachment& attachment, const std::string& sql, const std::function<bool(Row)>& onRow,
+              std::size_t textBlobLimit = kTextBlobLimit);
 
 // Empty when the server compiles `sql`, which is prepared and never run; otherwise the server's
 // refusal.

@@ -61,8 +61,7 @@ std::string KeyText(const std::vector<std::string>& names, const firebird::Row& 
 
 }  // namespace
 
-NoneTextSample NoneTextColumns(firebird::DatabaseAttachment& attachment, int rows,
-                               std::chrono::milliseconds limit) {
+NoneTextSample NoneTextColumns(firebird::DatabaseAttachment& attachment, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   // A column without a character set of its own takes the database's, NONE when it has none.
   const auto columns = firebird::ReadOnlyQuery(
@@ -75,25 +74,48 @@ NoneTextSample NoneTextColumns(firebird::DatabaseAttachment& attachment, int row
       "or (f.rdb$field_type = 261 and f.rdb$field_sub_type = 1)) and coalesce(f.rdb$character_set_id, "
       "(select s.rdb$character_set_id from rdb$character_sets s where s.rdb$character_set_name = "
       "d.rdb$character_set_name), 0) = 0 order by 1, rf.rdb$field_position");
+  std::map<std::string, std::vector<std::string>> tables;
+  for (const auto& column : columns)
+    tables[firebird::CellText(column[0])].push_back(firebird::CellText(column[1]));
   const auto keys = PrimaryKeys(attachment);
   NoneTextSample sample;
   sample.total = static_cast<int>(columns.size());
-  for (const auto& column : columns) {
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    ++sample.sampled;
-    const std::string table = firebird::CellText(column[0]);
-    const std::string name = firebird::CellText(column[1]);
+  std::size_t tablesLeft = tables.size();
+  for (const auto& [table, names] : tables) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) break;
+    // Each table gets an equal share of the time left: a small one hands what it does not use on.
+    const auto tableDeadline = now + (deadline - now) / tablesLeft--;
     const auto key = keys.find(table);
     const RowKey rowKey =
         key == keys.end() ? RowKey{"cast(rdb$db_key as varchar(8) character set octets), ", {}} : key->second;
-    // Bytes as they are (OCTETS), whatever the connection's character set.
-    for (const auto& row : firebird::ReadOnlyQuery(
-             attachment, "select first " + std::to_string(rows) + " " + rowKey.sql + "cast(substring(" +
-                             Quoted(name) + " from 1 for 1000) as varchar(1000) character set octets) from " +
-                             Quoted(table) + " where " + Quoted(name) + " is not null")) {
-      if (!HasHighByte(firebird::CellText(row.back()))) continue;
-      sample.columns.push_back(table + "." + name + " (exemplo: " + KeyText(rowKey.names, row) + ")");
-      break;
+    const std::size_t keyColumns = std::max<std::size_t>(rowKey.names.size(), 1);
+    // One pass over the whole table for all its columns, as bytes (OCTETS), whatever the
+    // connection's character set; the first 1000 bytes of each value.
+    std::string sql = "select " + rowKey.sql;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      sql += std::string(i ? ", " : "") + "cast(substring(" + Quoted(names[i]) +
+             " from 1 for 1000) as varchar(1000) character set octets)";
+    }
+    sql += " from " + Quoted(table);
+    std::vector<std::string> found(names.size());  // each column's example, once found
+    std::size_t left = names.size();
+    bool whole = true;
+    firebird::ReadRows(attachment, sql, [&](const firebird::Row& row) {
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!found[i].empty() || !HasHighByte(firebird::CellText(row[keyColumns + i]))) continue;
+        found[i] = table + "." + names[i] + " (exemplo: " + KeyText(rowKey.names, row) + ")";
+        --left;
+      }
+      if (left == 0) return false;
+      if (std::chrono::steady_clock::now() < tableDeadline) return true;
+      whole = false;
+      return false;
+    });
+    // A column is read when its whole table was, or when a byte above 127 was found in it.
+    for (const auto& example : found) {
+      sample.sampled += (whole || !example.empty()) ? 1 : 0;
+      if (!example.empty()) sample.columns.push_back(example);
     }
   }
   return sample;

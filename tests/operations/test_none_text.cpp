@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ class NoneTextTest : public DatabaseMigrationTest {
     firebird::ClientLibraryLoader loader(program_.WithSeparator());
     firebird::DatabaseAttachment attachment(loader.Current(), Remote(server_, Database()), server_.user,
                                             server_.password);
-    return NoneTextColumns(attachment, 1000, limit);
+    return NoneTextColumns(attachment, limit);
   }
 };
 
@@ -53,6 +54,19 @@ TEST_F(NoneTextTest, latinOneBytesListedWithARowKey_asciiAndUtf8ColumnsNot) {
   EXPECT_EQ(sample.columns[0].size(), std::string("AVULSOS.TEXTO (exemplo: RDB$DB_KEY = 0x)").size() + 16);
   EXPECT_EQ(sample.columns[1], "CLIENTES.NOME (exemplo: ID = 2)");
   EXPECT_EQ(sample.columns[2], "NOTAS.TEXTO (exemplo: PEDIDO = 7, LINHA = 2)");
+}
+
+// Accents that start deep in a table are found: the sample reads the whole table while the time lasts.
+TEST_F(NoneTextTest, accentsOnlyAfterManyRows_found) {
+  Isql(Database(),
+       "create table historico (id integer primary key, texto varchar(20) character set none);\n"
+       "set term ^;\nexecute block as declare i integer = 1; begin while (i <= 6000) do begin "
+       "insert into historico values (:i, 'linha sem acento'); i = i + 1; end end^\nset term ;^\n"
+       "insert into historico values (6001, x'4A4FC34F');\ncommit;\n");
+  const auto sample = Sample(std::chrono::seconds(3));
+  EXPECT_EQ(sample.sampled, sample.total);
+  EXPECT_NE(std::find(sample.columns.begin(), sample.columns.end(), "HISTORICO.TEXTO (exemplo: ID = 6001)"),
+            sample.columns.end());
 }
 
 TEST_F(NoneTextTest, timeUsedUp_columnsLeftUnread) {
