@@ -4,6 +4,7 @@
 // Otherwise the window: the main window first, then the hidden configuration dialog
 // (which creates Migra); at the end the dialog goes first (Migra freed), then the main window.
 #include <QApplication>
+#include <QDialog>
 #include <QIcon>
 #include <QTimer>
 #include <exception>
@@ -54,11 +55,18 @@ int main(int argc, char* argv[]) {
   }
 
   // A request to terminate (or a hang-up) is the close button: it waits for the running
-  // operation, so no BACKUP is cut between its shutdown and its end.
-  platform::DeferInterrupts("zelvano3: a janela fecha quando a operação em andamento terminar.\n");
+  // operation, so no BACKUP is cut between its shutdown and its end. A dialog or box open first
+  // is left as Esc leaves it ("Cancelar", "Não"), one at a time, so nothing is stored.
+  platform::DeferInterrupts(
+      "zelvano3: pedido de término recebido; a janela fecha agora, ou quando terminar a operação em "
+      "andamento.\n");
   QTimer interrupts;
   QObject::connect(&interrupts, &QTimer::timeout, mainWindow.get(), [&interrupts, &mainWindow] {
     if (!platform::InterruptRequested()) return;
+    if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      modal->reject();
+      return;
+    }
     interrupts.stop();
     mainWindow->close();
   });
