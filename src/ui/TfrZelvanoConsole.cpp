@@ -101,6 +101,11 @@ bool TfrZelvano::Ask(const std::string& question) {
 
 void TfrZelvano::MarkComplete(Operation operation) {
   OnWindow([this, operation] {
+    // An operation run to its end is all done, whatever its last step left on the bar.
+    if (operation != Operation::Configuracao && !sizeUnknown_) {
+      if (ProgressBar1->maximum() == 0) ProgressBar1->setMaximum(1);
+      ProgressBar1->setValue(ProgressBar1->maximum());
+    }
     QPushButton* button = ButtonOf(operation);
     QPalette palette = button->palette();
     palette.setColor(QPalette::ButtonText, QColor(0, 128, 0));

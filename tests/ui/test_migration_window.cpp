@@ -1,6 +1,7 @@
 // A whole migration through the main window: BACKUP then RESTORE clicked on a real database
 // on the Firebird test server.
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QtTest>
@@ -63,6 +64,9 @@ class TestMigrationWindow : public QObject {
     QVERIFY(log->toPlainText().contains(QStringLiteral("\ngbak:")));
     QVERIFY(IsGreen(btnBackup));
     QVERIFY(!platform::IsFile(database));
+    auto* bar = janela->findChild<QProgressBar*>("ProgressBar1");
+    QVERIFY(bar);
+    QVERIFY2(bar->text().startsWith(QStringLiteral("100% · ")), qPrintable(bar->text()));
 
     QTest::mouseClick(btnRestore, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return !janela->Busy(); }, 120'000));
@@ -70,6 +74,7 @@ class TestMigrationWindow : public QObject {
     QCOMPARE(LastLine(log), QStringLiteral("............Restore Concluido.................."));
     QVERIFY(!log->toPlainText().contains(QStringLiteral("Arquivo deletado com sucesso")));
     QVERIFY(IsGreen(btnRestore));
+    QVERIFY2(bar->text().startsWith(QStringLiteral("100% · ")), qPrintable(bar->text()));
     QVERIFY(QString::fromStdString(test::Isql(*server, database, "select nome from clientes;"))
                 .contains(QStringLiteral("JOSÉ")));
   }
