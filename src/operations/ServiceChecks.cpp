@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -153,7 +154,23 @@ bool AnythingAt(const std::string& path) {
 }  // namespace
 
 std::string LogServerVersion(Console& console, firebird::FirebirdService& service) {
-  const std::string serverVersion = service.ServerVersion();
+  // The client takes its configuration and plugins from the folder FIREBIRD names, not from its
+  // own install: another install's settings there make a login fail in words that do not say why.
+  const char* root = std::getenv("FIREBIRD");
+  const std::string clientConfig =
+      root == nullptr || *root == '\0'
+          ? std::string()
+          : "O cliente Firebird lê a configuração (firebird.conf) e os plugins da pasta " +
+                std::string(root) + ", que a variável de ambiente FIREBIRD indica";
+  if (!clientConfig.empty()) console.AppendLine(Stage(clientConfig));
+  std::string serverVersion;
+  try {
+    serverVersion = service.ServerVersion();
+  } catch (const std::exception& error) {
+    if (clientConfig.empty()) throw;
+    throw std::runtime_error(std::string(error.what()) + "\n\n" + clientConfig +
+                             "; sem ela, o cliente usa a da sua própria instalação.");
+  }
   console.AppendLine(Stage("Servidor Firebird: " + serverVersion));
   return serverVersion;
 }

@@ -15,7 +15,8 @@
 namespace zelvano {
 
 // The server's version as it reports it, also written to the log. Raises the library's text
-// when the server cannot be reached or refuses the credentials.
+// when the server cannot be reached or refuses the credentials. With FIREBIRD set, the log (and
+// such an error) says the client takes its configuration from that folder.
 std::string LogServerVersion(Console& console, firebird::FirebirdService& service);
 
 // Room in `backupFolder` for the backup and the copy (twice the database file, where both are on

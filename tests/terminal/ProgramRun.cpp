@@ -40,6 +40,7 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
                                    [&](const std::string& name) { return entry.rfind(name + "=", 0) == 0; });
     if (!taken) environment.push_back(entry);
   }
+  environment.insert(environment.end(), options.set.begin(), options.set.end());
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);

@@ -16,6 +16,7 @@ struct ProgramRun {
 
 struct ProgramOptions {
   std::vector<std::string> unset;  // environment variables taken away
+  std::vector<std::string> set{};  // "NAME=value", added to the environment
   int signal = 0;                  // when not 0, sent once `signalWhenFile` holds `signalWhenText`
   std::string signalWhenFile{};
   std::string signalWhenText{};

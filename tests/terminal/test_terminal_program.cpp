@@ -109,6 +109,33 @@ std::string SignalName(const testing::TestParamInfo<int>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedOperation, testing::Values(SIGINT, SIGTERM, SIGHUP), SignalName);
 
+// FIREBIRD naming another folder gives the client that folder's configuration: RESTORE says so,
+// and a login that fails because of it says where the configuration came from.
+TEST_F(MigrationTest, firebirdVariableNamesAnotherConfiguration_restoreSaysWhereItCameFrom) {
+  CreateDatabase(Database(), "create table clientes (id integer primary key);\n");
+  WriteUsualSettings("LOCALHOST");
+  program_.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programa_.user +
+                                     "\r\nSENHA=" + programa_.password +
+                                     "\r\nFBCLIENT3=" + programa_.firebird3Client + "\r\n");
+  const std::string program = InstallProgram(program_);
+  ASSERT_EQ(RunProgram(program, {"backup"}, {.unset = kNoDisplay}).status, 0);
+  TempFolder other;
+  other.Write("firebird.conf", "AuthClient = Legacy_Auth\nWireCrypt = Disabled\n");
+  const std::string folder = platform::FromPath(other.Path());
+
+  const ProgramRun restore =
+      RunProgram(program, {"restore"}, {.unset = kNoDisplay, .set = {"FIREBIRD=" + folder}});
+
+  EXPECT_EQ(restore.status, 1);
+  const std::string said = "O cliente Firebird lê a configuração (firebird.conf) e os plugins da pasta " +
+                           folder + ", que a variável de ambiente FIREBIRD indica";
+  EXPECT_NE(restore.out.find(said), std::string::npos) << restore.out;
+  EXPECT_NE(restore.err.find(said + "; sem ela, o cliente usa a da sua própria instalação."),
+            std::string::npos)
+      << restore.err;
+  EXPECT_FALSE(Exists(Database()));
+}
+
 class InterruptedQuestion : public MigrationTest, public testing::WithParamInterface<int> {};
 
 // The operator does not answer and presses Ctrl+C (or the session ends): "não", nothing deleted,
