@@ -30,27 +30,27 @@ std::vector<Row> ReadOnlyQuery(DatabaseAttachment& attachment, const std::string
 // refusal.
 std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sql);
 
-// Runs statements (DDL too) one after another in one transaction that is rolled back at the end,
-// each undone at once by a savepoint of its own, so nothing changes and no statement sees
-// another's work. One transaction with savepoints costs a quarter of a transaction per statement.
+// Empty when the server reads the first row `sql` gives (prepared, run, one row fetched, whatever
+// its columns' types); otherwise the server's refusal.
+std::string FirstRowRefusal(DatabaseAttachment& attachment, const std::string& sql);
+
+// Runs statements (DDL too), each in a transaction of its own that is prepared and then rolled
+// back, so nothing changes and no statement sees another's work. A DDL statement only records
+// the change: the server compiles what it touches (the object's stored form, the tables,
+// procedures and functions that form reads) in the work it defers to the commit, which the
+// prepare of a two-phase commit runs while the transaction can still be rolled back.
 class TrialRun {
  public:
   // `dialect`: the SQL dialect the statements are read in (a dialect 1 database's sources take
   // "..." as strings).
   explicit TrialRun(DatabaseAttachment& attachment, int dialect = 3);
-  ~TrialRun();
-  TrialRun(const TrialRun&) = delete;
-  TrialRun& operator=(const TrialRun&) = delete;
 
-  // Empty when the server runs `sql`; otherwise the server's refusal. Raises when the savepoint
-  // cannot be taken or gone back to, since later statements would then see this one's work.
+  // Empty when the server runs and would commit `sql`; otherwise the server's refusal.
   std::string Refusal(const std::string& sql);
 
  private:
-  struct Transaction;
   DatabaseAttachment& attachment_;
   int dialect_;
-  std::unique_ptr<Transaction> transaction_;
 };
 
 // A cell as text: a number in decimal, NULL as empty.

@@ -12,19 +12,17 @@ namespace zelvano {
 
 namespace {
 
-// `object`: "do trigger T", as the warning reads.
-void Check(firebird::TrialRun& trial, RecompileResult& result, const std::string& object,
+void Check(firebird::TrialRun& trial, RecompileResult& result, const DatabaseObject& object,
            const std::string& source, const std::string& ddl) {
   if (source.find_first_not_of(" \t\r\n") == std::string::npos) {
-    result.skipped.push_back(object.substr(3));
+    result.skipped.push_back(object.kind + " " + object.name);
     return;
   }
   ++result.checked;
   std::string refusal = trial.Refusal(ddl);
   if (refusal.empty()) return;
   std::replace(refusal.begin(), refusal.end(), '\n', ' ');
-  result.warnings.push_back("O novo servidor não compila o código-fonte " + object + " (" + refusal +
-                            "); o que foi restaurado funciona, mas corrija o código antes de alterá-lo");
+  result.refusals[object] = refusal;
 }
 
 // Each view's columns in order, as ALTER VIEW lists them.
@@ -164,7 +162,7 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
            "where c.rdb$trigger_name = t.rdb$trigger_name) order by 1")) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
-    Check(trial, result, "do trigger " + name, source,
+    Check(trial, result, {"trigger", name}, source,
           "alter trigger " + Quoted(name, dialect) + " " + source);
   }
   auto headers = ProcedureHeaders(attachment, dialect);
@@ -174,7 +172,7 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
                                "rdb$package_name is null and coalesce(rdb$system_flag, 0) = 0 order by 1")) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
-    Check(trial, result, "da procedure " + name, source,
+    Check(trial, result, {"procedure", name}, source,
           "alter procedure " + Quoted(name, dialect) + " " + headers[name] + " as " + source);
   }
   auto columns = ViewColumns(attachment, dialect);
@@ -184,16 +182,53 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
            "and coalesce(rdb$system_flag, 0) = 0 order by 1")) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
-    Check(trial, result, "da view " + name, source,
+    Check(trial, result, {"view", name}, source,
           "alter view " + Quoted(name, dialect) + " (" + columns[name] + ") as " + source);
   }
   return result;
 }
 
+std::vector<std::string> RefusalWarnings(const std::map<std::string, std::string>& unreadable,
+                                         const std::map<DatabaseObject, std::vector<DatabaseObject>>& dependents,
+                                         const std::map<DatabaseObject, std::string>& reasons,
+                                         const RecompileResult& recompiled, std::vector<std::string>& refused) {
+  std::vector<std::string> warnings;
+  const auto way = [&](const DatabaseObject& object) {
+    std::string text;
+    if (const auto chain = dependents.find(object); chain != dependents.end())
+      for (const auto& used : chain->second) text += ", que usa " + used.WithArticle();
+    return text;
+  };
+  for (const auto& [table, refusal] : unreadable) {
+    const DatabaseObject object{"tabela", table};
+    refused.push_back(object.kind + " " + table);
+    warnings.push_back("O novo servidor não lê " + object.WithArticle() + way(object) + " (" + refusal +
+                       "): os registros foram restaurados, mas nada que use a tabela funciona nele");
+  }
+  for (const auto& [object, chain] : dependents) {
+    if (object.kind == "UDF" || (object.kind == "tabela" && unreadable.count(object.name))) continue;
+    std::string refusal;
+    if (const auto own = recompiled.refusals.find(object); own != recompiled.refusals.end()) {
+      refusal = own->second;
+    } else if (const auto reason = reasons.find(chain.back()); reason != reasons.end()) {
+      refusal = reason->second;
+    }
+    refused.push_back(object.kind + " " + object.name);
+    warnings.push_back("O novo servidor recusa " + object.WithArticle() + way(object) +
+                       (refusal.empty() ? "" : " (" + refusal + ")"));
+  }
+  for (const auto& [object, refusal] : recompiled.refusals) {
+    if (dependents.count(object)) continue;
+    warnings.push_back("O novo servidor não compila o código-fonte d" + object.WithArticle() + " (" + refusal +
+                       "); um ALTER deste código falhará: corrija-o antes de alterar o objeto");
+  }
+  return warnings;
+}
+
 std::string RecompilePassed(const RecompileResult& result) {
   std::string text = "código-fonte de procedures, triggers e views compilado pelo novo servidor (" +
                      std::to_string(result.checked) + " objeto(s), " +
-                     std::to_string(result.warnings.size()) + " recusado(s)";
+                     std::to_string(result.refusals.size()) + " recusado(s)";
   for (std::size_t i = 0; i < result.skipped.size(); ++i)
     text += (i ? ", " : "; sem código-fonte no banco: ") + result.skipped[i];
   return text + ")";
