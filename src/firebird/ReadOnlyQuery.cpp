@@ -276,7 +276,8 @@ std::string FirstRowRefusal(DatabaseAttachment& attachment, const std::string& s
   return Failed(status) ? StatusText(api, status) : std::string();
 }
 
-TrialRun::TrialRun(DatabaseAttachment& attachment, int dialect) : attachment_(attachment), dialect_(dialect) {}
+TrialRun::TrialRun(DatabaseAttachment& attachment, int dialect)
+    : attachment_(attachment), dialect_(dialect) {}
 
 std::string TrialRun::Refusal(const std::string& sql) {
   const ClientApi& api = attachment_.Api();
@@ -287,7 +288,8 @@ std::string TrialRun::Refusal(const std::string& sql) {
   const auto length = static_cast<unsigned short>(sql.size() > 0xFFFF ? 0 : sql.size());
   api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), length, sql.c_str(),
                   static_cast<unsigned short>(dialect_), nullptr);
-  if (!Failed(status)) api.dsqlExecute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
+  if (!Failed(status))
+    api.dsqlExecute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
   if (!Failed(status)) api.prepareTransaction(status, transaction.Handle());
   std::string refusal = Failed(status) ? StatusText(api, status) : std::string();
   transaction.Rollback();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "firebird/ReadOnlyQuery.h"
@@ -162,8 +163,7 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
            "where c.rdb$trigger_name = t.rdb$trigger_name) order by 1")) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
-    Check(trial, result, {"trigger", name}, source,
-          "alter trigger " + Quoted(name, dialect) + " " + source);
+    Check(trial, result, {"trigger", name}, source, "alter trigger " + Quoted(name, dialect) + " " + source);
   }
   auto headers = ProcedureHeaders(attachment, dialect);
   for (const auto& row :
@@ -188,10 +188,11 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
   return result;
 }
 
-std::vector<std::string> RefusalWarnings(const std::map<std::string, std::string>& unreadable,
-                                         const std::map<DatabaseObject, std::vector<DatabaseObject>>& dependents,
-                                         const std::map<DatabaseObject, std::string>& reasons,
-                                         const RecompileResult& recompiled, std::vector<std::string>& refused) {
+std::vector<std::string> RefusalWarnings(
+    const std::map<std::string, std::string>& unreadable,
+    const std::map<DatabaseObject, std::vector<DatabaseObject>>& dependents,
+    const std::map<DatabaseObject, std::string>& reasons, const RecompileResult& recompiled,
+    std::vector<std::string>& refused) {
   std::vector<std::string> warnings;
   const auto way = [&](const DatabaseObject& object) {
     std::string text;
@@ -205,22 +206,29 @@ std::vector<std::string> RefusalWarnings(const std::map<std::string, std::string
     warnings.push_back("O novo servidor não lê " + object.WithArticle() + way(object) + " (" + refusal +
                        "): os registros foram restaurados, mas nada que use a tabela funciona nele");
   }
+  // A table the server read is no way to a refusal, whatever it uses: the read says it works.
+  const auto read = [&](const DatabaseObject& object) {
+    return object.kind == "tabela" && !unreadable.count(object.name);
+  };
+  std::set<DatabaseObject> named;
   for (const auto& [object, chain] : dependents) {
-    if (object.kind == "UDF" || (object.kind == "tabela" && unreadable.count(object.name))) continue;
+    if (object.kind == "UDF" || object.kind == "tabela" || std::any_of(chain.begin(), chain.end(), read))
+      continue;
     std::string refusal;
     if (const auto own = recompiled.refusals.find(object); own != recompiled.refusals.end()) {
       refusal = own->second;
     } else if (const auto reason = reasons.find(chain.back()); reason != reasons.end()) {
       refusal = reason->second;
     }
+    named.insert(object);
     refused.push_back(object.kind + " " + object.name);
     warnings.push_back("O novo servidor recusa " + object.WithArticle() + way(object) +
                        (refusal.empty() ? "" : " (" + refusal + ")"));
   }
   for (const auto& [object, refusal] : recompiled.refusals) {
-    if (dependents.count(object)) continue;
-    warnings.push_back("O novo servidor não compila o código-fonte d" + object.WithArticle() + " (" + refusal +
-                       "); um ALTER deste código falhará: corrija-o antes de alterar o objeto");
+    if (named.count(object)) continue;
+    warnings.push_back("O novo servidor não compila o código-fonte d" + object.WithArticle() + " (" +
+                       refusal + "); um ALTER deste código falhará: corrija-o antes de alterar o objeto");
   }
   return warnings;
 }

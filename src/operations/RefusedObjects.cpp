@@ -10,7 +10,9 @@
 
 namespace zelvano {
 
-std::string DatabaseObject::WithArticle() const { return (kind == "trigger" ? "o " : "a ") + kind + " " + name; }
+std::string DatabaseObject::WithArticle() const {
+  return (kind == "trigger" ? "o " : "a ") + kind + " " + name;
+}
 
 std::map<std::string, std::string> UnreadableTables(firebird::DatabaseAttachment& attachment,
                                                     std::size_t& checked) {
@@ -59,7 +61,8 @@ std::map<DatabaseObject, std::vector<DatabaseObject>> DependentsOf(firebird::Dat
   std::map<DatabaseObject, std::set<DatabaseObject>> users;
   for (const auto& row : firebird::ReadOnlyQuery(
            attachment,
-           "select d.rdb$dependent_name, d.rdb$dependent_type, d.rdb$depended_on_name, d.rdb$depended_on_type, "
+           "select d.rdb$dependent_name, d.rdb$dependent_type, d.rdb$depended_on_name, "
+           "d.rdb$depended_on_type, "
            "(select first 1 f.rdb$relation_name from rdb$relation_fields f where f.rdb$field_source = "
            "d.rdb$dependent_name and f.rdb$base_field is null) from rdb$dependencies d union all select "
            "rdb$trigger_name, 2, rdb$relation_name, 0, null from rdb$triggers where rdb$relation_name is not "

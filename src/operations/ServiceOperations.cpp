@@ -516,10 +516,11 @@ void ServiceOperations::WarnAfterRestore(const std::optional<BackupRecord>& reco
     for (const auto& each : reasons) refused.insert(each.first);
     dependents = DependentsOf(*attachment, refused);
     if (unreadable.empty())
-      summary_.passed.push_back("uma linha de cada tabela lida pelo novo servidor (" + std::to_string(tables) +
-                                " tabela(s))");
+      summary_.passed.push_back("uma linha de cada tabela lida pelo novo servidor (" +
+                                std::to_string(tables) + " tabela(s))");
   } catch (const std::exception& error) {
-    summary_.unchecked.push_back("leitura das tabelas pelo novo servidor (" + std::string(error.what()) + ")");
+    summary_.unchecked.push_back("leitura das tabelas pelo novo servidor (" + std::string(error.what()) +
+                                 ")");
   }
   RecompileResult recompiled;
   try {

@@ -141,9 +141,9 @@ TEST_F(DatabaseQueryTest, trialRun_eachStatementUndoneAtOnce_nothingKept) {
   EXPECT_NE(left.find("0 tabelas novas"), std::string::npos) << left;
   EXPECT_NE(left.find("0 colunas novas"), std::string::npos) << left;
   EXPECT_NE(Isql(database_, "select count(i) || ' valores' from vt;").find("1 valores"), std::string::npos);
-  const std::string limbo =
-      test::RunWithCredentials(server_, {test::Tool(server_, "gfix"), "-list", test::Remote(server_, database_)})
-          .output;
+  const std::string limbo = test::RunWithCredentials(server_, {test::Tool(server_, "gfix"), "-list",
+                                                               test::Remote(server_, database_)})
+                                .output;
   EXPECT_EQ(limbo, "") << "a prepared transaction left in limbo";
 }
 

@@ -122,13 +122,17 @@ const struct {
     {"view V_NOME", "alter view v_nome (id, nome) as select id, nome from clientes"},
     {"view V_LTRIM", "alter view v_ltrim (id, n) as select id, ltrim(nome) as n from v_nome"},
     {"view V_PEDIDOS", "alter view v_pedidos (id, total) as select id, total from pedidos"},
-    {"procedure P_ROTULO", "alter procedure p_rotulo returns (r varchar(255)) as begin for select rotulo from "
-                           "v_clientes into :r do suspend; end"},
-    {"procedure P_CHAMA", "alter procedure p_chama returns (r varchar(255)) as begin for select r from p_rotulo "
-                          "into :r do suspend; end"},
-    {"procedure P_UDF", "alter procedure p_udf returns (r varchar(255)) as begin r = ltrim('  a'); suspend; end"},
-    {"procedure P_OK", "alter procedure p_ok returns (t numeric(12, 2)) as begin select sum(total) from pedidos "
-                       "into :t; suspend; end"},
+    {"procedure P_ROTULO",
+     "alter procedure p_rotulo returns (r varchar(255)) as begin for select rotulo from "
+     "v_clientes into :r do suspend; end"},
+    {"procedure P_CHAMA",
+     "alter procedure p_chama returns (r varchar(255)) as begin for select r from p_rotulo "
+     "into :r do suspend; end"},
+    {"procedure P_UDF",
+     "alter procedure p_udf returns (r varchar(255)) as begin r = ltrim('  a'); suspend; end"},
+    {"procedure P_OK",
+     "alter procedure p_ok returns (t numeric(12, 2)) as begin select sum(total) from pedidos "
+     "into :t; suspend; end"},
     {"trigger T_CLIENTES", "alter trigger t_clientes as begin new.nome = upper(new.nome); end"},
     {"trigger T_AGENDA", "alter trigger t_agenda as begin new.quando = addDay(current_timestamp, 1); end"},
     {"trigger T_PEDIDOS", "alter trigger t_pedidos as begin if (new.total is null) then new.total = 0; end"},
@@ -142,9 +146,9 @@ class OldServerUdfTest : public OldServerMigrationTest {
   std::set<std::string> RefusedByHand() const {
     std::set<std::string> refused;
     for (const auto& each : kByHand) {
-      const auto result = RunWithCredentials(
-          server_, {Tool(server_, "isql"), "-q", "-b", Remote(server_, Database())},
-          std::string("set term ^;\n") + each.sql + "^\nset term ;^\ncommit;\n");
+      const auto result =
+          RunWithCredentials(server_, {Tool(server_, "isql"), "-q", "-b", Remote(server_, Database())},
+                             std::string("set term ^;\n") + each.sql + "^\nset term ;^\ncommit;\n");
       if (result.exitCode != 0) refused.insert(each.object);
     }
     return refused;
@@ -166,7 +170,8 @@ class OldServerUdfTest : public OldServerMigrationTest {
 
 }  // namespace
 
-TEST_F(OldServerUdfTest, udfsRefusedByTheNewServer_everyObjectThatUsesThemNamed_asTheServerRefusesThemByHand) {
+TEST_F(OldServerUdfTest,
+       udfsRefusedByTheNewServer_everyObjectThatUsesThemNamed_asTheServerRefusesThemByHand) {
   WriteOldServerSettings();
   console_.answer = true;  // the UDF declarations are a finding of BACKUP
   ASSERT_EQ(Backup(), "");
@@ -188,19 +193,23 @@ TEST_F(OldServerUdfTest, udfsRefusedByTheNewServer_everyObjectThatUsesThemNamed_
   // Each names the way to what is refused, and the server's message: the object's own when the
   // trial of its source got one.
   for (const char* expected :
-       {"Aviso: O novo servidor não lê a tabela CLIENTES, que usa a UDF RTRIM (", "function RTRIM is not defined",
+       {"Aviso: O novo servidor não lê a tabela CLIENTES, que usa a UDF RTRIM (",
+        "function RTRIM is not defined",
         "Aviso: O novo servidor recusa a view V_V_CLIENTES, que usa a view V_CLIENTES, que usa a tabela "
         "CLIENTES, que usa a UDF RTRIM (",
         "Aviso: O novo servidor recusa a procedure P_CHAMA, que usa a procedure P_ROTULO, que usa a view "
-        "V_CLIENTES, que usa a tabela CLIENTES, que usa a UDF RTRIM (Error while parsing procedure P_CHAMA's BLR",
-        "Aviso: O novo servidor recusa o trigger T_AGENDA, que usa a UDF ADDDAY (", "function ADDDAY is not defined"}) {
+        "V_CLIENTES, que usa a tabela CLIENTES, que usa a UDF RTRIM (Error while parsing procedure P_CHAMA's "
+        "BLR",
+        "Aviso: O novo servidor recusa o trigger T_AGENDA, que usa a UDF ADDDAY (",
+        "function ADDDAY is not defined"}) {
     EXPECT_TRUE(std::any_of(console_.lines.begin(), console_.lines.end(), [&](const std::string& line) {
       return line.find(expected) != std::string::npos;
     })) << expected;
   }
   // Nothing refused is said to work, and the closing block says the system will not.
   for (const auto& line : console_.lines) EXPECT_EQ(line.find("funciona,"), std::string::npos) << line;
-  EXPECT_TRUE(LoggedStartingWith("O banco de dados foi restaurado com todos os registros, mas o novo servidor "
-                                 "recusa 10 objeto(s) ("));
+  EXPECT_TRUE(
+      LoggedStartingWith("O banco de dados foi restaurado com todos os registros, mas o novo servidor "
+                         "recusa 10 objeto(s) ("));
   EXPECT_FALSE(LoggedStartingWith("Conferido: uma linha de cada tabela lida"));
 }
