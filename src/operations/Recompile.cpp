@@ -8,23 +8,35 @@
 #include <stdexcept>
 
 #include "firebird/ReadOnlyQuery.h"
+#include "operations/SourceWords.h"
 
 namespace zelvano {
 
 namespace {
 
+// `domains`: the database's domains named as a type of the new server, each with its own type.
 void Check(firebird::TrialRun& trial, RecompileResult& result, const DatabaseObject& object,
-           const std::string& source, const std::string& ddl) {
+           const std::string& source, const std::string& ddl,
+           const std::map<std::string, std::string>& domains) {
   if (source.find_first_not_of(" \t\r\n") == std::string::npos) {
     result.skipped.push_back(object.kind + " " + object.name);
     return;
   }
   ++result.checked;
   std::string refusal = trial.Refusal(ddl);
-  if (refusal.empty()) return;
+  if (refusal.empty()) {
+    for (const auto& word : ReservedWordsInSource(source)) {
+      if (const auto domain = domains.find(word); domain != domains.end())
+        result.retyped[object] = word + " (" + domain->second + ")";
+    }
+    return;
+  }
   std::replace(refusal.begin(), refusal.end(), '\n', ' ');
   result.refusals[object] = refusal;
 }
+
+// A 2.x database could name a domain BOOLEAN, which 3.0 takes as its own type.
+std::map<std::string, std::string> DomainsNamedAsTypes(firebird::DatabaseAttachment& attachment);
 
 // Each view's columns in order, as ALTER VIEW lists them.
 std::map<std::string, std::string> ViewColumns(firebird::DatabaseAttachment& attachment, int dialect) {
@@ -93,6 +105,18 @@ std::string BuiltInType(const firebird::Row& row, std::size_t at) {
   return text;
 }
 
+std::map<std::string, std::string> DomainsNamedAsTypes(firebird::DatabaseAttachment& attachment) {
+  std::map<std::string, std::string> domains;
+  for (const auto& row : firebird::ReadOnlyQuery(
+           attachment,
+           "select rdb$field_name, rdb$field_type, coalesce(rdb$field_sub_type, 0), rdb$field_length, "
+           "rdb$field_precision, rdb$field_scale, rdb$character_length, rdb$segment_length, "
+           "cast(null as varchar(63)), cast(null as varchar(63)) from rdb$fields where rdb$field_name = "
+           "'BOOLEAN' and coalesce(rdb$system_flag, 0) = 0"))
+    domains[firebird::CellText(row[0])] = BuiltInType(row, 1);
+  return domains;
+}
+
 }  // namespace
 
 std::map<std::string, std::string> ProcedureHeaders(firebird::DatabaseAttachment& attachment, int dialect) {
@@ -155,6 +179,7 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
   const auto dialect = static_cast<int>(firebird::CellInteger(
       firebird::ReadOnlyQuery(attachment, "select mon$sql_dialect from mon$database").at(0).at(0)));
   firebird::TrialRun trial(attachment, dialect);
+  const auto domains = DomainsNamedAsTypes(attachment);
   // A check constraint's triggers are the constraint's own, altered only with it.
   for (const auto& row : firebird::ReadOnlyQuery(
            attachment,
@@ -163,7 +188,8 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
            "where c.rdb$trigger_name = t.rdb$trigger_name) order by 1")) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
-    Check(trial, result, {"trigger", name}, source, "alter trigger " + Quoted(name, dialect) + " " + source);
+    Check(trial, result, {"trigger", name}, source, "alter trigger " + Quoted(name, dialect) + " " + source,
+          domains);
   }
   auto headers = ProcedureHeaders(attachment, dialect);
   for (const auto& row :
@@ -173,7 +199,7 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
     Check(trial, result, {"procedure", name}, source,
-          "alter procedure " + Quoted(name, dialect) + " " + headers[name] + " as " + source);
+          "alter procedure " + Quoted(name, dialect) + " " + headers[name] + " as " + source, domains);
   }
   auto columns = ViewColumns(attachment, dialect);
   for (const auto& row : firebird::ReadOnlyQuery(
@@ -183,7 +209,7 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
     Check(trial, result, {"view", name}, source,
-          "alter view " + Quoted(name, dialect) + " (" + columns[name] + ") as " + source);
+          "alter view " + Quoted(name, dialect) + " (" + columns[name] + ") as " + source, domains);
   }
   return result;
 }
@@ -224,6 +250,15 @@ std::vector<std::string> RefusalWarnings(
     refused.push_back(object.kind + " " + object.name);
     warnings.push_back("O novo servidor recusa " + object.WithArticle() + way(object) +
                        (refusal.empty() ? "" : " (" + refusal + ")"));
+  }
+  for (const auto& [object, type] : recompiled.retyped) {
+    const std::string word = type.substr(0, type.find(' '));
+    warnings.push_back("O código-fonte d" + object.WithArticle() +
+                       " compila no novo servidor, mas falha ao executar depois de um ALTER: nele " + word +
+                       " é o tipo " + word + ", e não o domínio " + type +
+                       " do servidor antigo, e um valor que não seja TRUE nem FALSE dá \"conversion error\"; "
+                       "troque no código " +
+                       word + " por um domínio de outro nome antes de alterar o objeto");
   }
   for (const auto& [object, refusal] : recompiled.refusals) {
     if (named.count(object)) continue;

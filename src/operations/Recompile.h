@@ -18,6 +18,9 @@ struct RecompileResult {
   int checked = 0;                                 // objects whose source the server was given
   std::vector<std::string> skipped;                // "procedure P", without a source kept in the database
   std::map<DatabaseObject, std::string> refusals;  // each object refused, with the server's refusal
+  // Each object whose source compiles with a domain's name taken as the new server's own type:
+  // "BOOLEAN (CHAR(1))".
+  std::map<DatabaseObject, std::string> retyped;
 };
 
 RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment);

@@ -213,3 +213,50 @@ TEST_F(OldServerUdfTest,
                          "recusa 10 objeto(s) ("));
   EXPECT_FALSE(LoggedStartingWith("Conferido: uma linha de cada tabela lida"));
 }
+
+namespace {
+
+// 2.5 has no BOOLEAN type, and sites named a domain so; a variable of it compiles on 3.0 as the
+// new type, which takes none of the domain's values.
+const char* const kBooleanSchema = R"SQL(
+create domain boolean as char(1) check (value in ('T', 'F'));
+create table contas (id integer, ativa boolean);
+set term ^;
+create procedure p_ativa returns (r char(1)) as declare variable b boolean; begin b = 'T'; r = b; suspend; end^
+create procedure p_outra returns (r char(1)) as declare variable b char(1); begin b = 'T'; r = b; suspend; end^
+set term ;^
+)SQL";
+
+class OldServerBooleanTest : public OldServerMigrationTest {
+ protected:
+  OldServerBooleanTest() : OldServerMigrationTest(kBooleanSchema, "default character set NONE") {}
+};
+
+}  // namespace
+
+TEST_F(OldServerBooleanTest, variableOfADomainNamedBoolean_compilesOnTheNewServerButFailsToRun_saidSo) {
+  WriteOldServerSettings();
+  console_.answer = true;  // the domain's name is a word 3.0 reserves
+  ASSERT_EQ(Backup(), "");
+  WriteNewServerSettings();
+  ASSERT_EQ(Restore(), "");
+  EXPECT_TRUE(Logged(
+      "Aviso: O código-fonte da procedure P_ATIVA compila no novo servidor, mas falha ao executar depois de "
+      "um ALTER: nele BOOLEAN é o tipo BOOLEAN, e não o domínio BOOLEAN (CHAR(1)) do servidor antigo, e um "
+      "valor que não seja TRUE nem FALSE dá \"conversion error\"; troque no código BOOLEAN por um domínio de "
+      "outro nome antes de alterar o objeto"));
+  EXPECT_FALSE(LoggedStartingWith("Aviso: O código-fonte da procedure P_OUTRA"));
+  EXPECT_FALSE(LoggedStartingWith("Aviso: O novo servidor não compila"));
+
+  // By hand: as restored it runs; altered with its own source it compiles, then fails to run.
+  const std::string ddl =
+      "set term ^;\nalter procedure p_ativa returns (r char(1)) as declare variable b boolean; begin b = "
+      "'T'; "
+      "r = b; suspend; end^\nset term ;^\ncommit;\n";
+  EXPECT_NE(Isql(Database(), "select r from p_ativa;").find("T"), std::string::npos);
+  Isql(Database(), ddl);
+  const auto run = RunWithCredentials(
+      server_, {Tool(server_, "isql"), "-q", "-b", Remote(server_, Database())}, "select r from p_ativa;\n");
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.output.find("conversion error from string \"T\""), std::string::npos) << run.output;
+}
