@@ -279,21 +279,56 @@ std::string FirstRowRefusal(DatabaseAttachment& attachment, const std::string& s
 TrialRun::TrialRun(DatabaseAttachment& attachment, int dialect)
     : attachment_(attachment), dialect_(dialect) {}
 
-std::string TrialRun::Refusal(const std::string& sql) {
-  const ClientApi& api = attachment_.Api();
-  Transaction transaction(attachment_, true);
-  Statement statement(attachment_);
+namespace {
+
+// Empty when the server runs `sql` in `transaction`, else its refusal; a refused statement's work
+// is undone by the server, the transaction goes on.
+std::string Run(DatabaseAttachment& attachment, Transaction& transaction, const std::string& sql,
+                int dialect) {
+  const ClientApi& api = attachment.Api();
+  Statement statement(attachment);
   ISC_STATUS_ARRAY status{};
   // A length of 0 reads up to the terminating zero: a source longer than the length field holds.
   const auto length = static_cast<unsigned short>(sql.size() > 0xFFFF ? 0 : sql.size());
   api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), length, sql.c_str(),
-                  static_cast<unsigned short>(dialect_), nullptr);
+                  static_cast<unsigned short>(dialect), nullptr);
   if (!Failed(status))
     api.dsqlExecute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
-  if (!Failed(status)) api.prepareTransaction(status, transaction.Handle());
-  std::string refusal = Failed(status) ? StatusText(api, status) : std::string();
+  return Failed(status) ? StatusText(api, status) : std::string();
+}
+
+// Empty when the server prepares `transaction` for its commit, else its refusal.
+std::string Prepare(DatabaseAttachment& attachment, Transaction& transaction) {
+  ISC_STATUS_ARRAY status{};
+  attachment.Api().prepareTransaction(status, transaction.Handle());
+  return Failed(status) ? StatusText(attachment.Api(), status) : std::string();
+}
+
+}  // namespace
+
+std::string TrialRun::Refusal(const std::string& sql) {
+  Transaction transaction(attachment_, true);
+  std::string refusal = Run(attachment_, transaction, sql, dialect_);
+  if (refusal.empty()) refusal = Prepare(attachment_, transaction);
   transaction.Rollback();
   return refusal;
+}
+
+std::vector<std::string> TrialRun::Refusals(const std::vector<std::string>& statements) {
+  std::vector<std::string> refusals(statements.size());
+  bool prepared = false;
+  {
+    Transaction transaction(attachment_, true);
+    for (std::size_t i = 0; i < statements.size(); ++i)
+      refusals[i] = Run(attachment_, transaction, statements[i], dialect_);
+    prepared = Prepare(attachment_, transaction).empty();
+    transaction.Rollback();
+  }
+  // The prepare names only the first refusal it meets, and a statement may have met another's
+  // work: what is refused is tried again alone, and everything when the prepare was refused.
+  for (std::size_t i = 0; i < statements.size(); ++i)
+    if (!prepared || !refusals[i].empty()) refusals[i] = Refusal(statements[i]);
+  return refusals;
 }
 
 std::string CellText(const Cell& cell) {

@@ -14,29 +14,22 @@ namespace zelvano {
 
 namespace {
 
-// `domains`: the database's domains named as a type of the new server, each with its own type.
-void Check(firebird::TrialRun& trial, RecompileResult& result, const DatabaseObject& object,
-           const std::string& source, const std::string& ddl,
-           const std::map<std::string, std::string>& domains) {
+// An object whose source the server is given, and the DDL that gives it.
+struct Trial {
+  DatabaseObject object;
+  std::string source;
+  std::string ddl;
+};
+
+void Add(std::vector<Trial>& trials, RecompileResult& result, DatabaseObject object, std::string source,
+         std::string ddl) {
   if (source.find_first_not_of(" \t\r\n") == std::string::npos) {
     result.skipped.push_back(object.kind + " " + object.name);
     return;
   }
-  ++result.checked;
-  std::string refusal = trial.Refusal(ddl);
-  if (refusal.empty()) {
-    for (const auto& word : ReservedWordsInSource(source)) {
-      if (const auto domain = domains.find(word); domain != domains.end())
-        result.retyped[object] = word + " (" + domain->second + ")";
-    }
-    return;
-  }
-  std::replace(refusal.begin(), refusal.end(), '\n', ' ');
-  result.refusals[object] = refusal;
+  trials.push_back({std::move(object), std::move(source), std::move(ddl)});
 }
 
-// A 2.x database could name a domain BOOLEAN, which 3.0 takes as its own type.
-std::map<std::string, std::string> DomainsNamedAsTypes(firebird::DatabaseAttachment& attachment);
 
 // Each view's columns in order, as ALTER VIEW lists them.
 std::map<std::string, std::string> ViewColumns(firebird::DatabaseAttachment& attachment, int dialect) {
@@ -105,6 +98,8 @@ std::string BuiltInType(const firebird::Row& row, std::size_t at) {
   return text;
 }
 
+// Each domain named as a type of the new server, with its own type: a 2.x database could name a
+// domain BOOLEAN, which 3.0 takes as its own type.
 std::map<std::string, std::string> DomainsNamedAsTypes(firebird::DatabaseAttachment& attachment) {
   std::map<std::string, std::string> domains;
   for (const auto& row : firebird::ReadOnlyQuery(
@@ -178,8 +173,7 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
   // The sources are read as the database's own dialect reads them.
   const auto dialect = static_cast<int>(firebird::CellInteger(
       firebird::ReadOnlyQuery(attachment, "select mon$sql_dialect from mon$database").at(0).at(0)));
-  firebird::TrialRun trial(attachment, dialect);
-  const auto domains = DomainsNamedAsTypes(attachment);
+  std::vector<Trial> trials;
   // A check constraint's triggers are the constraint's own, altered only with it.
   for (const auto& row : firebird::ReadOnlyQuery(
            attachment,
@@ -188,8 +182,7 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
            "where c.rdb$trigger_name = t.rdb$trigger_name) order by 1")) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
-    Check(trial, result, {"trigger", name}, source, "alter trigger " + Quoted(name, dialect) + " " + source,
-          domains);
+    Add(trials, result, {"trigger", name}, source, "alter trigger " + Quoted(name, dialect) + " " + source);
   }
   auto headers = ProcedureHeaders(attachment, dialect);
   for (const auto& row :
@@ -198,8 +191,8 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
                                "rdb$package_name is null and coalesce(rdb$system_flag, 0) = 0 order by 1")) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
-    Check(trial, result, {"procedure", name}, source,
-          "alter procedure " + Quoted(name, dialect) + " " + headers[name] + " as " + source, domains);
+    Add(trials, result, {"procedure", name}, source,
+        "alter procedure " + Quoted(name, dialect) + " " + headers[name] + " as " + source);
   }
   auto columns = ViewColumns(attachment, dialect);
   for (const auto& row : firebird::ReadOnlyQuery(
@@ -208,8 +201,26 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
            "and coalesce(rdb$system_flag, 0) = 0 order by 1")) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
-    Check(trial, result, {"view", name}, source,
-          "alter view " + Quoted(name, dialect) + " (" + columns[name] + ") as " + source, domains);
+    Add(trials, result, {"view", name}, source,
+        "alter view " + Quoted(name, dialect) + " (" + columns[name] + ") as " + source);
+  }
+  std::vector<std::string> ddls;
+  for (const auto& each : trials) ddls.push_back(each.ddl);
+  const auto refusals = firebird::TrialRun(attachment, dialect).Refusals(ddls);
+  const auto domains = DomainsNamedAsTypes(attachment);
+  result.checked = static_cast<int>(trials.size());
+  for (std::size_t i = 0; i < trials.size(); ++i) {
+    const Trial& each = trials[i];
+    std::string refusal = refusals[i];
+    if (refusal.empty()) {
+      for (const auto& word : ReservedWordsInSource(each.source)) {
+        if (const auto domain = domains.find(word); domain != domains.end())
+          result.retyped[each.object] = word + " (" + domain->second + ")";
+      }
+      continue;
+    }
+    std::replace(refusal.begin(), refusal.end(), '\n', ' ');
+    result.refusals[each.object] = refusal;
   }
   return result;
 }

@@ -147,6 +147,34 @@ TEST_F(DatabaseQueryTest, trialRun_eachStatementUndoneAtOnce_nothingKept) {
   EXPECT_EQ(limbo, "") << "a prepared transaction left in limbo";
 }
 
+// Together, then alone what that refuses: each refusal is the statement's own, a refusal at the
+// commit included, and the statements that pass are told apart from it.
+TEST_F(DatabaseQueryTest, trialRunOfMany_eachRefusalItsOwn_nothingKept) {
+  Isql(database_, "create view vt as select i from t;\ncommit;\n");
+  {
+    auto attachment = Attach();
+    TrialRun trial(attachment);
+    const std::vector<std::string> statements = {"alter view vt (i) as select i from t", "select nada from t",
+                                                 "alter view vt (i) as select i from t where 1 = 1",
+                                                 "drop table t", "create table novo (a integer)"};
+    for (const bool withTheDrop : {false, true}) {
+      auto run = statements;
+      if (!withTheDrop) run.erase(run.begin() + 3);
+      const auto refusals = trial.Refusals(run);
+      ASSERT_EQ(refusals.size(), run.size());
+      for (std::size_t i = 0; i < run.size(); ++i) {
+        const bool refused = run[i] == "select nada from t" || run[i] == "drop table t";
+        EXPECT_EQ(refusals[i].empty(), !refused) << run[i] << "\n" << refusals[i];
+      }
+    }
+  }
+  EXPECT_NE(Isql(database_,
+                 "select count(*) || ' tabelas novas' from rdb$relations where rdb$relation_name = "
+                 "'NOVO';\nselect count(i) || ' valores' from vt;")
+                .find("0 tabelas novas"),
+            std::string::npos);
+}
+
 // One row of every column, of any type: a table whose row the server cannot give is refused.
 TEST_F(DatabaseQueryTest, firstRowRefusal_readsAnyColumns_refusesWhatTheServerCannotGive) {
   auto attachment = Attach();
