@@ -30,7 +30,6 @@ void Add(std::vector<Trial>& trials, RecompileResult& result, DatabaseObject obj
   trials.push_back({std::move(object), std::move(source), std::move(ddl)});
 }
 
-
 // Each view's columns in order, as ALTER VIEW lists them.
 std::map<std::string, std::string> ViewColumns(firebird::DatabaseAttachment& attachment, int dialect) {
   std::map<std::string, std::string> columns;
@@ -280,7 +279,7 @@ std::vector<std::string> RefusalWarnings(
 }
 
 std::string RecompilePassed(const RecompileResult& result) {
-  std::string text = "código-fonte de procedures, triggers e views compilado pelo novo servidor (" +
+  std::string text = "código-fonte de procedures, triggers e views tentado no novo servidor (" +
                      std::to_string(result.checked) + " objeto(s), " +
                      std::to_string(result.refusals.size()) + " recusado(s)";
   for (std::size_t i = 0; i < result.skipped.size(); ++i)
