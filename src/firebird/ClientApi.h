@@ -18,6 +18,7 @@ struct ClientApi {
   decltype(&isc_drop_database) dropDatabase = nullptr;
   decltype(&isc_start_multiple) startMultiple = nullptr;
   decltype(&isc_commit_transaction) commitTransaction = nullptr;
+  decltype(&isc_prepare_transaction) prepareTransaction = nullptr;
   decltype(&isc_rollback_transaction) rollbackTransaction = nullptr;
   decltype(&isc_dsql_allocate_statement) dsqlAllocateStatement = nullptr;
   decltype(&isc_dsql_prepare) dsqlPrepare = nullptr;

@@ -52,6 +52,7 @@ ClientLibrary::ClientLibrary(const std::string& nameOrPath, std::string path)
   Resolve(handle, path_, "isc_drop_database", api_->dropDatabase);
   Resolve(handle, path_, "isc_start_multiple", api_->startMultiple);
   Resolve(handle, path_, "isc_commit_transaction", api_->commitTransaction);
+  Resolve(handle, path_, "isc_prepare_transaction", api_->prepareTransaction);
   Resolve(handle, path_, "isc_rollback_transaction", api_->rollbackTransaction);
   Resolve(handle, path_, "isc_dsql_allocate_statement", api_->dsqlAllocateStatement);
   Resolve(handle, path_, "isc_dsql_prepare", api_->dsqlPrepare);

@@ -42,6 +42,12 @@ class Transaction {
   Transaction& operator=(const Transaction&) = delete;
 
   isc_tr_handle* Handle() { return &handle_; }
+  // Raises when the server does not roll it back: a prepared transaction would stay in limbo.
+  void Rollback() {
+    ISC_STATUS_ARRAY status{};
+    api_.rollbackTransaction(status, &handle_);
+    Check(api_, status);
+  }
 
  private:
   const ClientApi& api_;
@@ -253,37 +259,87 @@ std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sq
   return Failed(status) ? StatusText(api, status) : std::string();
 }
 
-struct TrialRun::Transaction : firebird::Transaction {
-  using firebird::Transaction::Transaction;
-};
+std::string FirstRowRefusal(DatabaseAttachment& attachment, const std::string& sql) {
+  const ClientApi& api = attachment.Api();
+  Transaction transaction(attachment);
+  Statement statement(attachment);
+  ISC_STATUS_ARRAY status{};
+  Columns columns(16);
+  api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), static_cast<unsigned short>(sql.size()),
+                  sql.c_str(), SQL_DIALECT_V6, columns.sqlda);
+  if (!Failed(status) && columns.sqlda->sqld > columns.sqlda->sqln) {
+    columns = Columns(columns.sqlda->sqld);
+    api.dsqlDescribe(status, statement.Handle(), SQLDA_VERSION1, columns.sqlda);
+  }
+  if (Failed(status)) return StatusText(api, status);
+  // Each value lands as the server sends it; nothing is read from it.
+  std::vector<std::vector<char>> values(static_cast<std::size_t>(columns.sqlda->sqld));
+  std::vector<short> nulls(values.size());
+  for (short i = 0; i < columns.sqlda->sqld; ++i) {
+    XSQLVAR& column = columns.sqlda->sqlvar[i];
+    values[i].resize(static_cast<std::size_t>(column.sqllen) + 2 + 8);
+    column.sqldata = values[i].data();
+    column.sqlind = &nulls[i];
+  }
+  api.dsqlExecute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
+  if (Failed(status)) return StatusText(api, status);
+  if (api.dsqlFetch(status, statement.Handle(), SQLDA_VERSION1, columns.sqlda) == 100) return {};
+  return Failed(status) ? StatusText(api, status) : std::string();
+}
 
 TrialRun::TrialRun(DatabaseAttachment& attachment, int dialect)
-    : attachment_(attachment),
-      dialect_(dialect),
-      transaction_(std::make_unique<Transaction>(attachment, true)) {}
+    : attachment_(attachment), dialect_(dialect) {}
 
-TrialRun::~TrialRun() = default;
+namespace {
+
+// Empty when the server runs `sql` in `transaction`, else its refusal; a refused statement's work
+// is undone by the server, the transaction goes on.
+std::string Run(DatabaseAttachment& attachment, Transaction& transaction, const std::string& sql,
+                int dialect) {
+  const ClientApi& api = attachment.Api();
+  Statement statement(attachment);
+  ISC_STATUS_ARRAY status{};
+  // A length of 0 reads up to the terminating zero: a source longer than the length field holds.
+  const auto length = static_cast<unsigned short>(sql.size() > 0xFFFF ? 0 : sql.size());
+  api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), length, sql.c_str(),
+                  static_cast<unsigned short>(dialect), nullptr);
+  if (!Failed(status))
+    api.dsqlExecute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
+  return Failed(status) ? StatusText(api, status) : std::string();
+}
+
+// Empty when the server prepares `transaction` for its commit, else its refusal.
+std::string Prepare(DatabaseAttachment& attachment, Transaction& transaction) {
+  ISC_STATUS_ARRAY status{};
+  attachment.Api().prepareTransaction(status, transaction.Handle());
+  return Failed(status) ? StatusText(attachment.Api(), status) : std::string();
+}
+
+}  // namespace
 
 std::string TrialRun::Refusal(const std::string& sql) {
-  const ClientApi& api = attachment_.Api();
-  // Empty when the server ran `statementSql`, else its refusal.
-  const auto run = [&](const std::string& statementSql, unsigned short dialect) {
-    Statement statement(attachment_);
-    ISC_STATUS_ARRAY status{};
-    // A length of 0 reads up to the terminating zero: a source longer than the length field holds.
-    const auto length = static_cast<unsigned short>(statementSql.size() > 0xFFFF ? 0 : statementSql.size());
-    api.dsqlPrepare(status, transaction_->Handle(), statement.Handle(), length, statementSql.c_str(), dialect,
-                    nullptr);
-    if (!Failed(status))
-      api.dsqlExecute(status, transaction_->Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
-    return Failed(status) ? StatusText(api, status) : std::string();
-  };
-  if (const auto failure = run("savepoint zelvano_trial", SQL_DIALECT_V6); !failure.empty())
-    throw std::runtime_error(failure);
-  std::string refusal = run(sql, static_cast<unsigned short>(dialect_));
-  if (const auto failure = run("rollback to savepoint zelvano_trial", SQL_DIALECT_V6); !failure.empty())
-    throw std::runtime_error(failure);
+  Transaction transaction(attachment_, true);
+  std::string refusal = Run(attachment_, transaction, sql, dialect_);
+  if (refusal.empty()) refusal = Prepare(attachment_, transaction);
+  transaction.Rollback();
   return refusal;
+}
+
+std::vector<std::string> TrialRun::Refusals(const std::vector<std::string>& statements) {
+  std::vector<std::string> refusals(statements.size());
+  bool prepared = false;
+  {
+    Transaction transaction(attachment_, true);
+    for (std::size_t i = 0; i < statements.size(); ++i)
+      refusals[i] = Run(attachment_, transaction, statements[i], dialect_);
+    prepared = Prepare(attachment_, transaction).empty();
+    transaction.Rollback();
+  }
+  // The prepare names only the first refusal it meets, and a statement may have met another's
+  // work: what is refused is tried again alone, and everything when the prepare was refused.
+  for (std::size_t i = 0; i < statements.size(); ++i)
+    if (!prepared || !refusals[i].empty()) refusals[i] = Refusal(statements[i]);
+  return refusals;
 }
 
 std::string CellText(const Cell& cell) {

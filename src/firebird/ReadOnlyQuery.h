@@ -35,27 +35,34 @@ void ReadRows(DatabaseAttachment& attachment, const std::string& sql, const std:
 // refusal.
 std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sql);
 
-// Runs statements (DDL too) one after another in one transaction that is rolled back at the end,
-// each undone at once by a savepoint of its own, so nothing changes and no statement sees
-// another's work. One transaction with savepoints costs a quarter of a transaction per statement.
+// Empty when the server reads the first row `sql` gives (prepared, run, one row fetched, whatever
+// its columns' types); otherwise the server's refusal.
+std::string FirstRowRefusal(DatabaseAttachment& attachment, const std::string& sql);
+
+// Runs statements (DDL too) in transactions that are prepared and then rolled back, so nothing
+// changes. A DDL statement only records the change: the server compiles what it touches (the
+// object's stored form, the tables, procedures and functions that form reads) in the work it
+// defers to the commit, which the prepare of a two-phase commit runs while the transaction can
+// still be rolled back.
 class TrialRun {
  public:
   // `dialect`: the SQL dialect the statements are read in (a dialect 1 database's sources take
   // "..." as strings).
   explicit TrialRun(DatabaseAttachment& attachment, int dialect = 3);
-  ~TrialRun();
-  TrialRun(const TrialRun&) = delete;
-  TrialRun& operator=(const TrialRun&) = delete;
 
-  // Empty when the server runs `sql`; otherwise the server's refusal. Raises when the savepoint
-  // cannot be taken or gone back to, since later statements would then see this one's work.
+  // Empty when the server runs and would commit `sql`, in a transaction of its own; otherwise the
+  // server's refusal.
   std::string Refusal(const std::string& sql);
 
+  // Refusal of each statement. First all in one transaction, prepared once (each transaction
+  // forces writes to the disk, 30 ms apiece here); what that refuses, alone. For statements that
+  // leave the database as it was, such as objects altered to their own definitions: one that
+  // passes together would pass alone.
+  std::vector<std::string> Refusals(const std::vector<std::string>& statements);
+
  private:
-  struct Transaction;
   DatabaseAttachment& attachment_;
   int dialect_;
-  std::unique_ptr<Transaction> transaction_;
 };
 
 // A cell as text: a number in decimal, NULL as empty.

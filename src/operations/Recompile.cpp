@@ -4,27 +4,30 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "firebird/ReadOnlyQuery.h"
+#include "operations/SourceWords.h"
 
 namespace zelvano {
 
 namespace {
 
-// `object`: "do trigger T", as the warning reads.
-void Check(firebird::TrialRun& trial, RecompileResult& result, const std::string& object,
-           const std::string& source, const std::string& ddl) {
+// An object whose source the server is given, and the DDL that gives it.
+struct Trial {
+  DatabaseObject object;
+  std::string source;
+  std::string ddl;
+};
+
+void Add(std::vector<Trial>& trials, RecompileResult& result, DatabaseObject object, std::string source,
+         std::string ddl) {
   if (source.find_first_not_of(" \t\r\n") == std::string::npos) {
-    result.skipped.push_back(object.substr(3));
+    result.skipped.push_back(object.kind + " " + object.name);
     return;
   }
-  ++result.checked;
-  std::string refusal = trial.Refusal(ddl);
-  if (refusal.empty()) return;
-  std::replace(refusal.begin(), refusal.end(), '\n', ' ');
-  result.warnings.push_back("O novo servidor não compila o código-fonte " + object + " (" + refusal +
-                            "); o que foi restaurado funciona, mas corrija o código antes de alterá-lo");
+  trials.push_back({std::move(object), std::move(source), std::move(ddl)});
 }
 
 // Each view's columns in order, as ALTER VIEW lists them.
@@ -94,6 +97,20 @@ std::string BuiltInType(const firebird::Row& row, std::size_t at) {
   return text;
 }
 
+// Each domain named as a type of the new server, with its own type: a 2.x database could name a
+// domain BOOLEAN, which 3.0 takes as its own type.
+std::map<std::string, std::string> DomainsNamedAsTypes(firebird::DatabaseAttachment& attachment) {
+  std::map<std::string, std::string> domains;
+  for (const auto& row : firebird::ReadOnlyQuery(
+           attachment,
+           "select rdb$field_name, rdb$field_type, coalesce(rdb$field_sub_type, 0), rdb$field_length, "
+           "rdb$field_precision, rdb$field_scale, rdb$character_length, rdb$segment_length, "
+           "cast(null as varchar(63)), cast(null as varchar(63)) from rdb$fields where rdb$field_name = "
+           "'BOOLEAN' and coalesce(rdb$system_flag, 0) = 0"))
+    domains[firebird::CellText(row[0])] = BuiltInType(row, 1);
+  return domains;
+}
+
 }  // namespace
 
 std::map<std::string, std::string> ProcedureHeaders(firebird::DatabaseAttachment& attachment, int dialect) {
@@ -155,7 +172,7 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
   // The sources are read as the database's own dialect reads them.
   const auto dialect = static_cast<int>(firebird::CellInteger(
       firebird::ReadOnlyQuery(attachment, "select mon$sql_dialect from mon$database").at(0).at(0)));
-  firebird::TrialRun trial(attachment, dialect);
+  std::vector<Trial> trials;
   // A check constraint's triggers are the constraint's own, altered only with it.
   for (const auto& row : firebird::ReadOnlyQuery(
            attachment,
@@ -164,8 +181,7 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
            "where c.rdb$trigger_name = t.rdb$trigger_name) order by 1")) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
-    Check(trial, result, "do trigger " + name, source,
-          "alter trigger " + Quoted(name, dialect) + " " + source);
+    Add(trials, result, {"trigger", name}, source, "alter trigger " + Quoted(name, dialect) + " " + source);
   }
   auto headers = ProcedureHeaders(attachment, dialect);
   for (const auto& row :
@@ -174,8 +190,8 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
                                "rdb$package_name is null and coalesce(rdb$system_flag, 0) = 0 order by 1")) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
-    Check(trial, result, "da procedure " + name, source,
-          "alter procedure " + Quoted(name, dialect) + " " + headers[name] + " as " + source);
+    Add(trials, result, {"procedure", name}, source,
+        "alter procedure " + Quoted(name, dialect) + " " + headers[name] + " as " + source);
   }
   auto columns = ViewColumns(attachment, dialect);
   for (const auto& row : firebird::ReadOnlyQuery(
@@ -184,16 +200,88 @@ RecompileResult RecompileSources(firebird::DatabaseAttachment& attachment) {
            "and coalesce(rdb$system_flag, 0) = 0 order by 1")) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
-    Check(trial, result, "da view " + name, source,
-          "alter view " + Quoted(name, dialect) + " (" + columns[name] + ") as " + source);
+    Add(trials, result, {"view", name}, source,
+        "alter view " + Quoted(name, dialect) + " (" + columns[name] + ") as " + source);
+  }
+  std::vector<std::string> ddls;
+  for (const auto& each : trials) ddls.push_back(each.ddl);
+  const auto refusals = firebird::TrialRun(attachment, dialect).Refusals(ddls);
+  const auto domains = DomainsNamedAsTypes(attachment);
+  result.checked = static_cast<int>(trials.size());
+  for (std::size_t i = 0; i < trials.size(); ++i) {
+    const Trial& each = trials[i];
+    std::string refusal = refusals[i];
+    if (refusal.empty()) {
+      for (const auto& word : ReservedWordsInSource(each.source)) {
+        if (const auto domain = domains.find(word); domain != domains.end())
+          result.retyped[each.object] = word + " (" + domain->second + ")";
+      }
+      continue;
+    }
+    std::replace(refusal.begin(), refusal.end(), '\n', ' ');
+    result.refusals[each.object] = refusal;
   }
   return result;
 }
 
+std::vector<std::string> RefusalWarnings(
+    const std::map<std::string, std::string>& unreadable,
+    const std::map<DatabaseObject, std::vector<DatabaseObject>>& dependents,
+    const std::map<DatabaseObject, std::string>& reasons, const RecompileResult& recompiled,
+    std::vector<std::string>& refused) {
+  std::vector<std::string> warnings;
+  const auto way = [&](const DatabaseObject& object) {
+    std::string text;
+    if (const auto chain = dependents.find(object); chain != dependents.end())
+      for (const auto& used : chain->second) text += ", que usa " + used.WithArticle();
+    return text;
+  };
+  for (const auto& [table, refusal] : unreadable) {
+    const DatabaseObject object{"tabela", table};
+    refused.push_back(object.kind + " " + table);
+    warnings.push_back("O novo servidor não lê " + object.WithArticle() + way(object) + " (" + refusal +
+                       "): os registros foram restaurados, mas nada que use a tabela funciona nele");
+  }
+  // A table the server read is no way to a refusal, whatever it uses: the read says it works.
+  const auto read = [&](const DatabaseObject& object) {
+    return object.kind == "tabela" && !unreadable.count(object.name);
+  };
+  std::set<DatabaseObject> named;
+  for (const auto& [object, chain] : dependents) {
+    if (object.kind == "UDF" || object.kind == "tabela" || std::any_of(chain.begin(), chain.end(), read))
+      continue;
+    std::string refusal;
+    if (const auto own = recompiled.refusals.find(object); own != recompiled.refusals.end()) {
+      refusal = own->second;
+    } else if (const auto reason = reasons.find(chain.back()); reason != reasons.end()) {
+      refusal = reason->second;
+    }
+    named.insert(object);
+    refused.push_back(object.kind + " " + object.name);
+    warnings.push_back("O novo servidor recusa " + object.WithArticle() + way(object) +
+                       (refusal.empty() ? "" : " (" + refusal + ")"));
+  }
+  for (const auto& [object, type] : recompiled.retyped) {
+    const std::string word = type.substr(0, type.find(' '));
+    warnings.push_back("O código-fonte d" + object.WithArticle() +
+                       " compila no novo servidor, mas falha ao executar depois de um ALTER: nele " + word +
+                       " é o tipo " + word + ", e não o domínio " + type +
+                       " do servidor antigo, e um valor que não seja TRUE nem FALSE dá \"conversion error\"; "
+                       "troque no código " +
+                       word + " por um domínio de outro nome antes de alterar o objeto");
+  }
+  for (const auto& [object, refusal] : recompiled.refusals) {
+    if (named.count(object)) continue;
+    warnings.push_back("O novo servidor não compila o código-fonte d" + object.WithArticle() + " (" +
+                       refusal + "); um ALTER deste código falhará: corrija-o antes de alterar o objeto");
+  }
+  return warnings;
+}
+
 std::string RecompilePassed(const RecompileResult& result) {
-  std::string text = "código-fonte de procedures, triggers e views compilado pelo novo servidor (" +
+  std::string text = "código-fonte de procedures, triggers e views tentado no novo servidor (" +
                      std::to_string(result.checked) + " objeto(s), " +
-                     std::to_string(result.warnings.size()) + " recusado(s)";
+                     std::to_string(result.refusals.size()) + " recusado(s)";
   for (std::size_t i = 0; i < result.skipped.size(); ++i)
     text += (i ? ", " : "; sem código-fonte no banco: ") + result.skipped[i];
   return text + ")";

@@ -23,7 +23,8 @@ std::vector<std::string> MissingUserWarnings(const std::vector<std::string>& rec
   return warnings;
 }
 
-std::vector<std::string> UdfWarnings(firebird::DatabaseAttachment& attachment) {
+std::vector<std::string> UdfWarnings(firebird::DatabaseAttachment& attachment,
+                                     std::map<std::string, std::string>& refused) {
   std::vector<std::string> warnings;
   // The arguments a call passes: those after the return value, less the one that carries it when
   // the function returns a parameter.
@@ -39,6 +40,7 @@ std::vector<std::string> UdfWarnings(firebird::DatabaseAttachment& attachment) {
     std::string refusal = firebird::CompileRefusal(attachment, call + ") from rdb$database");
     if (refusal.empty()) continue;
     std::replace(refusal.begin(), refusal.end(), '\n', ' ');
+    refused[name] = refusal;
     warnings.push_back("UDF " + name + ": o novo servidor não usa a biblioteca " +
                        firebird::CellText(row[1]) + " (" + refusal +
                        "); ponha-a na pasta UDF do servidor e permita-a em UdfAccess no firebird.conf");
@@ -65,6 +67,13 @@ std::vector<std::string> RestoreSummary::Lines() const {
   for (const auto& check : passed) lines.push_back("Conferido: " + check);
   for (const auto& check : unchecked) lines.push_back("Não conferido: " + check);
   for (const auto& warning : warnings) lines.push_back("Aviso: " + warning);
+  if (!refused.empty()) {
+    std::string names;
+    for (const auto& each : refused) names += (names.empty() ? "" : ", ") + each;
+    lines.push_back("O banco de dados foi restaurado com todos os registros, mas o novo servidor recusa " +
+                    std::to_string(refused.size()) + " objeto(s) (" + names +
+                    "): o sistema que os usa não funcionará até que se corrija o que os avisos dizem");
+  }
   lines.push_back(warnings.empty() ? "Nenhum aviso" : std::to_string(warnings.size()) + " aviso(s)");
   return lines;
 }

@@ -3,6 +3,7 @@
 // refuse to the business system. Warnings do not make the restore fail; the closing summary
 // lists them by name.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@ std::vector<std::string> MissingUserWarnings(const std::vector<std::string>& rec
 
 // One warning per external function of the database that the server cannot compile a call to
 // (its library missing from the UDF folder, or not allowed by UdfAccess). Nothing is run.
-std::vector<std::string> UdfWarnings(firebird::DatabaseAttachment& attachment);
+// `refused` gets each one's name and the server's refusal.
+std::vector<std::string> UdfWarnings(firebird::DatabaseAttachment& attachment,
+                                     std::map<std::string, std::string>& refused);
 
 // Attaches to `service.Database` as its user the way a 2.x client does. Empty when the server
 // lets it in; otherwise what the new server's firebird.conf needs, with the server's refusal.
@@ -31,6 +34,8 @@ struct RestoreSummary {
   std::vector<std::string> passed;
   std::vector<std::string> unchecked;
   std::vector<std::string> warnings;
+  // What the new server refuses to run ("tabela CLIENTES"): the business system fails on them.
+  std::vector<std::string> refused;
   // The closing block of the log: a heading, then one line per check and per warning.
   std::vector<std::string> Lines() const;
 };

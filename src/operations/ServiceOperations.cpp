@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "operations/OtherAttachments.h"
 #include "operations/PathChecks.h"
 #include "operations/Recompile.h"
+#include "operations/RefusedObjects.h"
 #include "operations/RestoreWarnings.h"
 #include "operations/RestoredDatabase.h"
 #include "operations/ServiceChecks.h"
@@ -429,7 +432,8 @@ void ServiceOperations::CompareCounts(const std::optional<BackupRecord>& record,
     const std::string counted =
         std::to_string(doBackup.size()) + " tabelas, " + std::to_string(records) + " registros";
     console_.AppendLine(Stage("Contagem de registros conferida: " + counted));
-    summary_.passed.push_back("contagem de registros (" + counted + ")");
+    summary_.passed.push_back("contagem de registros (" + counted +
+                              ", contados pelo serviço de restore, como no BACKUP)");
     return;
   }
   for (const auto& difference : differences) console_.AppendLine(difference);
@@ -482,14 +486,18 @@ void ServiceOperations::WarnAfterRestore(const std::optional<BackupRecord>& reco
       summary_.unchecked.push_back("usuários do servidor antigo (" + std::string(error.what()) + ")");
     }
   }
+  // What the server refuses on its own, and why: what uses it is refused too.
+  std::map<DatabaseObject, std::string> reasons;
   if (record && record->catalog && !record->catalog->udfs.empty()) {
     try {
       std::vector<std::string> udfs;
+      std::map<std::string, std::string> refusedUdfs;
       {
         const auto attachment = restore_.AttachDatabase();
-        udfs = UdfWarnings(*attachment);
+        udfs = UdfWarnings(*attachment, refusedUdfs);
       }
       for (const auto& warning : udfs) Warn(warning);
+      for (const auto& [name, refusal] : refusedUdfs) reasons[{"UDF", name}] = refusal;
       if (udfs.empty())
         summary_.passed.push_back("UDFs (" + std::to_string(record->catalog->udfs.size()) +
                                   ") com as bibliotecas no novo servidor");
@@ -497,18 +505,36 @@ void ServiceOperations::WarnAfterRestore(const std::optional<BackupRecord>& reco
       summary_.unchecked.push_back("UDFs (" + std::string(error.what()) + ")");
     }
   }
+  std::map<std::string, std::string> unreadable;
+  std::map<DatabaseObject, std::vector<DatabaseObject>> dependents;
   try {
-    RecompileResult recompiled;
+    std::size_t tables = 0;
+    const auto attachment = restore_.AttachDatabase();
+    unreadable = UnreadableTables(*attachment, tables);
+    for (const auto& [table, refusal] : unreadable) reasons[{"tabela", table}] = refusal;
+    std::set<DatabaseObject> refused;
+    for (const auto& each : reasons) refused.insert(each.first);
+    dependents = DependentsOf(*attachment, refused);
+    if (unreadable.empty())
+      summary_.passed.push_back("uma linha de cada tabela lida pelo novo servidor (" +
+                                std::to_string(tables) + " tabela(s))");
+  } catch (const std::exception& error) {
+    summary_.unchecked.push_back("leitura das tabelas pelo novo servidor (" + std::string(error.what()) +
+                                 ")");
+  }
+  RecompileResult recompiled;
+  try {
     {
       const auto attachment = restore_.AttachDatabase();
       recompiled = RecompileSources(*attachment);
     }
-    for (const auto& warning : recompiled.warnings) Warn(warning);
     summary_.passed.push_back(RecompilePassed(recompiled));
   } catch (const std::exception& error) {
     summary_.unchecked.push_back("código-fonte de procedures, triggers e views (" +
                                  std::string(error.what()) + ")");
   }
+  for (const auto& warning : RefusalWarnings(unreadable, dependents, reasons, recompiled, summary_.refused))
+    Warn(warning);
   if (const auto warning = OldClientLoginWarning(restore_); !warning.empty()) {
     Warn(warning);
   } else {

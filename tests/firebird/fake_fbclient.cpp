@@ -205,6 +205,8 @@ ISC_STATUS ISC_EXPORT isc_commit_transaction(ISC_STATUS* status, isc_tr_handle* 
   return Succeed(status);
 }
 
+ISC_STATUS ISC_EXPORT isc_prepare_transaction(ISC_STATUS* status, isc_tr_handle*) { return Succeed(status); }
+
 ISC_STATUS ISC_EXPORT isc_rollback_transaction(ISC_STATUS* status, isc_tr_handle* handle) {
   *handle = 0;
   return Succeed(status);

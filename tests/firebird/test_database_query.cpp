@@ -114,8 +114,10 @@ TEST_F(DatabaseQueryTest, columnOfAnotherType_orBadStatement_orWrite_raises) {
 }
 
 // Each statement is undone before the next: the same table is made twice, a refused statement
-// leaves the next one working, and nothing is left once the run ends.
+// leaves the next one working, and nothing is left once the run ends. A change the server accepts
+// as a statement and refuses only at the commit (a table a view reads) is refused too.
 TEST_F(DatabaseQueryTest, trialRun_eachStatementUndoneAtOnce_nothingKept) {
+  Isql(database_, "create view vt as select i from t;\ncommit;\n");
   {
     auto attachment = Attach();
     TrialRun trial(attachment);
@@ -127,6 +129,8 @@ TEST_F(DatabaseQueryTest, trialRun_eachStatementUndoneAtOnce_nothingKept) {
     EXPECT_NE(trial.Refusal("select nada from t"), "");
     EXPECT_EQ(trial.Refusal("alter table t add extra integer"), "");
     EXPECT_EQ(trial.Refusal("alter table t add extra integer"), "");
+    const std::string dropped = trial.Refusal("drop table t");
+    EXPECT_NE(dropped.find("dependencies"), std::string::npos) << dropped;
   }
   const std::string left =
       Isql(database_,
@@ -136,6 +140,62 @@ TEST_F(DatabaseQueryTest, trialRun_eachStatementUndoneAtOnce_nothingKept) {
   EXPECT_NE(left.find("2 linhas"), std::string::npos) << left;
   EXPECT_NE(left.find("0 tabelas novas"), std::string::npos) << left;
   EXPECT_NE(left.find("0 colunas novas"), std::string::npos) << left;
+  EXPECT_NE(Isql(database_, "select count(i) || ' valores' from vt;").find("1 valores"), std::string::npos);
+  const std::string limbo = test::RunWithCredentials(server_, {test::Tool(server_, "gfix"), "-list",
+                                                               test::Remote(server_, database_)})
+                                .output;
+  EXPECT_EQ(limbo, "") << "a prepared transaction left in limbo";
+}
+
+// Together, then alone what that refuses: each refusal is the statement's own, a refusal at the
+// commit included, and the statements that pass are told apart from it.
+TEST_F(DatabaseQueryTest, trialRunOfMany_eachRefusalItsOwn_nothingKept) {
+  Isql(database_, "create view vt as select i from t;\ncommit;\n");
+  {
+    auto attachment = Attach();
+    TrialRun trial(attachment);
+    const std::vector<std::string> statements = {"alter view vt (i) as select i from t", "select nada from t",
+                                                 "alter view vt (i) as select i from t where 1 = 1",
+                                                 "drop table t", "create table novo (a integer)"};
+    for (const bool withTheDrop : {false, true}) {
+      auto run = statements;
+      if (!withTheDrop) run.erase(run.begin() + 3);
+      const auto refusals = trial.Refusals(run);
+      ASSERT_EQ(refusals.size(), run.size());
+      for (std::size_t i = 0; i < run.size(); ++i) {
+        const bool refused = run[i] == "select nada from t" || run[i] == "drop table t";
+        EXPECT_EQ(refusals[i].empty(), !refused) << run[i] << "\n" << refusals[i];
+      }
+    }
+  }
+  EXPECT_NE(Isql(database_,
+                 "select count(*) || ' tabelas novas' from rdb$relations where rdb$relation_name = "
+                 "'NOVO';\nselect count(i) || ' valores' from vt;")
+                .find("0 tabelas novas"),
+            std::string::npos);
+}
+
+// One row of every column, of any type: a table whose row the server cannot give is refused.
+TEST_F(DatabaseQueryTest, firstRowRefusal_readsAnyColumns_refusesWhatTheServerCannotGive) {
+  auto attachment = Attach();
+  const struct {
+    const char* sql;
+    const char* refusal;  // part of the server's message; empty: read
+  } kCases[] = {
+      {"select first 1 * from t", ""},
+      {"select first 1 * from b", ""},
+      {"select first 1 * from t where 1 = 0", ""},
+      {"select first 1 cast(v as integer) from t", "conversion error"},
+      {"select first 1 * from nenhuma", "Table unknown"},
+  };
+  for (const auto& each : kCases) {
+    const std::string refusal = FirstRowRefusal(attachment, each.sql);
+    if (*each.refusal == 0) {
+      EXPECT_EQ(refusal, "") << each.sql;
+    } else {
+      EXPECT_NE(refusal.find(each.refusal), std::string::npos) << each.sql << "\n" << refusal;
+    }
+  }
 }
 
 TEST_F(DatabaseQueryTest, dropRemovesTheDatabase) {

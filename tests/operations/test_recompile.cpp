@@ -101,7 +101,7 @@ TEST_F(RecompileTest, sourcesThatCompile_noWarning_sourcesThatDoNot_eachNamedObj
   EXPECT_FALSE(LoggedStartingWith("Aviso: O novo servidor não compila"));
   EXPECT_EQ(
       SummaryLine("Conferido: código-fonte"),
-      "Conferido: código-fonte de procedures, triggers e views compilado pelo novo servidor (4 objeto(s), 0 "
+      "Conferido: código-fonte de procedures, triggers e views tentado no novo servidor (4 objeto(s), 0 "
       "recusado(s))");
   ExpectObjectsWork();
 
@@ -132,7 +132,7 @@ TEST_F(RecompileTest, sourcesThatCompile_noWarning_sourcesThatDoNot_eachNamedObj
   }
   EXPECT_EQ(
       SummaryLine("Conferido: código-fonte"),
-      "Conferido: código-fonte de procedures, triggers e views compilado pelo novo servidor (4 objeto(s), 3 "
+      "Conferido: código-fonte de procedures, triggers e views tentado no novo servidor (4 objeto(s), 3 "
       "recusado(s))");
   // The check altered nothing: the sources are still the backup's, the objects work as restored.
   const auto sources =
@@ -161,6 +161,34 @@ TEST_F(DialectOneRecompileTest, sourcesReadInTheDatabasesDialect) {
 
   EXPECT_FALSE(LoggedStartingWith("Aviso: O novo servidor não compila"));
   EXPECT_TRUE(
-      Logged("Conferido: código-fonte de procedures, triggers e views compilado pelo novo servidor (1 "
+      Logged("Conferido: código-fonte de procedures, triggers e views tentado no novo servidor (1 "
              "objeto(s), 0 recusado(s))"));
+}
+
+// What each refusal becomes: a way through a table the server read is no refusal, an object's own
+// message goes before that of what it uses, a source refused on its own is a source warning.
+TEST(RefusalWarningsTest, eachObjectOnceWithItsWayAndTheServersMessage) {
+  const DatabaseObject udf{"UDF", "F"};
+  const DatabaseObject unreadable{"tabela", "T"};
+  const DatabaseObject read{"tabela", "R"};
+  const std::map<DatabaseObject, std::vector<DatabaseObject>> dependents = {
+      {unreadable, {udf}}, {{"view", "V"}, {unreadable, udf}}, {{"procedure", "P"}, {udf}},
+      {read, {udf}},       {{"view", "W"}, {read, udf}},       {{"trigger", "G"}, {read, udf}},
+  };
+  RecompileResult recompiled;
+  recompiled.refusals = {{{"view", "V"}, "da V"}, {{"view", "W"}, "Column unknown"}};
+  std::vector<std::string> refused;
+  const auto warnings = RefusalWarnings({{"T", "da T"}}, dependents, {{udf, "da F"}, {unreadable, "da T"}},
+                                        recompiled, refused);
+  EXPECT_EQ(
+      warnings,
+      (std::vector<std::string>{
+          "O novo servidor não lê a tabela T, que usa a UDF F (da T): os registros foram restaurados, mas "
+          "nada que use a tabela funciona nele",
+          "O novo servidor recusa a procedure P, que usa a UDF F (da F)",
+          "O novo servidor recusa a view V, que usa a tabela T, que usa a UDF F (da V)",
+          "O novo servidor não compila o código-fonte da view W (Column unknown); um ALTER deste código "
+          "falhará: corrija-o antes de alterar o objeto",
+      }));
+  EXPECT_EQ(refused, (std::vector<std::string>{"tabela T", "procedure P", "view V"}));
 }
