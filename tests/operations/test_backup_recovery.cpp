@@ -206,6 +206,7 @@ TEST_F(BackupRecoveryTest, backupFileChangedAfterBackup_restoreRefusesNamingItNo
 // A record that cannot prove the backup file: the log says what was not checked, and RESTORE asks.
 TEST_F(BackupRecoveryTest, recordThatCannotProveTheFile_saysWhatWasNotCheckedAndAsks) {
   BackUpForRestore();
+  if (HasFatalFailure()) return;
   const std::string good = FileBytes(BackupFile());
   const std::string recorded = FileBytes(BackupFile() + ".tabelas");
   const auto record = *BackupRecord::Read(BackupFile() + ".tabelas");

@@ -76,7 +76,9 @@ void DatabaseMigrationTest::SetUp() {
 void DatabaseMigrationTest::BackUpForRestore() {
   WriteUsualSettings();
   ASSERT_EQ(Backup(), "");
-  ASSERT_FALSE(Exists(Database()));
+  std::string logged;
+  for (const auto& line : console_.lines) logged += line + "\n";
+  ASSERT_FALSE(Exists(Database())) << "BACKUP logged:\n" << logged;
   console_ = RecordingConsole();
 }
 
