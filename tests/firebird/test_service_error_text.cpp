@@ -36,9 +36,10 @@ TEST(ServiceErrorText, clientLibraryTextInTheSystemCodePageIsShownAsWritten) {
 
   const firebird::ClientLibrary library(SCRIPTED_FBCLIENT_PATH, SCRIPTED_FBCLIENT_PATH);
   EXPECT_EQ(test::RaisedError<std::runtime_error>([&] {
-              firebird::ServiceSession session(library, "service_mgr", firebird::ParameterBlock(1));
+              firebird::ServiceSession session(library, "service_mgr", "localhost, porta 3050 (protocolo local)",
+                                               firebird::ParameterBlock(1));
             }),
-            shown);
+            "A conexão foi recusada pelo servidor Firebird em localhost, porta 3050 (protocolo local).\n" + shown);
   SetVariable("ZELVANO_FAKE_FBCLIENT_ERROR", "");
 }
 
