@@ -122,8 +122,8 @@ std::string FirebirdService::ServerVersion() {
 std::unique_ptr<DatabaseAttachment> FirebirdService::AttachDatabase(const std::string& clientConfig) {
   const ClientLibrary& library = Library();
   const std::string name = route_.DatabaseName(Database);
-  return std::make_unique<DatabaseAttachment>(library, name, route_.Server(name), UserName, Password,
-                                              clientConfig);
+  return std::make_unique<DatabaseAttachment>(library, name, UserName, Password, clientConfig,
+                                              route_.Server(name));
 }
 
 std::vector<std::string> FirebirdService::UserNames() {

@@ -17,7 +17,7 @@ const char* const kOldClientServerConfig =
 namespace {
 
 std::string LegacyUserCommand(const std::string& user) {
-  return "CREATE USER " + user + " PASSWORD '…' USING PLUGIN Legacy_UserManager";
+  return "CREATE OR ALTER USER " + user + " PASSWORD '…' USING PLUGIN Legacy_UserManager";
 }
 
 // What a real 2.x client is told where the imitation, a 3.0 client's, was refused for `reason`:
