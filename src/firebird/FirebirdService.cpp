@@ -23,6 +23,13 @@ Route FirebirdService::LocalOverTcp() const {
 }
 
 const ClientLibrary& FirebirdService::Library() {
+  // Debian's Firebird 3.0 server stops (a failed assertion) on a longer login name.
+  constexpr std::size_t kLongestUserName = 31;
+  if (UserName.size() > kLongestUserName) {
+    throw std::runtime_error("O usuário " + UserName + " (USUARIO do zelvano3.ini) tem " +
+                             std::to_string(UserName.size()) + " bytes, e o Firebird aceita até " +
+                             std::to_string(kLongestUserName) + "; nada foi enviado ao servidor.");
+  }
   const ClientLibrary& library = clientLibraryLoader_.Current();
   route_ = RouteTo(Protocol, Host, Port, KindOf(library));
   if (localOverTcp_ && route_.prefix == "xnet://") route_ = LocalOverTcp();
