@@ -46,8 +46,8 @@ const ClientLibrary& FirebirdService::Library() {
 std::unique_ptr<ServiceSession> FirebirdService::Attach(const ClientLibrary& library) {
   const ParameterBlock attach = AttachBlock(UserName, Password);
   const auto open = [&] {
-    return std::make_unique<ServiceSession>(library, route_.ServiceName(), route_.Server(route_.ServiceName()),
-                                            attach);
+    return std::make_unique<ServiceSession>(library, route_.ServiceName(),
+                                            route_.Server(route_.ServiceName()), attach);
   };
   if (route_.prefix != "xnet://") return open();
   std::string failure;

@@ -26,7 +26,8 @@ void AddVerbose(ParameterBlock& block, bool verbose) {
 }  // namespace
 
 std::string Route::Server(const std::string& name) const {
-  return host + ", porta " + std::to_string(port == 0 ? kDefaultPort : port) + " (" + means + ": " + name + ")";
+  return host + ", porta " + std::to_string(port == 0 ? kDefaultPort : port) + " (" + means + ": " + name +
+         ")";
 }
 
 Route RouteTo(TIBProtocol protocol, const std::string& host, int port, const ClientKind& client) {
@@ -42,14 +43,18 @@ Route RouteTo(TIBProtocol protocol, const std::string& host, int port, const Cli
   }
   const std::string onDefault = "HOST=LOCALHOST na porta padrão " + std::to_string(kDefaultPort) + ": ";
   if (client.majorVersion < 3) {
-    if (client.embedded) return {"", "este computador", port, "servidor embutido", onDefault + "o servidor embutido do cliente Firebird 2.x"};
-    return {"", "localhost", port, "protocolo local", onDefault + "o protocolo local do cliente Firebird 2.x"};
+    if (client.embedded)
+      return {"", "este computador", port, "servidor embutido",
+              onDefault + "o servidor embutido do cliente Firebird 2.x"};
+    return {"", "localhost", port, "protocolo local",
+            onDefault + "o protocolo local do cliente Firebird 2.x"};
   }
   if (!client.localTransport) {
     return {"localhost:", "localhost", port, "TCP/IP",
             onDefault + "o cliente Firebird 3.0 vai ao servidor em execução por TCP/IP a localhost"};
   }
-  if (client.embedded) return {"", "este computador", port, "servidor embutido", onDefault + "o servidor embutido do cliente"};
+  if (client.embedded)
+    return {"", "este computador", port, "servidor embutido", onDefault + "o servidor embutido do cliente"};
   return {"xnet://", "localhost", port, "protocolo local xnet",
           onDefault + "o protocolo local xnet, e TCP/IP a localhost se ele não conectar"};
 }

@@ -43,7 +43,9 @@ std::vector<ISC_STATUS> Codes(const ISC_STATUS* status) {
 
 Refusal RefusalIn(const ISC_STATUS* status) {
   const auto codes = Codes(status);
-  const auto has = [&](ISC_STATUS code) { return std::find(codes.begin(), codes.end(), code) != codes.end(); };
+  const auto has = [&](ISC_STATUS code) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+  };
   if (has(isc_login)) return Refusal::Login;
   if (has(isc_net_lookup_err)) return Refusal::UnknownHost;
   if (has(isc_net_connect_err) || has(isc_unavailable)) return Refusal::NoServer;
@@ -61,11 +63,13 @@ std::string RefusalText(Refusal reason, const std::string& server) {
   switch (reason) {
     case Refusal::Login:
       return "O login foi recusado pelo " + named +
-             ": usuário ou senha não conferem com os desse servidor (confira USUARIO e SENHA no zelvano3.ini, e "
+             ": usuário ou senha não conferem com os desse servidor (confira USUARIO e SENHA no "
+             "zelvano3.ini, e "
              "se HOST e PORTA no migracao.ini indicam o servidor certo).";
     case Refusal::LoginMethod:
       return "O login foi recusado pelo " + named +
-             ": o servidor não conferiu o login (cliente e servidor sem método de login em comum, AuthClient e "
+             ": o servidor não conferiu o login (cliente e servidor sem método de login em comum, AuthClient "
+             "e "
              "AuthServer, ou o usuário não existe para esse método; o firebird.log do servidor diz qual).";
     case Refusal::NoServer:
       return "Não foi possível chegar ao " + named +
@@ -76,8 +80,10 @@ std::string RefusalText(Refusal reason, const std::string& server) {
       return "Não foi possível chegar ao " + named + ": a conexão de rede falhou.";
     case Refusal::Rejected:
       return "A conexão foi rejeitada pelo " + named +
-             ": ele não aceita o protocolo deste cliente (é o que um servidor Firebird 3.0 responde a um cliente "
-             "2.x quando o firebird.conf dele exige criptografia na conexão: WireCrypt = Required, o padrão).";
+             ": ele não aceita o protocolo deste cliente (é o que um servidor Firebird 3.0 responde a um "
+             "cliente "
+             "2.x quando o firebird.conf dele exige criptografia na conexão: WireCrypt = Required, o "
+             "padrão).";
     case Refusal::WireCrypt:
       return "A conexão foi recusada pelo " + named +
              ": este cliente e o servidor não combinam na criptografia da conexão (WireCrypt).";

@@ -25,11 +25,13 @@ std::string LegacyUserCommand(const std::string& user) {
 std::string OldClientRefusal(firebird::Refusal reason) {
   switch (reason) {
     case firebird::Refusal::WireCrypt:
-      return "o servidor exige criptografia na conexão (WireCrypt = Required), que um cliente 2.x não tem, e o "
+      return "o servidor exige criptografia na conexão (WireCrypt = Required), que um cliente 2.x não tem, e "
+             "o "
              "recusa com \"connection rejected by remote interface\"";
     case firebird::Refusal::Login:
     case firebird::Refusal::LoginMethod:
-      return "o servidor não aceita desse usuário o login de um cliente 2.x (Legacy_Auth): o cliente 2.x recebe "
+      return "o servidor não aceita desse usuário o login de um cliente 2.x (Legacy_Auth): o cliente 2.x "
+             "recebe "
              "\"Your user name and password are not defined. Ask your database administrator to set up a "
              "Firebird login.\" quando AuthServer tem Legacy_Auth e o usuário não existe para o "
              "Legacy_UserManager, e o erro 335545106 quando AuthServer não tem Legacy_Auth";
@@ -55,11 +57,12 @@ std::vector<std::string> MissingUserWarnings(const std::vector<std::string>& rec
   std::vector<std::string> warnings;
   for (const auto& user : recorded) {
     if (std::find(present.begin(), present.end(), user) != present.end()) continue;
-    warnings.push_back("Usuário " + user + " do servidor antigo não existe no novo servidor; crie-o com: " +
-                       LegacyUserCommand(user) +
-                       " (um cliente Firebird 2.x só entra com usuários do Legacy_UserManager; sem USING PLUGIN "
-                       "o usuário é criado para o Srp, e o cliente 2.x recebe \"Your user name and password "
-                       "are not defined\")");
+    warnings.push_back(
+        "Usuário " + user +
+        " do servidor antigo não existe no novo servidor; crie-o com: " + LegacyUserCommand(user) +
+        " (um cliente Firebird 2.x só entra com usuários do Legacy_UserManager; sem USING PLUGIN "
+        "o usuário é criado para o Srp, e o cliente 2.x recebe \"Your user name and password "
+        "are not defined\")");
   }
   return warnings;
 }
@@ -98,10 +101,11 @@ std::string OldClientLoginWarning(firebird::FirebirdService& service) {
       config.replace(at, 1, "; ");
     }
     return "Um cliente Firebird 2.x não entra no novo servidor como " + service.UserName + ": " +
-           OldClientRefusal(refused ? refused->Reason() : firebird::Refusal::Other) + ". No firebird.conf do novo servidor: " + config +
-           " (não Required); e o usuário " + service.UserName + " deve existir também para o Legacy_UserManager (" +
-           LegacyUserCommand(service.UserName) + "). Resposta do servidor ao login de um cliente 2.x imitado: " +
-           OneLine(refusal.what());
+           OldClientRefusal(refused ? refused->Reason() : firebird::Refusal::Other) +
+           ". No firebird.conf do novo servidor: " + config + " (não Required); e o usuário " +
+           service.UserName + " deve existir também para o Legacy_UserManager (" +
+           LegacyUserCommand(service.UserName) +
+           "). Resposta do servidor ao login de um cliente 2.x imitado: " + OneLine(refusal.what());
   }
 }
 

@@ -1,6 +1,7 @@
 // HOST=LOCALHOST with a 3.0 client where there is a local protocol (Windows): xnet first; when it
 // does not connect (a 2.x server offers none), TCP/IP to localhost on the same port; the log says
-// which route the program takes, once, and when it leaves xnet. The scripted client library refuses xnet names on request.
+// which route the program takes, once, and when it leaves xnet. The scripted client library refuses xnet
+// names on request.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -56,7 +57,8 @@ TEST(LocalRoute, xnetFirstThenTcpToLocalhostOnceItFails) {
   if (!platform::HasLocalServerTransport()) GTEST_SKIP() << "no local protocol on this system";
   const Route local = TwoCalls(true);
   const std::string said =
-      "Rota até o servidor: xnet://service_mgr e xnet://Z.FDB (HOST=LOCALHOST na porta padrão 3050: o protocolo "
+      "Rota até o servidor: xnet://service_mgr e xnet://Z.FDB (HOST=LOCALHOST na porta padrão 3050: o "
+      "protocolo "
       "local xnet, e TCP/IP a localhost se ele não conectar)";
   EXPECT_EQ(local.serviceName, "xnet://service_mgr");
   EXPECT_EQ(local.lines, std::vector<std::string>{said});

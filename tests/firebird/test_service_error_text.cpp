@@ -39,11 +39,12 @@ TEST(ServiceErrorText, clientLibraryTextInTheSystemCodePageIsShownAsWritten) {
   SetVariable("ZELVANO_FAKE_FBCLIENT_ERROR", folder.Write("erro.txt", written));
 
   const firebird::ClientLibrary library(SCRIPTED_FBCLIENT_PATH, SCRIPTED_FBCLIENT_PATH);
-  EXPECT_EQ(test::RaisedError<std::runtime_error>([&] {
-              firebird::ServiceSession session(library, "service_mgr", "localhost, porta 3050 (protocolo local)",
-                                               firebird::ParameterBlock(1));
-            }),
-            "A conexão foi recusada pelo servidor Firebird em localhost, porta 3050 (protocolo local).\n" + shown);
+  EXPECT_EQ(
+      test::RaisedError<std::runtime_error>([&] {
+        firebird::ServiceSession session(library, "service_mgr", "localhost, porta 3050 (protocolo local)",
+                                         firebird::ParameterBlock(1));
+      }),
+      "A conexão foi recusada pelo servidor Firebird em localhost, porta 3050 (protocolo local).\n" + shown);
   SetVariable("ZELVANO_FAKE_FBCLIENT_ERROR", "");
 }
 
@@ -64,7 +65,8 @@ TEST(ServiceErrorText, userNameLongerThan31Bytes_refusedBeforeTheServerHearsIt) 
   service.Port = 3051;
   EXPECT_EQ(test::RaisedError<std::runtime_error>([&] { service.ServerVersion(); }),
             "O usuário " + service.UserName +
-                " (USUARIO do zelvano3.ini) tem 32 bytes, e o Firebird aceita até 31; nada foi enviado ao servidor.");
+                " (USUARIO do zelvano3.ini) tem 32 bytes, e o Firebird aceita até 31; nada foi enviado ao "
+                "servidor.");
   EXPECT_EQ(service.LastCall().serviceName, "localhost/3050:service_mgr") << "attached again";
 }
 

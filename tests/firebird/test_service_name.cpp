@@ -28,31 +28,38 @@ constexpr ClientKind kNew{3, false, false}, kNewWindows{3, false, true}, kNewEmb
 const RouteCase kRoutes[] = {
     {"tcp with port", TIBProtocol::ipTCPIP, "server", 3050, kNew, "server/3050:", "TCP/IP"},
     {"tcp port 0 left out", TIBProtocol::ipTCPIP, "server", 0, kNew, "server:", "TCP/IP"},
-    {"tcp ignores client kind", TIBProtocol::ipTCPIP, "LOCALHOST", 3051, kOldEmbedded, "LOCALHOST/3051:",
-     "TCP/IP"},
+    {"tcp ignores client kind", TIBProtocol::ipTCPIP, "LOCALHOST", 3051, kOldEmbedded,
+     "LOCALHOST/3051:", "TCP/IP"},
     {"local, default port, 2.x client", TIBProtocol::ipLocal, "LOCALHOST", 3050, kOld, "", "protocolo local"},
     {"local, default port, 2.x client on Windows", TIBProtocol::ipLocal, "LOCALHOST", 3050, kOldWindows, "",
      "protocolo local"},
     {"local, port 0, 2.x embedded", TIBProtocol::ipLocal, "", 0, kOldEmbedded, "", "servidor embutido"},
     {"local, default port, 3.0 client on Windows", TIBProtocol::ipLocal, "LOCALHOST", 3050, kNewWindows,
      "xnet://", "protocolo local xnet"},
-    {"local, default port, 4.0 client on Windows", TIBProtocol::ipLocal, "LOCALHOST", 3050, {4, false, true},
-     "xnet://", "protocolo local xnet"},
+    {"local, default port, 4.0 client on Windows",
+     TIBProtocol::ipLocal,
+     "LOCALHOST",
+     3050,
+     {4, false, true},
+     "xnet://",
+     "protocolo local xnet"},
     {"local, default port, 3.0 embedded", TIBProtocol::ipLocal, "LOCALHOST", 3050, kNewEmbedded, "",
      "servidor embutido"},
-    {"local, default port, 3.0 client, loopback", TIBProtocol::ipLocal, "LOCALHOST", 3050, kNew, "localhost:",
-     "TCP/IP"},
+    {"local, default port, 3.0 client, loopback", TIBProtocol::ipLocal, "LOCALHOST", 3050, kNew,
+     "localhost:", "TCP/IP"},
     // The local protocols reach only the server of the default port: another port is TCP/IP.
-    {"local, port 3051, 2.x client", TIBProtocol::ipLocal, "LOCALHOST", 3051, kOld, "localhost/3051:", "TCP/IP"},
+    {"local, port 3051, 2.x client", TIBProtocol::ipLocal, "LOCALHOST", 3051, kOld,
+     "localhost/3051:", "TCP/IP"},
     {"local, port 3051, 2.x client on Windows", TIBProtocol::ipLocal, "LOCALHOST", 3051, kOldWindows,
      "localhost/3051:", "TCP/IP"},
-    {"local, port 3051, 2.x embedded", TIBProtocol::ipLocal, "LOCALHOST", 3051, kOldEmbedded, "localhost/3051:",
-     "TCP/IP"},
-    {"local, port 3051, 3.0 client", TIBProtocol::ipLocal, "LOCALHOST", 3051, kNew, "localhost/3051:", "TCP/IP"},
+    {"local, port 3051, 2.x embedded", TIBProtocol::ipLocal, "LOCALHOST", 3051, kOldEmbedded,
+     "localhost/3051:", "TCP/IP"},
+    {"local, port 3051, 3.0 client", TIBProtocol::ipLocal, "LOCALHOST", 3051, kNew,
+     "localhost/3051:", "TCP/IP"},
     {"local, port 3051, 3.0 client on Windows", TIBProtocol::ipLocal, "LOCALHOST", 3051, kNewWindows,
      "localhost/3051:", "TCP/IP"},
-    {"local, port 3051, 3.0 embedded", TIBProtocol::ipLocal, "LOCALHOST", 3051, kNewEmbedded, "localhost/3051:",
-     "TCP/IP"},
+    {"local, port 3051, 3.0 embedded", TIBProtocol::ipLocal, "LOCALHOST", 3051, kNewEmbedded,
+     "localhost/3051:", "TCP/IP"},
 };
 
 }  // namespace
@@ -75,7 +82,8 @@ TEST(Route, serverAndReasonNameHostPortAndRoute) {
   EXPECT_NE(other.why.find("porta padrão 3050"), std::string::npos) << other.why;
 
   const Route usual = RouteTo(TIBProtocol::ipLocal, "LOCALHOST", 0, kOld);
-  EXPECT_EQ(usual.Server(usual.DatabaseName("/d/Z.FDB")), "localhost, porta 3050 (protocolo local: /d/Z.FDB)");
+  EXPECT_EQ(usual.Server(usual.DatabaseName("/d/Z.FDB")),
+            "localhost, porta 3050 (protocolo local: /d/Z.FDB)");
   const Route remote = RouteTo(TIBProtocol::ipTCPIP, "SERVIDOR", 3052, kNew);
   EXPECT_EQ(remote.Server(remote.ServiceName()), "SERVIDOR, porta 3052 (TCP/IP: SERVIDOR/3052:service_mgr)");
 }

@@ -77,9 +77,10 @@ TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
   const std::vector<std::string> tail(console.lines.end() - static_cast<long>(kStageLines.size()),
                                       console.lines.end());
   EXPECT_EQ(tail, kStageLines);
-  EXPECT_EQ(console.lines[0], "Rota até o servidor: localhost:service_mgr e localhost:" + Database() +
-                                  " (HOST=LOCALHOST na porta padrão 3050: o cliente Firebird 3.0 vai ao servidor em "
-                                  "execução por TCP/IP a localhost)");
+  EXPECT_EQ(console.lines[0],
+            "Rota até o servidor: localhost:service_mgr e localhost:" + Database() +
+                " (HOST=LOCALHOST na porta padrão 3050: o cliente Firebird 3.0 vai ao servidor em "
+                "execução por TCP/IP a localhost)");
   EXPECT_EQ(console.lines[1].rfind("............Servidor Firebird: ", 0), 0u) << console.lines[1];
   EXPECT_NE(console.lines[1].find("Firebird 3."), std::string::npos) << console.lines[1];
   // What BACKUP records for RESTORE besides the counts, read before the service starts.

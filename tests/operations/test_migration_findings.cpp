@@ -138,10 +138,11 @@ TEST_F(MigrationFindingsTest,
 
   // Made for the legacy user manager, the one a 2.x client logs in through.
   const std::string warning =
-      "Usuário " + user.Name() + " do servidor antigo não existe no novo servidor; crie-o com: CREATE OR ALTER USER " +
-      user.Name() +
+      "Usuário " + user.Name() +
+      " do servidor antigo não existe no novo servidor; crie-o com: CREATE OR ALTER USER " + user.Name() +
       " PASSWORD '…' USING PLUGIN Legacy_UserManager (um cliente Firebird 2.x só entra com usuários do "
-      "Legacy_UserManager; sem USING PLUGIN o usuário é criado para o Srp, e o cliente 2.x recebe \"Your user "
+      "Legacy_UserManager; sem USING PLUGIN o usuário é criado para o Srp, e o cliente 2.x recebe \"Your "
+      "user "
       "name and password are not defined\")";
   EXPECT_TRUE(Logged("Aviso: " + warning));
   EXPECT_EQ(console_.completed.count(Operation::Restore), 1u) << "a warning keeps the caption green";

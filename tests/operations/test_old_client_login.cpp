@@ -17,7 +17,8 @@ using namespace zelvano::test;
 namespace {
 
 const std::string kNotDefined =
-    "Your user name and password are not defined. Ask your database administrator to set up a Firebird login.";
+    "Your user name and password are not defined. Ask your database administrator to set up a Firebird "
+    "login.";
 
 class OldClientLoginTest : public ::testing::Test {
  protected:
@@ -40,8 +41,8 @@ class OldClientLoginTest : public ::testing::Test {
   }
 
   // The real 2.5 client's isql, logging into `database` on `server` as `user`.
-  ProgramResult OldClientLogin(const ServerSettings& server, const std::string& database, const std::string& user,
-                               const std::string& password) const {
+  ProgramResult OldClientLogin(const ServerSettings& server, const std::string& database,
+                               const std::string& user, const std::string& password) const {
     ServerSettings client = old_;
     client.host = server.host;
     client.port = server.port;
@@ -83,7 +84,8 @@ TEST_F(OldClientLoginTest, serverSetAsAdvised_letsTheRealOldClientInAsUsersMadeA
   // A user made as the missing-user warning says, and one made the Srp way, as a control.
   const auto missing = MissingUserWarnings({"LEGADO"}, {});
   ASSERT_EQ(missing.size(), 1u);
-  Isql(server, database, Command(missing.front(), "senha1") + "create user MODERNO password 'senha2';\ncommit;\n");
+  Isql(server, database,
+       Command(missing.front(), "senha1") + "create user MODERNO password 'senha2';\ncommit;\n");
   const auto legacy = OldClientLogin(server, database, "LEGADO", "senha1");
   EXPECT_NE(legacy.output.find("entrou como LEGADO"), std::string::npos) << legacy.output;
   const auto srp = OldClientLogin(server, database, "MODERNO", "senha2");

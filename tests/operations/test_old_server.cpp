@@ -79,11 +79,12 @@ TEST_F(OldServerTest, localhostOnTheOldServersPort_backsUpFromTheOldServer) {
   WriteOldServerSettings("LOCALHOST");
   ASSERT_EQ(Backup(), "");
   const std::string route = "localhost/" + std::to_string(old_.port) + ":";
-  EXPECT_TRUE(Logged("Rota até o servidor: " + route + "service_mgr e " + route + Database() +
-                     " (HOST=LOCALHOST com PORTA=" + std::to_string(old_.port) +
-                     ": o protocolo local só alcança o servidor da porta padrão 3050, então TCP/IP a localhost na "
-                     "porta " +
-                     std::to_string(old_.port) + ")"));
+  EXPECT_TRUE(
+      Logged("Rota até o servidor: " + route + "service_mgr e " + route + Database() +
+             " (HOST=LOCALHOST com PORTA=" + std::to_string(old_.port) +
+             ": o protocolo local só alcança o servidor da porta padrão 3050, então TCP/IP a localhost na "
+             "porta " +
+             std::to_string(old_.port) + ")"));
   EXPECT_TRUE(LoggedStartingWith("............Servidor Firebird: LI-V2.5.9"));
   EXPECT_EQ(operations_->Backup().LastCall().serviceName, route + "service_mgr");
   EXPECT_FALSE(Exists(Database()));
@@ -124,7 +125,8 @@ TEST_F(OldServerTest, refusedConnection_namesServerPortRouteAndReason) {
   } cases[] = {
       {"BACKUP, wrong password, LOCALHOST", "LOCALHOST", true, old_.port, "errada",
        "O login foi recusado pelo servidor Firebird em localhost, porta " + std::to_string(old_.port) +
-           " (TCP/IP: localhost/" + std::to_string(old_.port) + ":service_mgr): usuário ou senha não conferem",
+           " (TCP/IP: localhost/" + std::to_string(old_.port) +
+           ":service_mgr): usuário ou senha não conferem",
        "Your user name and password are not defined"},
       {"BACKUP, nothing listens, LOCALHOST", "LOCALHOST", true, silent, nullptr,
        "Não foi possível chegar ao servidor Firebird em localhost, porta " + std::to_string(silent) +
@@ -136,7 +138,8 @@ TEST_F(OldServerTest, refusedConnection_namesServerPortRouteAndReason) {
        "Failed to establish a connection."},
       {"RESTORE, wrong password, TCP/IP", "localhost", false, server_.port, "errada",
        "O login foi recusado pelo servidor Firebird em localhost, porta " + std::to_string(server_.port) +
-           " (TCP/IP: localhost/" + std::to_string(server_.port) + ":service_mgr): usuário ou senha não conferem",
+           " (TCP/IP: localhost/" + std::to_string(server_.port) +
+           ":service_mgr): usuário ou senha não conferem",
        "Your user name and password are not defined"},
   };
   for (const auto& c : cases) {

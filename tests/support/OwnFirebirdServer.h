@@ -4,8 +4,9 @@
 // its own port, lock and temporary folders, started as a child process and ended with this
 // object. The shared server, its configuration and its files are never touched.
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 
 #include "support/FirebirdTestServer.h"
 #include "support/TempFolder.h"
