@@ -11,12 +11,16 @@
 
 extern "C" int listen(int socket, int backlog) {
   using Listen = int (*)(int, int);
-  static const auto real = reinterpret_cast<Listen>(dlsym(RTLD_NEXT, "listen"));
-  const int result = real(socket, backlog);
+  static const auto kReal = reinterpret_cast<Listen>(dlsym(RTLD_NEXT, "listen"));
+  const int result = kReal(socket, backlog);
   if (const char* notice = std::getenv("ZELVANO_LISTEN_NOTICE"); result == 0 && notice) {
     const int out = open(notice, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     unsetenv("ZELVANO_LISTEN_NOTICE");
-    if (out >= 0 && write(out, "listening\n", 10) == 10) close(out);
+    if (out < 0) return result;
+    // Unsaid, the test waits to the end of its bound and says the server did not listen.
+    const ssize_t said = write(out, "listening\n", 10);
+    static_cast<void>(said);
+    close(out);
   }
   return result;
 }
