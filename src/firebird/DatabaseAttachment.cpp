@@ -8,7 +8,7 @@ namespace zelvano::firebird {
 
 DatabaseAttachment::DatabaseAttachment(const ClientLibrary& library, const std::string& databaseName,
                                        const std::string& userName, const std::string& password,
-                                       const std::string& clientConfig)
+                                       const std::string& clientConfig, const std::string& server)
     : api_(library.Api()), handle_(std::make_unique<AttachmentHandle>()) {
   ParameterBlock block(1);
   block.Tag(isc_dpb_version1);
@@ -17,7 +17,7 @@ DatabaseAttachment::DatabaseAttachment(const ClientLibrary& library, const std::
   ISC_STATUS_ARRAY status{};
   api_.attachDatabase(status, static_cast<short>(databaseName.size()), databaseName.c_str(), &handle_->value,
                       static_cast<short>(block.Length()), block.Bytes().data());
-  Check(api_, status);
+  CheckAttach(api_, status, server.empty() ? databaseName : server);
 }
 
 DatabaseAttachment::~DatabaseAttachment() {

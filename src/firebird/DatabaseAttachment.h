@@ -15,10 +15,11 @@ class DatabaseAttachment {
  public:
   // `databaseName`: the name the client resolves ("host/port:path", "xnet://path"). Text comes
   // and goes in UTF-8. `clientConfig`: firebird.conf lines for this attachment alone (3.0 clients).
-  // Raises the library's text when the server refuses.
+  // Raises, when the server refuses, which server refused (`server`, as Route::Server names it;
+  // empty: `databaseName`) and why, then the library's own text.
   DatabaseAttachment(const ClientLibrary& library, const std::string& databaseName,
                      const std::string& userName, const std::string& password,
-                     const std::string& clientConfig = {});
+                     const std::string& clientConfig = {}, const std::string& server = {});
   ~DatabaseAttachment();
   DatabaseAttachment(const DatabaseAttachment&) = delete;
   DatabaseAttachment& operator=(const DatabaseAttachment&) = delete;

@@ -16,39 +16,56 @@ ClientKind FirebirdService::KindOf(const ClientLibrary& library) const {
   return {library.MajorVersion(), library.IsEmbedded(), platform::HasLocalServerTransport()};
 }
 
+Route FirebirdService::LocalOverTcp() const {
+  Route route = RouteTo(TIBProtocol::ipTCPIP, "localhost", Port, {});
+  route.why = "HOST=LOCALHOST: o protocolo local xnet não conectou, então TCP/IP a localhost";
+  return route;
+}
+
 const ClientLibrary& FirebirdService::Library() {
-  const ClientLibrary& library = clientLibraryLoader_.Current();
-  lastCall_ = {library.Path(), ServiceName(Protocol, Host, Port, KindOf(library))};
-  if (localOverTcp_ && lastCall_.serviceName.rfind("xnet://", 0) == 0) {
-    lastCall_.serviceName = ServiceName(TIBProtocol::ipTCPIP, "localhost", Port, KindOf(library));
+  // Debian's Firebird 3.0 server stops (a failed assertion) on a longer login name.
+  constexpr std::size_t kLongestUserName = 31;
+  if (UserName.size() > kLongestUserName) {
+    throw std::runtime_error("O usuário " + UserName + " (USUARIO do zelvano3.ini) tem " +
+                             std::to_string(UserName.size()) + " bytes, e o Firebird aceita até " +
+                             std::to_string(kLongestUserName) + "; nada foi enviado ao servidor.");
   }
+  const ClientLibrary& library = clientLibraryLoader_.Current();
+  route_ = RouteTo(Protocol, Host, Port, KindOf(library));
+  if (localOverTcp_ && route_.prefix == "xnet://") route_ = LocalOverTcp();
+  lastCall_ = {library.Path(), route_.ServiceName()};
+  // HOST=LOCALHOST leaves the route to the program: the log says which one and why.
+  if (!routeSaid_ && Protocol == TIBProtocol::ipLocal && OnProgress) {
+    OnProgress("Rota até o servidor: " + route_.ServiceName() + " e " + route_.DatabaseName(Database) + " (" +
+               route_.why + ")");
+  }
+  routeSaid_ = true;
   return library;
 }
 
 std::unique_ptr<ServiceSession> FirebirdService::Attach(const ClientLibrary& library) {
   const ParameterBlock attach = AttachBlock(UserName, Password);
-  if (lastCall_.serviceName.rfind("xnet://", 0) != 0) {
-    return std::make_unique<ServiceSession>(library, lastCall_.serviceName, attach);
-  }
+  const auto open = [&] {
+    return std::make_unique<ServiceSession>(library, route_.ServiceName(),
+                                            route_.Server(route_.ServiceName()), attach);
+  };
+  if (route_.prefix != "xnet://") return open();
   std::string failure;
   try {
-    auto session = std::make_unique<ServiceSession>(library, lastCall_.serviceName, attach);
-    if (!routeSaid_ && OnProgress) OnProgress("Conexão local ao servidor pelo protocolo xnet");
-    routeSaid_ = true;
-    return session;
+    return open();
   } catch (const std::exception& error) {
     failure = error.what();
   }
   // A server the local protocol does not reach (a 2.x server may not answer a 3.0 client on it)
   // still listens on TCP/IP.
-  lastCall_.serviceName = ServiceName(TIBProtocol::ipTCPIP, "localhost", Port, KindOf(library));
+  route_ = LocalOverTcp();
+  lastCall_.serviceName = route_.ServiceName();
   if (OnProgress) {
-    OnProgress("A conexão local pelo protocolo xnet falhou (" + failure.substr(0, failure.find('\n')) +
+    OnProgress("A conexão local pelo protocolo xnet falhou (" + failure.substr(failure.find('\n') + 1) +
                "); conectando por TCP/IP a " + lastCall_.serviceName);
   }
-  auto session = std::make_unique<ServiceSession>(library, lastCall_.serviceName, attach);
+  auto session = open();
   localOverTcp_ = true;
-  routeSaid_ = true;
   return session;
 }
 
@@ -111,12 +128,9 @@ std::string FirebirdService::ServerVersion() {
 
 std::unique_ptr<DatabaseAttachment> FirebirdService::AttachDatabase(const std::string& clientConfig) {
   const ClientLibrary& library = Library();
-  return std::make_unique<DatabaseAttachment>(
-      library,
-      localOverTcp_ && Protocol == TIBProtocol::ipLocal
-          ? DatabaseName(TIBProtocol::ipTCPIP, "localhost", Port, Database, KindOf(library))
-          : DatabaseName(Protocol, Host, Port, Database, KindOf(library)),
-      UserName, Password, clientConfig);
+  const std::string name = route_.DatabaseName(Database);
+  return std::make_unique<DatabaseAttachment>(library, name, UserName, Password, clientConfig,
+                                              route_.Server(name));
 }
 
 std::vector<std::string> FirebirdService::UserNames() {

@@ -76,15 +76,18 @@ class FirebirdService {
   ActionSettings Action(std::uint32_t optionWord) const;
 
  private:
-  // The library the loader finds now and the service manager's name for it, kept as LastCall.
+  // The library the loader finds now and the route to the server for it, kept as LastCall; the
+  // first call of the local protocol logs the route.
   const ClientLibrary& Library();
-  // Attaches to the service manager of LastCall. The local protocol (xnet) that fails to connect
+  // Attaches to the service manager of the route. The local protocol (xnet) that fails to connect
   // is tried once more as TCP/IP to localhost on the same port, which the calls then keep.
   std::unique_ptr<ServiceSession> Attach(const ClientLibrary& library);
   ClientKind KindOf(const ClientLibrary& library) const;
+  Route LocalOverTcp() const;
 
   ClientLibraryLoader& clientLibraryLoader_;
   Call lastCall_;
+  Route route_;
   bool localOverTcp_ = false;  // the local protocol failed: localhost over TCP/IP instead
   bool routeSaid_ = false;
 };

@@ -25,18 +25,38 @@ void AddVerbose(ParameterBlock& block, bool verbose) {
 
 }  // namespace
 
-std::string ServiceName(TIBProtocol protocol, const std::string& host, int port, const ClientKind& client) {
-  return DatabaseName(protocol, host, port, "service_mgr", client);
+std::string Route::Server(const std::string& name) const {
+  return host + ", porta " + std::to_string(port == 0 ? kDefaultPort : port) + " (" + means + ": " + name +
+         ")";
 }
 
-std::string DatabaseName(TIBProtocol protocol, const std::string& host, int port, const std::string& path,
-                         const ClientKind& client) {
+Route RouteTo(TIBProtocol protocol, const std::string& host, int port, const ClientKind& client) {
+  const std::string portText = std::to_string(port);
   if (protocol == TIBProtocol::ipTCPIP) {
-    return host + (port != 0 ? "/" + std::to_string(port) : std::string()) + ":" + path;
+    return {host + (port != 0 ? "/" + portText : std::string()) + ":", host, port, "TCP/IP", "HOST=" + host};
   }
-  if (client.majorVersion < 3) return path;
-  if (!client.localTransport) return "localhost:" + path;
-  return client.embedded ? path : "xnet://" + path;
+  if (port != 0 && port != kDefaultPort) {
+    return {"localhost/" + portText + ":", "localhost", port, "TCP/IP",
+            "HOST=LOCALHOST com PORTA=" + portText +
+                ": o protocolo local só alcança o servidor da porta padrão " + std::to_string(kDefaultPort) +
+                ", então TCP/IP a localhost na porta " + portText};
+  }
+  const std::string onDefault = "HOST=LOCALHOST na porta padrão " + std::to_string(kDefaultPort) + ": ";
+  if (client.majorVersion < 3) {
+    if (client.embedded)
+      return {"", "este computador", port, "servidor embutido",
+              onDefault + "o servidor embutido do cliente Firebird 2.x"};
+    return {"", "localhost", port, "protocolo local",
+            onDefault + "o protocolo local do cliente Firebird 2.x"};
+  }
+  if (!client.localTransport) {
+    return {"localhost:", "localhost", port, "TCP/IP",
+            onDefault + "o cliente Firebird 3.0 vai ao servidor em execução por TCP/IP a localhost"};
+  }
+  if (client.embedded)
+    return {"", "este computador", port, "servidor embutido", onDefault + "o servidor embutido do cliente"};
+  return {"xnet://", "localhost", port, "protocolo local xnet",
+          onDefault + "o protocolo local xnet, e TCP/IP a localhost se ele não conectar"};
 }
 
 ParameterBlock AttachBlock(const std::string& userName, const std::string& password) {

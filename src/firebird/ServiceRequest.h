@@ -19,14 +19,30 @@ struct ClientKind {
   bool localTransport = false;  // the system has a local transport to a running server
 };
 
-// ipLocal: "service_mgr"; a 3.0 or later client is sent to the running server explicitly
-// ("xnet://service_mgr" where there is a local transport, loopback elsewhere), because given a
-// bare name it would run the service in an engine inside this process. 2.x clients never get
-// a URL form. ipTCPIP: host, "/" and port (left out when 0), ":service_mgr".
-std::string ServiceName(TIBProtocol protocol, const std::string& host, int port, const ClientKind& client);
-// The database at `path` on the same server, in the same forms ("host/port:path", "xnet://path").
-std::string DatabaseName(TIBProtocol protocol, const std::string& host, int port, const std::string& path,
-                         const ClientKind& client);
+// The port a server listens on when firebird.conf does not say otherwise.
+constexpr int kDefaultPort = 3050;
+
+// Where the program attaches on one server, and why there.
+struct Route {
+  std::string prefix;  // what goes before "service_mgr" or a database's path
+  std::string host;    // the server's host, as the operator reads it
+  int port = kDefaultPort;
+  std::string means;  // "TCP/IP", "protocolo local", ...
+  std::string why;    // why this route, in the operator's words
+
+  std::string ServiceName() const { return prefix + "service_mgr"; }
+  std::string DatabaseName(const std::string& path) const { return prefix + path; }
+  // Which server `name` reaches, for a message: "localhost, porta 3051 (TCP/IP: localhost/3051:service_mgr)".
+  std::string Server(const std::string& name) const;
+};
+
+// ipTCPIP: host, "/" and port (left out when 0), ":". ipLocal on the default port (or 0): a 2.x
+// client's bare name (2.x clients never get a URL form); a 3.0 or later client is sent to the
+// running server explicitly ("xnet://" where there is a local transport, loopback elsewhere),
+// because given a bare name it would run the service in an engine inside this process. ipLocal on
+// another port: TCP/IP to localhost on that port, since the local protocols reach only the server
+// of the default port.
+Route RouteTo(TIBProtocol protocol, const std::string& host, int port, const ClientKind& client);
 
 ParameterBlock AttachBlock(const std::string& userName, const std::string& password);
 

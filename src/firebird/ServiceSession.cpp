@@ -21,12 +21,12 @@ unsigned ReadLength(const char* bytes) {
 }  // namespace
 
 ServiceSession::ServiceSession(const ClientLibrary& library, const std::string& serviceName,
-                               const ParameterBlock& attach)
+                               const std::string& server, const ParameterBlock& attach)
     : api_(library.Api()) {
   ISC_STATUS_ARRAY status{};
   api_.serviceAttach(status, static_cast<unsigned short>(serviceName.size()), serviceName.c_str(), &handle_,
                      attach.Length(), attach.Bytes().data());
-  Check(api_, status);
+  CheckAttach(api_, status, server);
 }
 
 ServiceSession::~ServiceSession() {

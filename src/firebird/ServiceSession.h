@@ -1,7 +1,7 @@
 #pragma once
 // One attachment to the service manager: attach, start an action, read its output to the end,
 // ask for a piece of information, and detach on every path. Errors carry the client library's
-// own text, all its lines.
+// own text, all its lines; a refused attachment first says which server refused and why.
 
 #include <functional>
 #include <string>
@@ -15,7 +15,9 @@ namespace zelvano::firebird {
 
 class ServiceSession {
  public:
-  ServiceSession(const ClientLibrary& library, const std::string& serviceName, const ParameterBlock& attach);
+  // `server`: which server `serviceName` reaches (Route::Server), named when it refuses.
+  ServiceSession(const ClientLibrary& library, const std::string& serviceName, const std::string& server,
+                 const ParameterBlock& attach);
   ~ServiceSession();
   ServiceSession(const ServiceSession&) = delete;
   ServiceSession& operator=(const ServiceSession&) = delete;

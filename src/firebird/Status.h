@@ -5,6 +5,7 @@
 #include <string>
 
 #include "firebird/ClientApi.h"
+#include "firebird/Refusal.h"
 
 namespace zelvano::firebird {
 
@@ -12,5 +13,10 @@ std::string StatusText(const ClientApi& api, const ISC_STATUS* status);
 bool Failed(const ISC_STATUS* status);
 // Raises StatusText when the call that filled `status` failed.
 void Check(const ClientApi& api, const ISC_STATUS* status);
+
+// Why an attachment was refused, from the status vector's error codes.
+Refusal RefusalIn(const ISC_STATUS* status);
+// Raises AttachRefused, naming `server` (Route::Server), when the attachment that filled `status` failed.
+void CheckAttach(const ClientApi& api, const ISC_STATUS* status, const std::string& server);
 
 }  // namespace zelvano::firebird

@@ -5,20 +5,64 @@
 #include <exception>
 
 #include "firebird/ReadOnlyQuery.h"
+#include "firebird/Refusal.h"
 #include "operations/Recompile.h"
 
 namespace zelvano {
 
 const char* const kOldClientConfig = "AuthClient = Legacy_Auth\nWireCrypt = Disabled";
+const char* const kOldClientServerConfig =
+    "AuthServer = Srp, Legacy_Auth\nUserManager = Srp, Legacy_UserManager\nWireCrypt = Enabled";
+
+namespace {
+
+std::string LegacyUserCommand(const std::string& user) {
+  return "CREATE OR ALTER USER " + user + " PASSWORD '…' USING PLUGIN Legacy_UserManager";
+}
+
+// What a real 2.x client is told where the imitation, a 3.0 client's, was refused for `reason`:
+// the two clients are told different things, and the operator meets the 2.x client's.
+std::string OldClientRefusal(firebird::Refusal reason) {
+  switch (reason) {
+    case firebird::Refusal::WireCrypt:
+      return "o servidor exige criptografia na conexão (WireCrypt = Required), que um cliente 2.x não tem, e "
+             "o "
+             "recusa com \"connection rejected by remote interface\"";
+    case firebird::Refusal::Login:
+    case firebird::Refusal::LoginMethod:
+      return "o servidor não aceita desse usuário o login de um cliente 2.x (Legacy_Auth): o cliente 2.x "
+             "recebe "
+             "\"Your user name and password are not defined. Ask your database administrator to set up a "
+             "Firebird login.\" quando AuthServer tem Legacy_Auth e o usuário não existe para o "
+             "Legacy_UserManager, e o erro 335545106 quando AuthServer não tem Legacy_Auth";
+    case firebird::Refusal::NoServer:
+    case firebird::Refusal::UnknownHost:
+    case firebird::Refusal::Network:
+    case firebird::Refusal::Rejected:
+    case firebird::Refusal::Other:
+      break;
+  }
+  return "o servidor recusa a conexão";
+}
+
+std::string OneLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+}  // namespace
 
 std::vector<std::string> MissingUserWarnings(const std::vector<std::string>& recorded,
                                              const std::vector<std::string>& present) {
   std::vector<std::string> warnings;
   for (const auto& user : recorded) {
     if (std::find(present.begin(), present.end(), user) != present.end()) continue;
-    warnings.push_back("Usuário " + user +
-                       " do servidor antigo não existe no novo servidor; crie-o com: CREATE USER " + user +
-                       " PASSWORD '…'");
+    warnings.push_back(
+        "Usuário " + user +
+        " do servidor antigo não existe no novo servidor; crie-o com: " + LegacyUserCommand(user) +
+        " (um cliente Firebird 2.x só entra com usuários do Legacy_UserManager; sem USING PLUGIN "
+        "o usuário é criado para o Srp, e o cliente 2.x recebe \"Your user name and password "
+        "are not defined\")");
   }
   return warnings;
 }
@@ -53,12 +97,17 @@ std::string OldClientLoginWarning(firebird::FirebirdService& service) {
     service.AttachDatabase(kOldClientConfig);
     return {};
   } catch (const std::exception& refusal) {
-    return "Um cliente Firebird 2.x não entra no novo servidor como " + service.UserName + " (" +
-           refusal.what() +
-           "). No firebird.conf do novo servidor: AuthServer = Srp, Legacy_Auth; UserManager = Srp, "
-           "Legacy_UserManager; WireCrypt = Enabled; e o usuário " +
-           service.UserName + " deve existir também para o Legacy_UserManager (CREATE USER " +
-           service.UserName + " PASSWORD '…' USING PLUGIN Legacy_UserManager)";
+    const auto* refused = dynamic_cast<const firebird::AttachRefused*>(&refusal);
+    std::string config = kOldClientServerConfig;
+    for (std::size_t at = config.find('\n'); at != std::string::npos; at = config.find('\n', at)) {
+      config.replace(at, 1, "; ");
+    }
+    return "Um cliente Firebird 2.x não entra no novo servidor como " + service.UserName + ": " +
+           OldClientRefusal(refused ? refused->Reason() : firebird::Refusal::Other) +
+           ". No firebird.conf do novo servidor: " + config + " (não Required); e o usuário " +
+           service.UserName + " deve existir também para o Legacy_UserManager (" +
+           LegacyUserCommand(service.UserName) +
+           "). Resposta do servidor ao login de um cliente 2.x imitado: " + OneLine(refusal.what());
   }
 }
 

@@ -13,9 +13,12 @@ namespace zelvano {
 
 // The client settings of a Firebird 2.x client: the legacy login, no wire encryption.
 extern const char* const kOldClientConfig;
+// The lines of the new server's firebird.conf that let a Firebird 2.x client in, one a line.
+extern const char* const kOldClientServerConfig;
 
 // One warning per user recorded at BACKUP that is not among `present`, with the command that
-// creates it; the password is left for the operator to choose.
+// creates it for the legacy user manager, which a 2.x client logs in through; the password is
+// left for the operator to choose.
 std::vector<std::string> MissingUserWarnings(const std::vector<std::string>& recorded,
                                              const std::vector<std::string>& present);
 
@@ -26,7 +29,8 @@ std::vector<std::string> UdfWarnings(firebird::DatabaseAttachment& attachment,
                                      std::map<std::string, std::string>& refused);
 
 // Attaches to `service.Database` as its user the way a 2.x client does. Empty when the server
-// lets it in; otherwise what the new server's firebird.conf needs, with the server's refusal.
+// lets it in; otherwise what a real 2.x client is told then, what the new server's firebird.conf
+// needs, and the server's refusal of the imitation.
 std::string OldClientLoginWarning(firebird::FirebirdService& service);
 
 // The checks RESTORE made and how each ended.

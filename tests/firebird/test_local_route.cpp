@@ -1,6 +1,7 @@
 // HOST=LOCALHOST with a 3.0 client where there is a local protocol (Windows): xnet first; when it
-// does not connect (a 2.x server offers none), TCP/IP to localhost on the same port, and the log
-// says which route was taken, once. The scripted client library refuses xnet names on request.
+// does not connect (a 2.x server offers none), TCP/IP to localhost on the same port; the log says
+// which route the program takes, once, and when it leaves xnet. The scripted client library refuses xnet
+// names on request.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,6 +43,7 @@ Route TwoCalls(bool xnetConnects) {
   service.Protocol = firebird::TIBProtocol::ipLocal;
   service.Host = "LOCALHOST";
   service.Port = 3050;
+  service.Database = "Z.FDB";
   Route route;
   service.OnProgress = [&route](const std::string& line) { route.lines.push_back(line); };
   EXPECT_EQ(service.ServerVersion(), "LI-V3.0.0.0 Firebird 3.0 (fake)");
@@ -54,13 +56,18 @@ Route TwoCalls(bool xnetConnects) {
 TEST(LocalRoute, xnetFirstThenTcpToLocalhostOnceItFails) {
   if (!platform::HasLocalServerTransport()) GTEST_SKIP() << "no local protocol on this system";
   const Route local = TwoCalls(true);
+  const std::string said =
+      "Rota até o servidor: xnet://service_mgr e xnet://Z.FDB (HOST=LOCALHOST na porta padrão 3050: o "
+      "protocolo "
+      "local xnet, e TCP/IP a localhost se ele não conectar)";
   EXPECT_EQ(local.serviceName, "xnet://service_mgr");
-  EXPECT_EQ(local.lines, std::vector<std::string>{"Conexão local ao servidor pelo protocolo xnet"});
+  EXPECT_EQ(local.lines, std::vector<std::string>{said});
 
   const Route tcp = TwoCalls(false);
   EXPECT_EQ(tcp.serviceName, "localhost/3050:service_mgr");
-  ASSERT_EQ(tcp.lines.size(), 1u);
-  EXPECT_EQ(tcp.lines[0],
+  ASSERT_EQ(tcp.lines.size(), 2u);
+  EXPECT_EQ(tcp.lines[0], said);
+  EXPECT_EQ(tcp.lines[1],
             "A conexão local pelo protocolo xnet falhou (Unable to complete network request to host "
             "\"xnet://Global\\FIREBIRD\".); conectando por TCP/IP a localhost/3050:service_mgr");
 }

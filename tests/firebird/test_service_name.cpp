@@ -11,64 +11,81 @@ using namespace zelvano::firebird;
 
 namespace {
 
-struct NameCase {
+struct RouteCase {
   const char* scenario;
   TIBProtocol protocol;
   const char* host;
   int port;
   ClientKind client;
-  const char* expected;
+  const char* prefix;  // before "service_mgr" and before the database's path
+  const char* means;
 };
 
-const NameCase kCases[] = {
-    {"tcp with port", TIBProtocol::ipTCPIP, "server", 3050, {3, false, false}, "server/3050:service_mgr"},
-    {"tcp port 0 left out", TIBProtocol::ipTCPIP, "server", 0, {3, false, false}, "server:service_mgr"},
-    {"tcp ignores client kind",
-     TIBProtocol::ipTCPIP,
-     "LOCALHOST",
-     3051,
-     {2, true, true},
-     "LOCALHOST/3051:service_mgr"},
-    {"local 2.x client, local transport",
-     TIBProtocol::ipLocal,
-     "LOCALHOST",
-     3050,
-     {2, false, true},
-     "service_mgr"},
-    {"local 2.x client, no local transport",
-     TIBProtocol::ipLocal,
-     "LOCALHOST",
-     3050,
-     {2, false, false},
-     "service_mgr"},
-    {"local 2.x embedded", TIBProtocol::ipLocal, "", 0, {2, true, true}, "service_mgr"},
-    {"local 3.0 client, local transport",
-     TIBProtocol::ipLocal,
-     "LOCALHOST",
-     3050,
-     {3, false, true},
-     "xnet://service_mgr"},
-    {"local 4.0 client, local transport",
+// {major version, embedded, local transport to a running server (Windows)}
+constexpr ClientKind kOld{2, false, false}, kOldWindows{2, false, true}, kOldEmbedded{2, true, true};
+constexpr ClientKind kNew{3, false, false}, kNewWindows{3, false, true}, kNewEmbedded{3, true, true};
+
+const RouteCase kRoutes[] = {
+    {"tcp with port", TIBProtocol::ipTCPIP, "server", 3050, kNew, "server/3050:", "TCP/IP"},
+    {"tcp port 0 left out", TIBProtocol::ipTCPIP, "server", 0, kNew, "server:", "TCP/IP"},
+    {"tcp ignores client kind", TIBProtocol::ipTCPIP, "LOCALHOST", 3051, kOldEmbedded,
+     "LOCALHOST/3051:", "TCP/IP"},
+    {"local, default port, 2.x client", TIBProtocol::ipLocal, "LOCALHOST", 3050, kOld, "", "protocolo local"},
+    {"local, default port, 2.x client on Windows", TIBProtocol::ipLocal, "LOCALHOST", 3050, kOldWindows, "",
+     "protocolo local"},
+    {"local, port 0, 2.x embedded", TIBProtocol::ipLocal, "", 0, kOldEmbedded, "", "servidor embutido"},
+    {"local, default port, 3.0 client on Windows", TIBProtocol::ipLocal, "LOCALHOST", 3050, kNewWindows,
+     "xnet://", "protocolo local xnet"},
+    {"local, default port, 4.0 client on Windows",
      TIBProtocol::ipLocal,
      "LOCALHOST",
      3050,
      {4, false, true},
-     "xnet://service_mgr"},
-    {"local 3.0 embedded", TIBProtocol::ipLocal, "LOCALHOST", 3050, {3, true, true}, "service_mgr"},
-    {"local 3.0 client, loopback",
-     TIBProtocol::ipLocal,
-     "LOCALHOST",
-     3050,
-     {3, false, false},
-     "localhost:service_mgr"},
+     "xnet://",
+     "protocolo local xnet"},
+    {"local, default port, 3.0 embedded", TIBProtocol::ipLocal, "LOCALHOST", 3050, kNewEmbedded, "",
+     "servidor embutido"},
+    {"local, default port, 3.0 client, loopback", TIBProtocol::ipLocal, "LOCALHOST", 3050, kNew,
+     "localhost:", "TCP/IP"},
+    // The local protocols reach only the server of the default port: another port is TCP/IP.
+    {"local, port 3051, 2.x client", TIBProtocol::ipLocal, "LOCALHOST", 3051, kOld,
+     "localhost/3051:", "TCP/IP"},
+    {"local, port 3051, 2.x client on Windows", TIBProtocol::ipLocal, "LOCALHOST", 3051, kOldWindows,
+     "localhost/3051:", "TCP/IP"},
+    {"local, port 3051, 2.x embedded", TIBProtocol::ipLocal, "LOCALHOST", 3051, kOldEmbedded,
+     "localhost/3051:", "TCP/IP"},
+    {"local, port 3051, 3.0 client", TIBProtocol::ipLocal, "LOCALHOST", 3051, kNew,
+     "localhost/3051:", "TCP/IP"},
+    {"local, port 3051, 3.0 client on Windows", TIBProtocol::ipLocal, "LOCALHOST", 3051, kNewWindows,
+     "localhost/3051:", "TCP/IP"},
+    {"local, port 3051, 3.0 embedded", TIBProtocol::ipLocal, "LOCALHOST", 3051, kNewEmbedded,
+     "localhost/3051:", "TCP/IP"},
 };
 
 }  // namespace
 
-TEST(ServiceName, followsProtocolPortAndClient) {
-  for (const auto& c : kCases) {
-    EXPECT_EQ(ServiceName(c.protocol, c.host, c.port, c.client), c.expected) << c.scenario;
+TEST(Route, serviceAndDatabaseNamesFollowProtocolPortAndClient) {
+  for (const auto& c : kRoutes) {
+    SCOPED_TRACE(c.scenario);
+    const Route route = RouteTo(c.protocol, c.host, c.port, c.client);
+    EXPECT_EQ(route.ServiceName(), std::string(c.prefix) + "service_mgr");
+    EXPECT_EQ(route.DatabaseName("/dados/ZARNEK.FDB"), std::string(c.prefix) + "/dados/ZARNEK.FDB");
+    EXPECT_EQ(route.means, c.means);
   }
+}
+
+// The route names the server as the operator knows it, and why it goes there when the program chose.
+TEST(Route, serverAndReasonNameHostPortAndRoute) {
+  const Route other = RouteTo(TIBProtocol::ipLocal, "LOCALHOST", 3051, kNewWindows);
+  EXPECT_EQ(other.Server(other.ServiceName()), "localhost, porta 3051 (TCP/IP: localhost/3051:service_mgr)");
+  EXPECT_NE(other.why.find("PORTA=3051"), std::string::npos) << other.why;
+  EXPECT_NE(other.why.find("porta padrão 3050"), std::string::npos) << other.why;
+
+  const Route usual = RouteTo(TIBProtocol::ipLocal, "LOCALHOST", 0, kOld);
+  EXPECT_EQ(usual.Server(usual.DatabaseName("/d/Z.FDB")),
+            "localhost, porta 3050 (protocolo local: /d/Z.FDB)");
+  const Route remote = RouteTo(TIBProtocol::ipTCPIP, "SERVIDOR", 3052, kNew);
+  EXPECT_EQ(remote.Server(remote.ServiceName()), "SERVIDOR, porta 3052 (TCP/IP: SERVIDOR/3052:service_mgr)");
 }
 
 // The user list as the service answers it: each user's clumplets, names with two length bytes,

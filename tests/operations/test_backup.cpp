@@ -71,17 +71,22 @@ TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
   struct stat folder {};
   ASSERT_EQ(stat(BackupFolder().c_str(), &folder), 0);
   EXPECT_EQ(folder.st_mode & S_IWOTH, 0u);
-  // The server's version, the service's verbose lines, then the stage lines in order.
-  ASSERT_GT(console.lines.size(), kStageLines.size() + 5);
+  // The route the local protocol takes, the server's version, the service's verbose lines, then
+  // the stage lines in order.
+  ASSERT_GT(console.lines.size(), kStageLines.size() + 6);
   const std::vector<std::string> tail(console.lines.end() - static_cast<long>(kStageLines.size()),
                                       console.lines.end());
   EXPECT_EQ(tail, kStageLines);
-  EXPECT_EQ(console.lines.front().rfind("............Servidor Firebird: ", 0), 0u) << console.lines.front();
-  EXPECT_NE(console.lines.front().find("Firebird 3."), std::string::npos) << console.lines.front();
+  EXPECT_EQ(console.lines[0],
+            "Rota até o servidor: localhost:service_mgr e localhost:" + Database() +
+                " (HOST=LOCALHOST na porta padrão 3050: o cliente Firebird 3.0 vai ao servidor em "
+                "execução por TCP/IP a localhost)");
+  EXPECT_EQ(console.lines[1].rfind("............Servidor Firebird: ", 0), 0u) << console.lines[1];
+  EXPECT_NE(console.lines[1].find("Firebird 3."), std::string::npos) << console.lines[1];
   // What BACKUP records for RESTORE besides the counts, read before the service starts.
-  EXPECT_EQ(console.lines[1].rfind("............Registrados para o RESTORE: 0 geradores, 1 índices", 0), 0u)
-      << console.lines[1];
-  for (std::size_t i = 2; i + kStageLines.size() < console.lines.size(); ++i) {
+  EXPECT_EQ(console.lines[2].rfind("............Registrados para o RESTORE: 0 geradores, 1 índices", 0), 0u)
+      << console.lines[2];
+  for (std::size_t i = 3; i + kStageLines.size() < console.lines.size(); ++i) {
     EXPECT_EQ(console.lines[i].rfind("gbak:", 0), 0u) << console.lines[i];
   }
   EXPECT_TRUE(!console.atCopy.empty() && console.copied == console.atCopy)

@@ -136,9 +136,14 @@ TEST_F(MigrationFindingsTest,
   console_ = RecordingConsole();
   ASSERT_EQ(Restore(), "");
 
-  const std::string warning = "Usuário " + user.Name() +
-                              " do servidor antigo não existe no novo servidor; crie-o com: CREATE USER " +
-                              user.Name() + " PASSWORD '…'";
+  // Made for the legacy user manager, the one a 2.x client logs in through.
+  const std::string warning =
+      "Usuário " + user.Name() +
+      " do servidor antigo não existe no novo servidor; crie-o com: CREATE OR ALTER USER " + user.Name() +
+      " PASSWORD '…' USING PLUGIN Legacy_UserManager (um cliente Firebird 2.x só entra com usuários do "
+      "Legacy_UserManager; sem USING PLUGIN o usuário é criado para o Srp, e o cliente 2.x recebe \"Your "
+      "user "
+      "name and password are not defined\")";
   EXPECT_TRUE(Logged("Aviso: " + warning));
   EXPECT_EQ(console_.completed.count(Operation::Restore), 1u) << "a warning keeps the caption green";
   // Never created with a guessed password.
@@ -169,8 +174,11 @@ TEST_F(MigrationFindingsTest,
     return line.rfind("Aviso: Um cliente Firebird 2.x não entra no novo servidor como ", 0) == 0;
   });
   ASSERT_NE(login, block.end());
-  for (const char* needed : {"AuthServer = Srp, Legacy_Auth", "UserManager = Srp, Legacy_UserManager",
-                             "WireCrypt = Enabled", "USING PLUGIN Legacy_UserManager"}) {
+  // What a real 2.x client is told there, not the imitation's words (those follow).
+  for (const char* needed : {": o servidor exige criptografia na conexão (WireCrypt = Required)",
+                             "\"connection rejected by remote interface\"", "AuthServer = Srp, Legacy_Auth",
+                             "UserManager = Srp, Legacy_UserManager", "WireCrypt = Enabled (não Required)",
+                             "USING PLUGIN Legacy_UserManager", "Incompatible wire encryption levels"}) {
     EXPECT_NE(login->find(needed), std::string::npos) << needed << "\n" << *login;
   }
   // UdfAccess = None on the test server, and no such library anywhere.

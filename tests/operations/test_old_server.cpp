@@ -1,8 +1,13 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <regex>
 #include <set>
+#include <stdexcept>
 
 #include "support/MigrationFixture.h"
 
@@ -259,4 +264,89 @@ TEST_F(OldServerBooleanTest, variableOfADomainNamedBoolean_compilesOnTheNewServe
       server_, {Tool(server_, "isql"), "-q", "-b", Remote(server_, Database())}, "select r from p_ativa;\n");
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.output.find("conversion error from string \"T\""), std::string::npos) << run.output;
+}
+
+// Two servers side by side, as a migration has them: HOST=LOCALHOST on the 2.5 server's port reaches
+// that server over TCP/IP, not the one of the default port, and the log says which route and why.
+TEST_F(OldServerTest, localhostOnTheOldServersPort_backsUpFromTheOldServer) {
+  WriteOldServerSettings("LOCALHOST");
+  ASSERT_EQ(Backup(), "");
+  const std::string route = "localhost/" + std::to_string(old_.port) + ":";
+  EXPECT_TRUE(
+      Logged("Rota até o servidor: " + route + "service_mgr e " + route + Database() +
+             " (HOST=LOCALHOST com PORTA=" + std::to_string(old_.port) +
+             ": o protocolo local só alcança o servidor da porta padrão 3050, então TCP/IP a localhost na "
+             "porta " +
+             std::to_string(old_.port) + ")"));
+  EXPECT_TRUE(LoggedStartingWith("............Servidor Firebird: LI-V2.5.9"));
+  EXPECT_EQ(operations_->Backup().LastCall().serviceName, route + "service_mgr");
+  EXPECT_FALSE(Exists(Database()));
+  EXPECT_TRUE(Exists(BackupFile()));
+  EXPECT_EQ(console_.completed, std::set<Operation>{Operation::Backup});
+}
+
+namespace {
+
+// A port on this machine where nothing listens.
+int SilentPort() {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (bind(probe, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+      getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+    throw std::runtime_error("no free port");
+  close(probe);
+  return ntohs(address.sin_port);
+}
+
+}  // namespace
+
+// A refused login or a port where nothing listens: the error box says in Portuguese which server
+// (host, port, route) and why, then the client's own words; nothing is touched.
+TEST_F(OldServerTest, refusedConnection_namesServerPortRouteAndReason) {
+  const int silent = SilentPort();
+  const struct {
+    const char* scenario;
+    const char* host;
+    bool oldServer;  // BACKUP from the 2.5 server; RESTORE onto 3.0 otherwise
+    int port;
+    const char* password;
+    std::string lead;
+    const char* clientText;
+  } cases[] = {
+      {"BACKUP, wrong password, LOCALHOST", "LOCALHOST", true, old_.port, "errada",
+       "O login foi recusado pelo servidor Firebird em localhost, porta " + std::to_string(old_.port) +
+           " (TCP/IP: localhost/" + std::to_string(old_.port) +
+           ":service_mgr): usuário ou senha não conferem",
+       "Your user name and password are not defined"},
+      {"BACKUP, nothing listens, LOCALHOST", "LOCALHOST", true, silent, nullptr,
+       "Não foi possível chegar ao servidor Firebird em localhost, porta " + std::to_string(silent) +
+           " (TCP/IP: localhost/" + std::to_string(silent) + ":service_mgr): nenhum servidor responde ali",
+       "Unable to complete network request to host \"localhost\""},
+      {"BACKUP, nothing listens, TCP/IP", "localhost", true, silent, nullptr,
+       "Não foi possível chegar ao servidor Firebird em localhost, porta " + std::to_string(silent) +
+           " (TCP/IP: localhost/" + std::to_string(silent) + ":service_mgr): nenhum servidor responde ali",
+       "Failed to establish a connection."},
+      {"RESTORE, wrong password, TCP/IP", "localhost", false, server_.port, "errada",
+       "O login foi recusado pelo servidor Firebird em localhost, porta " + std::to_string(server_.port) +
+           " (TCP/IP: localhost/" + std::to_string(server_.port) +
+           ":service_mgr): usuário ou senha não conferem",
+       "Your user name and password are not defined"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    WriteSettings(c.host, std::to_string(c.port), Database(), BackupFolder(), "ZARNEK.FBK");
+    programa_.user = c.oldServer ? old_.user : server_.user;
+    programa_.password = c.password ? c.password : (c.oldServer ? old_.password : server_.password);
+    Restart();
+    const std::string message = c.oldServer ? Backup() : Restore();
+    EXPECT_EQ(message.rfind(c.lead, 0), 0u) << message;
+    EXPECT_NE(message.find("\n"), std::string::npos) << message;
+    EXPECT_NE(message.find(c.clientText, message.find('\n')), std::string::npos) << message;
+    EXPECT_TRUE(Exists(Database()));
+    EXPECT_FALSE(Exists(BackupFile()));
+    EXPECT_TRUE(console_.completed.empty());
+  }
 }

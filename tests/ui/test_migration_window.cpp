@@ -60,7 +60,9 @@ class TestMigrationWindow : public QObject {
     QVERIFY(QTest::qWaitFor([&] { return !janela->Busy(); }, 120'000));
     QVERIFY2(boxes.boxes.empty(), boxes.boxes.empty() ? "" : qPrintable(boxes.boxes.front().text));
     QCOMPARE(LastLine(log), QStringLiteral("............Arquivo deletado com sucesso.................."));
-    QVERIFY(log->toPlainText().startsWith(QStringLiteral("............Servidor Firebird: ")));
+    // HOST=LOCALHOST: the route first, then the server's version.
+    QVERIFY(log->toPlainText().startsWith(QStringLiteral("Rota até o servidor: ")));
+    QVERIFY(log->toPlainText().contains(QStringLiteral("\n............Servidor Firebird: ")));
     QVERIFY(log->toPlainText().contains(QStringLiteral("\ngbak:")));
     QVERIFY(IsGreen(btnBackup));
     QVERIFY(!platform::IsFile(database));
