@@ -170,7 +170,8 @@ void ServiceOperations::RunBackup(const MigracaoSettings& migracao) {
   databaseFile_ = FileBehindLinks(migracao.DataBase);
   if (databaseFile_ != migracao.DataBase) {
     console_.AppendLine(Stage("O banco de dados " + migracao.DataBase + " é um link para " + databaseFile_ +
-                              "; o link fica, e o RESTORE cria o banco de dados de novo em " + databaseFile_));
+                              "; o link fica, e o RESTORE cria o banco de dados de novo em " +
+                              databaseFile_));
   }
   const std::string serverVersion = LogServerVersion(console_, backup_);
   if (!OnlineBeforeBackup()) return;
@@ -317,8 +318,9 @@ void ServiceOperations::TakeDatabaseFile(platform::HeldFile& database) {
                               report.unseen + "); como root, o BACKUP confere também esses"));
   }
   if (!taken && report.stillHeld) {
-    throw std::runtime_error("O servidor ainda mantém aberto o arquivo " + databaseFile_ + " (" + reason +
-                             "), 30 s depois de fechar o banco de dados a todos. Nada foi copiado nem apagado.");
+    throw std::runtime_error(
+        "O servidor ainda mantém aberto o arquivo " + databaseFile_ + " (" + reason +
+        "), 30 s depois de fechar o banco de dados a todos. Nada foi copiado nem apagado.");
   }
   if (!taken) throw std::runtime_error(reason + ". Nada foi copiado nem apagado.");
   if (report.waited) console_.AppendLine(Stage("Aguardado o servidor liberar o arquivo do banco de dados"));

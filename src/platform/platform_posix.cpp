@@ -15,12 +15,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -461,7 +461,8 @@ Openers OpenersOf(const struct stat& file, int ownFd) {
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
     const int fdFolder = open(("/proc/" + pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fdFolder < 0) {
-      if ((errno == EACCES || errno == EPERM) && !IsKernelThread(pid)) openers.unseen.push_back(ProcessName(pid));
+      if ((errno == EACCES || errno == EPERM) && !IsKernelThread(pid))
+        openers.unseen.push_back(ProcessName(pid));
       continue;
     }
     DIR* fds = fdopendir(fdFolder);
@@ -497,7 +498,9 @@ std::string UnseenText(std::vector<std::string> names) {
   return Joined(names);
 }
 
-bool SameTimes(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool SameTimes(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 bool NotHeld(std::string& error) {
   error = "o arquivo não foi tomado";
@@ -537,7 +540,8 @@ bool HeldFile::Take(const std::string& path, int milliseconds, TakeReport& repor
   for (;;) {
     std::string holder = "travado por outro processo";
     if (!locked && flock(fd, LOCK_EX | LOCK_NB) == 0) locked = true;
-    if (!locked && errno != EWOULDBLOCK && errno != EINTR) return Failed("Não foi possível travar " + path, error);
+    if (!locked && errno != EWOULDBLOCK && errno != EINTR)
+      return Failed("Não foi possível travar " + path, error);
     if (locked) {
       const Openers openers = OpenersOf(state->taken, fd);
       report.unseen = UnseenText(openers.unseen);

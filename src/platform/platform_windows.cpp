@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -463,30 +462,6 @@ void OpenNullOnClosedStandardStreams() {}
 
 namespace {
 
-// Progress of CopyFileExW, told on every few megabytes and at the end.
-struct CopyProgress {
-  const std::function<void(std::int64_t)>* copied;
-  std::int64_t told = 0;
-  std::exception_ptr thrown;  // by `copied`, raised again once the system's copy has returned
-};
-
-DWORD CALLBACK TellCopied(LARGE_INTEGER total, LARGE_INTEGER transferred, LARGE_INTEGER, LARGE_INTEGER, DWORD,
-                          DWORD, HANDLE, HANDLE, LPVOID data) {
-  auto& progress = *static_cast<CopyProgress*>(data);
-  const std::int64_t now = transferred.QuadPart;
-  if (*progress.copied && (now - progress.told >= (8 << 20) || now == total.QuadPart)) {
-    progress.told = now;
-    // An exception must not cross the system's frames: the copy is cancelled instead.
-    try {
-      (*progress.copied)(now);
-    } catch (...) {
-      progress.thrown = std::current_exception();
-      return PROGRESS_CANCEL;
-    }
-  }
-  return PROGRESS_CONTINUE;
-}
-
 bool FailedWith(const std::string& what, DWORD code, std::string& error) {
   error = what + ": " + ErrorText(code);
   return false;
@@ -643,19 +618,21 @@ bool HeldFile::CopyTo(const std::string& to, const std::function<void(std::int64
   if (!SetFilePointerEx(in, start, nullptr, FILE_BEGIN))
     return FailedWith("Não foi possível ler " + state_->path, GetLastError(), error);
   TemporaryCopy copy{Wide(temporary)};
-  OwnedHandle out(
-      CreateFileW(copy.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  OwnedHandle out(CreateFileW(copy.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!out.Valid()) return FailedWith("Não foi possível criar " + temporary, GetLastError(), error);
   std::vector<char> buffer(kCopyBlock);
   std::int64_t total = 0;
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(in, buffer.data(), kCopyBlock, &got, nullptr))
-      return FailedWith("Não foi possível copiar " + state_->path + " para " + temporary, GetLastError(), error);
+      return FailedWith("Não foi possível copiar " + state_->path + " para " + temporary, GetLastError(),
+                        error);
     if (got == 0) break;
     DWORD written = 0;
     if (!WriteFile(out.Get(), buffer.data(), got, &written, nullptr) || written != got)
-      return FailedWith("Não foi possível copiar " + state_->path + " para " + temporary, GetLastError(), error);
+      return FailedWith("Não foi possível copiar " + state_->path + " para " + temporary, GetLastError(),
+                        error);
     total += got;
     if (copied) copied(total);
   }
@@ -672,7 +649,8 @@ bool HeldFile::Delete(std::string& error) {
   // handle closes.
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
-  if (!SetFileInformationByHandle(state_->handle.Get(), FileDispositionInfo, &disposition, sizeof disposition))
+  if (!SetFileInformationByHandle(state_->handle.Get(), FileDispositionInfo, &disposition,
+                                  sizeof disposition))
     return FailedWith("Não foi possível apagar " + state_->path, GetLastError(), error);
   state_.reset();
   return true;

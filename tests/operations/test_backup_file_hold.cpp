@@ -61,7 +61,7 @@ class Writer {
       pid_ = -1;
     }
     return std::filesystem::exists(scratch_.Path() / "confirmados") ? Numbers(scratch_.Read("confirmados"))
-                                                                      : std::set<int>{};
+                                                                    : std::set<int>{};
   }
 
  private:
@@ -102,7 +102,8 @@ class WriterDuringBackupTest : public MigrationTest, public testing::WithParamIn
   std::set<int> BackupRows(const std::string& restored) const {
     const auto result = RunWithCredentials(source_, {Tool(source_, "gbak"), "-c", "-se",
                                                      Remote(source_, "service_mgr"), BackupFile(), restored});
-    if (result.exitCode != 0) throw std::runtime_error("gbak could not restore the backup:\n" + result.output);
+    if (result.exitCode != 0)
+      throw std::runtime_error("gbak could not restore the backup:\n" + result.output);
     return Rows(restored);
   }
 
@@ -139,7 +140,8 @@ TEST_P(WriterDuringBackupTest, administratorCommitsDuringBackup_everyAcknowledge
     std::set<int> kept;
     if (message.empty()) {
       EXPECT_FALSE(Exists(Database()));
-      kept = BackupRows(platform::FromPath(serverFolder_.Path() / ("RESTAURADO" + std::to_string(run) + ".FDB")));
+      kept = BackupRows(
+          platform::FromPath(serverFolder_.Path() / ("RESTAURADO" + std::to_string(run) + ".FDB")));
     } else {
       // Failed: the database is online, with what was committed to it.
       EXPECT_FALSE(LoggedStartingWith("............Arquivo deletado com sucesso")) << message;
@@ -151,7 +153,8 @@ TEST_P(WriterDuringBackupTest, administratorCommitsDuringBackup_everyAcknowledge
       kept.insert(copied.begin(), copied.end());
     }
     std::set<int> lost;
-    std::set_difference(acked.begin(), acked.end(), kept.begin(), kept.end(), std::inserter(lost, lost.end()));
+    std::set_difference(acked.begin(), acked.end(), kept.begin(), kept.end(),
+                        std::inserter(lost, lost.end()));
     EXPECT_EQ(lost, std::set<int>{}) << acked.size() << " acknowledged; BACKUP: "
                                      << (message.empty() ? "concluído" : message);
     std::filesystem::remove_all(BackupFolder());
@@ -207,7 +210,8 @@ TEST_F(FileHoldTest, databaseIsALink_theFileBehindItIsDeletedAndRestoreCreatesIt
 
   ASSERT_EQ(Backup(), "");
   EXPECT_TRUE(Logged("............O banco de dados " + Database() + " é um link para " + real +
-                     "; o link fica, e o RESTORE cria o banco de dados de novo em " + real + ".................."));
+                     "; o link fica, e o RESTORE cria o banco de dados de novo em " + real +
+                     ".................."));
   EXPECT_TRUE(Logged("............Arquivo deletado com sucesso.................."));
   EXPECT_FALSE(Exists(real));
   EXPECT_TRUE(std::filesystem::is_symlink(Database()));

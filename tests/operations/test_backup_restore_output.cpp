@@ -21,9 +21,9 @@ const char* const kScriptVariable = "ZELVANO_FAKE_FBCLIENT_SCRIPT";
 // machine's byte order), then the other pages.
 const std::string kDatabaseBytes = [] {
   std::string header(64, '\0');
-  header[0] = 1;                                // a header page
-  header[18] = '\x0C', header[19] = '\x80';    // on-disk structure 12
-  header[42] = '\x00', header[43] = '\x10';    // closed to everyone
+  header[0] = 1;                             // a header page
+  header[18] = '\x0C', header[19] = '\x80';  // on-disk structure 12
+  header[42] = '\x00', header[43] = '\x10';  // closed to everyone
   return header + "as paginas do banco";
 }();
 const char* const kVersionLine =

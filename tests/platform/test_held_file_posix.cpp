@@ -220,7 +220,8 @@ TEST(HeldFileTest, takenByAnotherUser_theProcessesItCannotLookAtAreNamed) {
       std::string error;
       answer = held.Take(path, 0, report, error) ? "tomado: " + report.unseen : "recusado: " + error;
     }
-    const bool written = write(result[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+    const bool written =
+        write(result[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
     _exit(written ? 0 : 1);
   }
   close(result[1]);

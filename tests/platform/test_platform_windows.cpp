@@ -211,7 +211,8 @@ TEST(HeldFileTest, fileOpenElsewhere_takeEndsAtItsBoundThenHeldAgainstOthersAndD
   const std::string path = folder.Write("ZARNEK.FDB", "banco");
   const auto open = [&path] {
     return CreateFileW(platform::ToPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
   };
   const HANDLE server = open();
   ASSERT_NE(server, INVALID_HANDLE_VALUE);

@@ -220,7 +220,8 @@ OwnOldServer::OwnOldServer(const ServerSettings& shared) {
                                           "GLIBC_TUNABLES=glibc.pthread.stack_cache_size=0x100000000"};
   for (char** variable = environ; *variable; ++variable) {
     const std::string entry = *variable;
-    if (entry.rfind("FIREBIRD", 0) != 0 && entry.rfind("GLIBC_TUNABLES=", 0) != 0) environment.push_back(entry);
+    if (entry.rfind("FIREBIRD", 0) != 0 && entry.rfind("GLIBC_TUNABLES=", 0) != 0)
+      environment.push_back(entry);
   }
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
