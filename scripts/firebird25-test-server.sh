@@ -39,11 +39,14 @@ if [ ! -x "$prefix/bin/fbserver" ]; then
 fi
 
 if ! port_answers; then
-  # Lock and temporary folders of its own, never the 3.0 server's.
+  # Lock and temporary folders of its own, never the 3.0 server's. 2.5.9 signals threads that may
+  # have ended (pthread_kill in its error path), which Debian 12's glibc answers with a crash once
+  # their stacks are reused: a stack cache large enough never reuses them.
   mkdir -p "$prefix/lock" "$prefix/tmp" "$prefix/run"
   (
     cd "$prefix"
-    FIREBIRD=$prefix FIREBIRD_LOCK=$prefix/lock FIREBIRD_TMP=$prefix/tmp FIREBIRD_MSG=$prefix \
+    GLIBC_TUNABLES=glibc.pthread.stack_cache_size=0x100000000 \
+      FIREBIRD=$prefix FIREBIRD_LOCK=$prefix/lock FIREBIRD_TMP=$prefix/tmp FIREBIRD_MSG=$prefix \
       setsid "$prefix/bin/fbguard" -forever -pidfile "$prefix/run/fbserver.pid" \
       </dev/null >>"$prefix/run/fbguard.out" 2>&1 &
   )

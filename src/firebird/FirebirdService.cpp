@@ -1,5 +1,7 @@
 #include "firebird/FirebirdService.h"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -103,6 +105,32 @@ ShutdownState ShutdownStateIn(const std::string& attributesLine) {
   // Servers before 2.0 knew one shutdown only, closed to everyone.
   if (names("shutdown")) return ShutdownState::Full;
   return ShutdownState::Online;
+}
+
+std::optional<ShutdownState> ShutdownStateInHeaderPage(const std::string& bytes) {
+  // The page's type, the version of its layout and its flags, in the machine's byte order.
+  constexpr std::size_t kOdsVersion = 18;
+  constexpr std::size_t kFlags = 42;
+  if (bytes.size() < kFlags + 2 || bytes[0] != 1) return std::nullopt;
+  const auto word = [&](std::size_t at) {
+    std::uint16_t value = 0;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+  };
+  const int major = word(kOdsVersion) & 0x7FFF;
+  const std::uint16_t flags = word(kFlags);
+  if (major == 10) return (flags & 0x80) != 0 ? ShutdownState::Full : ShutdownState::Online;
+  if (major != 11 && major != 12) return std::nullopt;
+  switch (flags & 0x1080) {
+    case 0x1080:
+      return ShutdownState::SingleUser;
+    case 0x1000:
+      return ShutdownState::Full;
+    case 0x0080:
+      return ShutdownState::MultiUser;
+    default:
+      return ShutdownState::Online;
+  }
 }
 
 ShutdownState FirebirdService::ReadShutdownState() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ enum class ShutdownState { Online, MultiUser, SingleUser, Full };
 
 // The state that the "Attributes" line of a header report names ("force write, full shutdown").
 ShutdownState ShutdownStateIn(const std::string& attributesLine);
+// The state recorded in the first bytes of a database file (its header page), as Firebird 1.5 to
+// 3.0 write it; nothing when the bytes are no such header.
+std::optional<ShutdownState> ShutdownStateInHeaderPage(const std::string& bytes);
 
 // The backup's options, named as the backup component names them.
 enum class BackupOption { boNoGarbageCollect };

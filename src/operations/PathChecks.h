@@ -19,4 +19,18 @@ inline bool FolderExists(const std::string& path) {
   return std::filesystem::is_directory(platform::ToPath(path), error);
 }
 
+// The file `path` leads to once the links at its end are followed (a relative target from the
+// link's own folder), whether it exists or not: a database under a link lives there, and the
+// server creates one there through a link that leads nowhere. The path itself when it is no link.
+inline std::string FileBehindLinks(const std::string& path) {
+  std::filesystem::path file = platform::ToPath(path);
+  std::error_code error;
+  for (int hop = 0; hop < 40 && std::filesystem::is_symlink(file, error); ++hop) {
+    const auto target = std::filesystem::read_symlink(file, error);
+    if (error) break;
+    file = (file.parent_path() / target).lexically_normal();
+  }
+  return platform::FromPath(file);
+}
+
 }  // namespace zelvano

@@ -68,7 +68,8 @@ std::string RemoveDatabase(firebird::RestoreService& restore, bool local) {
   }
   if (!local) return reason;
   std::error_code error;
-  std::filesystem::remove(platform::ToPath(restore.Database), error);
+  // The file itself, not a link that leads to it.
+  std::filesystem::remove(platform::ToPath(FileBehindLinks(restore.Database)), error);
   if (error) return reason + "\n" + platform::ErrorCodeText(error);
   return Exists(restore.Database) ? reason : std::string();
 }

@@ -13,6 +13,7 @@
 #include "operations/BackupFindings.h"
 #include "operations/FreeRoom.h"
 #include "operations/NoneText.h"
+#include "operations/PathChecks.h"
 #include "operations/ReservedNames.h"
 #include "operations/RestoredDatabase.h"
 #include "operations/ServerVersion.h"
@@ -192,13 +193,16 @@ bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
                              " não foi encontrado. Confira a pasta e o nome do backup na CONFIGURAÇÃO; "
                              "nada foi restaurado");
   }
-  if (AnythingAt(restore.Database)) {
+  // Through a link the server creates the file it leads to; a link that leads nowhere, as BACKUP
+  // leaves one, is no database.
+  const std::string file = FileBehindLinks(restore.Database);
+  if (AnythingAt(file)) {
     throw std::runtime_error("Já existe um banco de dados em " + restore.Database +
                              ". O RESTORE nunca substitui um banco de dados: renomeie-o ou mova-o para "
                              "outra pasta e tente de novo; nada foi restaurado");
   }
   if (!BackupFileAccepted(console, target, summary)) return false;
-  const std::string folder = platform::FromPath(platform::ToPath(restore.Database).parent_path());
+  const std::string folder = platform::FromPath(platform::ToPath(file).parent_path());
   return RoomAccepted(console, folder, target, true);
 }
 

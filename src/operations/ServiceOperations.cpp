@@ -169,6 +169,13 @@ void ServiceOperations::RunBackup(const MigracaoSettings& migracao) {
   if (const auto refusal = BackupTargetRefusal(target, databaseCopy, migracao.DataBase); !refusal.empty()) {
     throw std::runtime_error(refusal);
   }
+  // The server opens the file behind a link: that is the one to copy and delete.
+  databaseFile_ = FileBehindLinks(migracao.DataBase);
+  if (databaseFile_ != migracao.DataBase) {
+    console_.AppendLine(Stage("O banco de dados " + migracao.DataBase + " é um link para " + databaseFile_ +
+                              "; o link fica, e o RESTORE cria o banco de dados de novo em " +
+                              databaseFile_));
+  }
   const std::string serverVersion = LogServerVersion(console_, backup_);
   if (!OnlineBeforeBackup()) return;
   backupUsers_ = OldServerUsers(console_, backup_);
@@ -259,8 +266,8 @@ void ServiceOperations::RefuseWhileOthersConnected() {
   throw std::runtime_error(text);
 }
 
-void ServiceOperations::ConfirmClosedToEveryone(const std::string& before, const std::string& unchanged) {
-  const auto state = backup_.ReadShutdownState();
+void ServiceOperations::ConfirmClosedToEveryone(firebird::ShutdownState state, const std::string& before,
+                                                const std::string& unchanged) {
   if (state == firebird::ShutdownState::Full) return;
   console_.AppendLine(
       Stage("O banco de dados não ficou fechado a todos (shutdown " + ShutdownStateName(state) + ")"));
@@ -282,33 +289,58 @@ void ServiceOperations::BackupWhileShutDown(const std::string& target, const std
   // At once: the one place single-user shutdown leaves is free from the end of the service until
   // this succeeds. A connection that takes it makes the request end without effect, hence the check.
   backup_.ShutDown(firebird::ShutdownMode::Full);
-  ConfirmClosedToEveryone("da cópia", "Nada foi copiado nem apagado.");
+  ConfirmClosedToEveryone(backup_.ReadShutdownState(), "da cópia", "Nada foi copiado nem apagado.");
   KeepBackupFile(target, serverVersion);
-  WaitForFileRelease("Nada foi copiado nem apagado.");
-  CopyDatabase(databaseCopy);
+  // The header's state says nothing of an attachment the server still serves, and a commit made
+  // through it after the copy would be lost: the file is copied and deleted only once the server
+  // has let go of it, and held from then on. Let go of on every path, so that the server can
+  // bring the database back online.
+  platform::HeldFile database;
+  TakeDatabaseFile(database);
+  CopyDatabase(database, databaseCopy);
   console_.AppendLine(Stage("Arquivo copiado com sucesso"));
   BringCopyOnline(databaseCopy);
   console_.AppendLine(kDots);
   for (int i = 0; i < 3; ++i) console_.AppendLine("");
   console_.AppendLine(Stage("Deletando banco de dados"));
-  ConfirmClosedToEveryone("da exclusão", "O banco de dados não foi apagado.");
-  WaitForFileRelease("O banco de dados não foi apagado.");
-  if (const auto reason = RemoveFileError(backup_.Database); !reason.empty()) {
+  ConfirmClosedToEveryone(HeldShutdownState(database), "da exclusão", "O banco de dados não foi apagado.");
+  if (std::string reason; !database.Delete(reason)) {
     console_.AppendLine(Stage("Erro ao deletar banco de dados"));
-    throw std::runtime_error("Não foi possível deletar o banco de dados " + backup_.Database + ": " + reason);
+    throw std::runtime_error("Não foi possível deletar o banco de dados " + databaseFile_ + ": " + reason);
   }
   console_.AppendLine(Stage("Arquivo deletado com sucesso"));
 }
 
-void ServiceOperations::WaitForFileRelease(const std::string& unchanged) {
+void ServiceOperations::TakeDatabaseFile(platform::HeldFile& database) {
   constexpr int kReleaseWaitMs = 30000;
-  bool waited = false;
+  platform::TakeReport report;
   std::string reason;
-  if (!platform::WaitUntilFileReleased(backup_.Database, kReleaseWaitMs, waited, reason)) {
-    throw std::runtime_error("O servidor ainda mantém aberto o arquivo " + backup_.Database + " (" + reason +
-                             "), 30 s depois de fechar o banco de dados a todos. " + unchanged);
+  const bool taken = database.Take(databaseFile_, kReleaseWaitMs, report, reason);
+  if (!report.unseen.empty()) {
+    console_.AppendLine(Stage("Não foi possível ver os arquivos abertos de processos de outros usuários (" +
+                              report.unseen + "); como root, o BACKUP confere também esses"));
   }
-  if (waited) console_.AppendLine(Stage("Aguardado o servidor liberar o arquivo do banco de dados"));
+  if (!taken && report.stillHeld) {
+    throw std::runtime_error(
+        "O servidor ainda mantém aberto o arquivo " + databaseFile_ + " (" + reason +
+        "), 30 s depois de fechar o banco de dados a todos. Nada foi copiado nem apagado.");
+  }
+  if (!taken) throw std::runtime_error(reason + ". Nada foi copiado nem apagado.");
+  if (report.waited) console_.AppendLine(Stage("Aguardado o servidor liberar o arquivo do banco de dados"));
+}
+
+firebird::ShutdownState ServiceOperations::HeldShutdownState(platform::HeldFile& database) {
+  std::string header;
+  std::string reason;
+  if (!database.ReadStart(1024, header, reason))
+    throw std::runtime_error(reason + ". O banco de dados não foi apagado.");
+  const auto state = firebird::ShutdownStateInHeaderPage(header);
+  if (!state) {
+    throw std::runtime_error("O arquivo " + databaseFile_ +
+                             " não começa pelo cabeçalho de um banco de dados Firebird. O banco de dados "
+                             "não foi apagado.");
+  }
+  return *state;
 }
 
 // The record goes first: should the rename not follow, the earlier backup file no longer matches
@@ -347,17 +379,14 @@ void ServiceOperations::BringCopyOnline(const std::string& databaseCopy) {
   }
 }
 
-void ServiceOperations::CopyDatabase(const std::string& databaseCopy) {
+void ServiceOperations::CopyDatabase(platform::HeldFile& database, const std::string& databaseCopy) {
   console_.AppendLine(Stage("Copiando banco de dados"));
   const ProgressBarState savedBar = console_.ProgressState();
-  std::error_code sizeError;
-  const auto size = std::filesystem::file_size(platform::ToPath(backup_.Database), sizeError);
-  console_.SetProgressMaximum(sizeError ? 0 : static_cast<std::int64_t>(size));
+  console_.SetProgressMaximum(database.Size());
   console_.SetProgressPosition(0);
   std::string error;
-  const bool copied = platform::CopyFileWhole(
-      backup_.Database, databaseCopy, [this](std::int64_t bytes) { console_.SetProgressPosition(bytes); },
-      error);
+  const bool copied = database.CopyTo(
+      databaseCopy, [this](std::int64_t bytes) { console_.SetProgressPosition(bytes); }, error);
   console_.SetProgressMaximum(savedBar.maximum);
   console_.SetProgressPosition(savedBar.position);
   if (!copied) {

@@ -12,6 +12,7 @@
 #include "operations/Console.h"
 #include "operations/RestoreWarnings.h"
 #include "operations/TableCounts.h"
+#include "platform/Files.h"
 #include "settings/MigracaoSettings.h"
 #include "settings/ProgramSettings.h"
 
@@ -27,8 +28,9 @@ class ServiceOperations {
   // The whole of a BACKUP click; throws on failure (the window shows the error box). Before the
   // service: the server's version, a shutdown left by an interrupted BACKUP, room and reserved
   // names, where the operator may stop. The database is backed up alone: refused while anyone
-  // else is connected, shut down from the backup to its deletion (closed to everyone, read back,
-  // before the copy and the deletion), and back online after any failure. The backup file takes
+  // else is connected, shut down from the backup to its deletion (closed to everyone, read back
+  // before the copy; its file held by the program from the copy to the deletion, once the server
+  // has let go of it), and back online after any failure. The backup file takes
   // its name, with its record beside it, only once the service ended well.
   void RunBackup(const MigracaoSettings& migracao);
   // The whole of a RESTORE click; throws on failure. Refused before the service for a server
@@ -60,13 +62,15 @@ class ServiceOperations {
   void RefuseWhileOthersConnected();
   // The other connections, one line each, for the end of an error text.
   std::string Holders();
-  // Raises NotShutDown unless the header says closed to everyone; `before` and `unchanged` say
-  // which step it stops and what that leaves as it was.
-  void ConfirmClosedToEveryone(const std::string& before, const std::string& unchanged);
-  // Waits, bounded, until the server lets go of the database's file (a 2.x server on Windows may
-  // hold it a moment after the shutdown), saying so in the log; raises with `unchanged` when it
-  // does not.
-  void WaitForFileRelease(const std::string& unchanged);
+  // Raises NotShutDown unless `state`, read from the header, is closed to everyone; `before` and
+  // `unchanged` say which step it stops and what that leaves as it was.
+  void ConfirmClosedToEveryone(firebird::ShutdownState state, const std::string& before,
+                               const std::string& unchanged);
+  // Takes the database's file for the copy and the deletion once the server has let go of it,
+  // waiting for that, bounded, and saying so in the log; raises when it cannot.
+  void TakeDatabaseFile(platform::HeldFile& database);
+  // The state the held file's own header records, which the server can no longer change.
+  firebird::ShutdownState HeldShutdownState(platform::HeldFile& database);
   // Empty when the database is online again; otherwise why not, after trying for a while.
   std::string BringBackOnline();
   // The steps of BACKUP from the shutdown on; the database is brought back online when they fail.
@@ -74,7 +78,7 @@ class ServiceOperations {
                            const std::string& serverVersion);
   // Records the backup file's size, SHA-256 and counts beside it, then gives it its name.
   void KeepBackupFile(const std::string& target, const std::string& serverVersion);
-  void CopyDatabase(const std::string& databaseCopy);
+  void CopyDatabase(platform::HeldFile& database, const std::string& databaseCopy);
   void BringCopyOnline(const std::string& databaseCopy);
   void CompareCounts(const std::optional<BackupRecord>& record, const std::string& target);
   // Generators and indices of the restored database against the record; raises on a difference.
@@ -91,6 +95,8 @@ class ServiceOperations {
   firebird::BackupService backup_;
   firebird::RestoreService restore_;
   ServiceOutput output_;
+  // The file BACKUP copies and deletes: the database's, behind a link when DATABASE names one.
+  std::string databaseFile_;
   // The old server's users other than SYSDBA, as BACKUP found them; nothing when not listed.
   std::optional<std::vector<std::string>> backupUsers_;
   RestoreSummary summary_;

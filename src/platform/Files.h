@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -48,14 +49,6 @@ std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::s
 // about to replace another survives a power cut whole. False when that fails (errno is set).
 bool SyncToDisk(std::FILE* file);
 
-// Waits up to `milliseconds` until no other program holds the file at `path` open against its
-// copy and deletion. Windows enforces the sharing a server opened a database with, so a server
-// may hold it a moment after the database was shut down; elsewhere nothing holds a file so, and
-// it returns at once. `waited` tells whether it had to wait; false when the file was still held at
-// the end, with the system's reason in `error`. A file that cannot be opened for another reason
-// counts as free: the copy or the deletion then says why.
-bool WaitUntilFileReleased(const std::string& path, int milliseconds, bool& waited, std::string& error);
-
 // Creates one folder level that a local database server running under its own account can
 // write into. False when the folder could not be created (also when it is there already).
 bool CreateBackupFolder(const std::string& path, std::string& error);
@@ -70,9 +63,49 @@ std::string DefaultLocalBackup();
 // tells why in the operator's words (no room, no permission); the temporary file is removed,
 // except when only the rename failed: then it stays, whole, and `error` names it.
 bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error);
-// The same for a copy of the file `from`, in large blocks; `copied` hears the bytes copied so
-// far every few megabytes and at the end.
-bool CopyFileWhole(const std::string& from, const std::string& to,
-                   const std::function<void(std::int64_t copied)>& copied, std::string& error);
+
+// What taking a file found on the way.
+struct TakeReport {
+  bool waited = false;     // another program had it at first
+  bool stillHeld = false;  // another program still had it at the end of the wait
+  // The programs whose open files could not be looked at (another user's, without root), which
+  // the check passed over; empty when every one was looked at.
+  std::string unseen;
+};
+
+// A database file taken from its server for the program itself, from its copy to its deletion.
+// Windows: opened shared with nobody, so the server cannot open it again. Elsewhere: under the
+// exclusive lock that Firebird 3.0 takes on a database it has open, and with no other process
+// having it open (a 2.x server takes no lock); since a 2.x server could still open it by name,
+// the deletion first moves it to another name and looks again. Let go, never deleted, when the
+// object ends without Delete.
+class HeldFile {
+ public:
+  HeldFile();
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  // Waits up to `milliseconds` until no other program has the regular file at `path` open (a
+  // link under `path` is refused, not followed), then holds it. False with the reason in
+  // `error` (who has it, when `report.stillHeld`), and nothing held.
+  bool Take(const std::string& path, int milliseconds, TakeReport& report, std::string& error);
+  // The first `size` bytes of the held file, fewer when it is shorter.
+  bool ReadStart(std::size_t size, std::string& bytes, std::string& error);
+  // The held file's size in bytes.
+  std::int64_t Size() const;
+  // Copies the held file whole to `to`, as WriteFileWhole writes, in large blocks; `copied`
+  // hears the bytes copied so far every few megabytes and at the end.
+  bool CopyTo(const std::string& to, const std::function<void(std::int64_t copied)>& copied,
+              std::string& error);
+  // Deletes the held file. Elsewhere than Windows it is refused, the file left under its name
+  // and still held, when another process has it open, when it was written since it was taken,
+  // or when its name no longer leads to it.
+  bool Delete(std::string& error);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace zelvano::platform

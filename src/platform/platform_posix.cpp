@@ -1,4 +1,5 @@
 // The platform layer on Linux and other POSIX systems.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -6,6 +7,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -14,9 +16,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -166,11 +170,6 @@ bool HasGraphicalDisplay() {
 }
 
 bool CommandsRunInConsoleProgram() { return false; }
-
-bool WaitUntilFileReleased(const std::string&, int, bool& waited, std::string&) {
-  waited = false;
-  return true;
-}
 
 std::vector<std::string> CommandLineArguments(int argc, char* argv[]) {
   return std::vector<std::string>(argv + std::min(argc, 1), argv + argc);
@@ -350,6 +349,10 @@ class OwnedFd {
   OwnedFd(const OwnedFd&) = delete;
   OwnedFd& operator=(const OwnedFd&) = delete;
   int Get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
   // Closes now, so that a failure the destructor would lose is seen.
   bool Close() { return close(std::exchange(fd_, -1)) == 0; }
 
@@ -374,6 +377,13 @@ class TemporaryName {
   bool kept_ = false;
 };
 
+// Flushes the folder of `path`, so that a name given or taken there survives a power cut.
+void SyncFolderOf(const std::string& path) {
+  const auto folder = ToPath(path).parent_path();
+  const OwnedFd folderFd(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folderFd.Get() >= 0) fsync(folderFd.Get());
+}
+
 // Flushes and closes `file` (written under `temporary`), then gives it the name `path` and
 // flushes the folder, so that the new name survives a power cut. The temporary file goes when it
 // could not be written; a failed rename leaves it, whole.
@@ -386,9 +396,7 @@ bool FinishWhole(OwnedFd& file, TemporaryName& temporary, const std::string& pat
     error += ". A cópia completa ficou em " + temporary.Path();
     return false;
   }
-  const auto folder = ToPath(path).parent_path();
-  const OwnedFd folderFd(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folderFd.Get() >= 0) fsync(folderFd.Get());
+  SyncFolderOf(path);
   return true;
 }
 
@@ -403,23 +411,224 @@ bool WriteFileWhole(const std::string& path, const std::string& bytes, std::stri
   return FinishWhole(file, temporary, path, error);
 }
 
-bool CopyFileWhole(const std::string& from, const std::string& to,
-                   const std::function<void(std::int64_t copied)>& copied, std::string& error) {
-  const OwnedFd in(open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.Get() < 0) return Failed("Não foi possível abrir " + from, error);
-  struct stat source {};
-  fstat(in.Get(), &source);
-  OwnedFd out(CreateFresh(to + ".parcial", source.st_mode & 0777));
+namespace {
+
+// What /proc tells of the processes that have a file open.
+struct Openers {
+  std::vector<std::string> holders;  // "fbserver (pid 4294)"
+  std::vector<std::string> unseen;   // the names of those whose open files could not be read
+};
+
+std::string ProcessName(const std::string& pid) {
+  std::FILE* comm = std::fopen(("/proc/" + pid + "/comm").c_str(), "re");
+  char name[64] = "";
+  if (comm) {
+    if (!std::fgets(name, sizeof name, comm)) name[0] = '\0';
+    std::fclose(comm);
+  }
+  std::string text = name;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text.empty() ? "pid " + pid : text + " (pid " + pid + ")";
+}
+
+// Whether the process is one of the kernel's own, which open no files (its flags, the ninth field
+// of its stat after the name in parentheses, carry PF_KTHREAD).
+bool IsKernelThread(const std::string& pid) {
+  std::FILE* stat = std::fopen(("/proc/" + pid + "/stat").c_str(), "re");
+  if (!stat) return false;
+  char line[1024] = "";
+  const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+  std::fclose(stat);
+  const char* afterName = read ? std::strrchr(line, ')') : nullptr;
+  if (!afterName) return false;
+  char state = 0;
+  int parent = 0, group = 0, session = 0, terminal = 0, terminalGroup = 0;
+  unsigned flags = 0;
+  return std::sscanf(afterName + 1, " %c %d %d %d %d %d %u", &state, &parent, &group, &session, &terminal,
+                     &terminalGroup, &flags) == 7 &&
+         (flags & 0x00200000u) != 0;
+}
+
+// The processes other than this one's `ownFd` that have the file `file` open. A process that ends
+// meanwhile does not count.
+Openers OpenersOf(const struct stat& file, int ownFd) {
+  Openers openers;
+  const std::string self = std::to_string(getpid());
+  DIR* processes = opendir("/proc");
+  if (!processes) return openers;
+  while (const dirent* process = readdir(processes)) {
+    const std::string pid = process->d_name;
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const int fdFolder = open(("/proc/" + pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fdFolder < 0) {
+      if ((errno == EACCES || errno == EPERM) && !IsKernelThread(pid))
+        openers.unseen.push_back(ProcessName(pid));
+      continue;
+    }
+    DIR* fds = fdopendir(fdFolder);
+    if (!fds) {
+      close(fdFolder);
+      continue;
+    }
+    bool holds = false;
+    while (const dirent* fd = readdir(fds)) {
+      if (fd->d_name[0] == '.' || (pid == self && fd->d_name == std::to_string(ownFd))) continue;
+      struct stat opened {};
+      holds = holds || (fstatat(fdFolder, fd->d_name, &opened, 0) == 0 && opened.st_dev == file.st_dev &&
+                        opened.st_ino == file.st_ino);
+    }
+    closedir(fds);
+    if (holds) openers.holders.push_back(ProcessName(pid));
+  }
+  closedir(processes);
+  return openers;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+  std::string text;
+  for (const auto& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// Another user's programs, each named once.
+std::string UnseenText(std::vector<std::string> names) {
+  for (auto& name : names) name = name.substr(0, name.find(" (pid "));
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return Joined(names);
+}
+
+bool SameTimes(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool NotHeld(std::string& error) {
+  error = "o arquivo não foi tomado";
+  return false;
+}
+
+}  // namespace
+
+struct HeldFile::State {
+  OwnedFd fd{-1};
+  std::string path;
+  struct stat taken {};  // as it was when taken: a write since then shows in its size or time
+};
+
+HeldFile::HeldFile() = default;
+HeldFile::~HeldFile() = default;
+
+bool HeldFile::Take(const std::string& path, int milliseconds, TakeReport& report, std::string& error) {
+  state_.reset();
+  report = {};
+  auto state = std::make_unique<State>();
+  state->path = path;
+  state->fd.Reset(open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+  if (state->fd.Get() < 0) {
+    if (errno != ELOOP) return Failed("Não foi possível abrir " + path, error);
+    error = "Não foi possível abrir " + path + ": é um link simbólico";
+    return false;
+  }
+  const int fd = state->fd.Get();
+  if (fstat(fd, &state->taken) != 0) return Failed("Não foi possível abrir " + path, error);
+  if (!S_ISREG(state->taken.st_mode)) {
+    error = "Não foi possível abrir " + path + ": não é um arquivo comum";
+    return false;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  bool locked = false;
+  for (;;) {
+    std::string holder = "travado por outro processo";
+    if (!locked && flock(fd, LOCK_EX | LOCK_NB) == 0) locked = true;
+    if (!locked && errno != EWOULDBLOCK && errno != EINTR)
+      return Failed("Não foi possível travar " + path, error);
+    if (locked) {
+      const Openers openers = OpenersOf(state->taken, fd);
+      report.unseen = UnseenText(openers.unseen);
+      if (openers.holders.empty()) break;
+      holder = "aberto por " + Joined(openers.holders);
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      report.stillHeld = true;
+      error = holder;
+      return false;
+    }
+    report.waited = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  // After the wait: what the server wrote before it let go is in.
+  if (fstat(fd, &state->taken) != 0) return Failed("Não foi possível abrir " + path, error);
+  state_ = std::move(state);
+  return true;
+}
+
+bool HeldFile::ReadStart(std::size_t size, std::string& bytes, std::string& error) {
+  if (!state_) return NotHeld(error);
+  bytes.assign(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t count = pread(state_->fd.Get(), bytes.data() + got, size - got, static_cast<off_t>(got));
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return Failed("Não foi possível ler " + state_->path, error);
+    if (count == 0) break;
+    got += static_cast<std::size_t>(count);
+  }
+  bytes.resize(got);
+  return true;
+}
+
+std::int64_t HeldFile::Size() const { return state_ ? static_cast<std::int64_t>(state_->taken.st_size) : 0; }
+
+bool HeldFile::CopyTo(const std::string& to, const std::function<void(std::int64_t copied)>& copied,
+                      std::string& error) {
+  if (!state_) return NotHeld(error);
+  const int in = state_->fd.Get();
+  if (lseek(in, 0, SEEK_SET) != 0) return Failed("Não foi possível ler " + state_->path, error);
+  OwnedFd out(CreateFresh(to + ".parcial", state_->taken.st_mode & 0777));
   if (out.Get() < 0) return Failed("Não foi possível criar " + to + ".parcial", error);
   TemporaryName temporary(to + ".parcial");
   // The source's owner too, where the program may give it (as root): a database copy stays
   // readable by the server's account that owned the database.
-  if (fchown(out.Get(), source.st_uid, source.st_gid) != 0) {
+  if (fchown(out.Get(), state_->taken.st_uid, state_->taken.st_gid) != 0) {
     // Not the owner's to give: the copy stays the program's.
   }
-  if (!CopyBlocks(in.Get(), out.Get(), copied))
-    return Failed("Não foi possível copiar " + from + " para " + temporary.Path(), error);
+  if (!CopyBlocks(in, out.Get(), copied))
+    return Failed("Não foi possível copiar " + state_->path + " para " + temporary.Path(), error);
   return FinishWhole(out, temporary, to, error);
+}
+
+bool HeldFile::Delete(std::string& error) {
+  // A 2.x server takes no lock and opens the file by name: under another name it can no longer,
+  // so whoever has it open now is seen below.
+  if (!state_) return NotHeld(error);
+  const std::string& path = state_->path;
+  const std::string moved = path + ".excluindo";
+  if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, moved.c_str(), RENAME_NOREPLACE) != 0)
+    return Failed("Não foi possível dar a " + path + " o nome " + moved + " para apagá-lo", error);
+  const auto refuse = [&](const std::string& reason) {
+    error = reason;
+    if (renameat2(AT_FDCWD, moved.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0)
+      error += ". O arquivo ficou com o nome " + moved + ": devolva-lhe o nome " + path;
+    return false;
+  };
+  struct stat named {};
+  if (lstat(moved.c_str(), &named) != 0 || named.st_dev != state_->taken.st_dev ||
+      named.st_ino != state_->taken.st_ino)
+    return refuse("O arquivo " + path + " foi trocado por outro depois de copiado");
+  const Openers openers = OpenersOf(state_->taken, state_->fd.Get());
+  if (!openers.holders.empty()) return refuse(path + " está aberto por " + Joined(openers.holders));
+  struct stat now {};
+  if (fstat(state_->fd.Get(), &now) != 0 || now.st_size != state_->taken.st_size ||
+      !SameTimes(now.st_mtim, state_->taken.st_mtim))
+    return refuse(path + " foi alterado depois de copiado");
+  if (unlink(moved.c_str()) != 0) {
+    std::string reason;
+    Failed("Não foi possível apagar " + path, reason);
+    return refuse(reason);
+  }
+  SyncFolderOf(path);
+  state_.reset();
+  return true;
 }
 
 bool CreateBackupFolder(const std::string& path, std::string& error) {

@@ -20,11 +20,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace zelvano::platform {
 namespace {
@@ -306,28 +308,6 @@ std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::s
 
 bool SyncToDisk(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
 
-bool WaitUntilFileReleased(const std::string& path, int milliseconds, bool& waited, std::string& error) {
-  waited = false;
-  const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
-  for (;;) {
-    // Shared with nobody: it opens only once no one else has the file open.
-    const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      CloseHandle(file);
-      return true;
-    }
-    const DWORD code = GetLastError();
-    if (code != ERROR_SHARING_VIOLATION && code != ERROR_LOCK_VIOLATION) return true;
-    if (GetTickCount64() >= until) {
-      error = ErrorText(code);
-      return false;
-    }
-    waited = true;
-    Sleep(200);
-  }
-}
-
 bool CreateBackupFolder(const std::string& path, std::string& error) {
   if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;
   error = "Não foi possível criar a pasta " + path + ": " + ErrorText(GetLastError());
@@ -482,30 +462,6 @@ void OpenNullOnClosedStandardStreams() {}
 
 namespace {
 
-// Progress of CopyFileExW, told on every few megabytes and at the end.
-struct CopyProgress {
-  const std::function<void(std::int64_t)>* copied;
-  std::int64_t told = 0;
-  std::exception_ptr thrown;  // by `copied`, raised again once the system's copy has returned
-};
-
-DWORD CALLBACK TellCopied(LARGE_INTEGER total, LARGE_INTEGER transferred, LARGE_INTEGER, LARGE_INTEGER, DWORD,
-                          DWORD, HANDLE, HANDLE, LPVOID data) {
-  auto& progress = *static_cast<CopyProgress*>(data);
-  const std::int64_t now = transferred.QuadPart;
-  if (*progress.copied && (now - progress.told >= (8 << 20) || now == total.QuadPart)) {
-    progress.told = now;
-    // An exception must not cross the system's frames: the copy is cancelled instead.
-    try {
-      (*progress.copied)(now);
-    } catch (...) {
-      progress.thrown = std::current_exception();
-      return PROGRESS_CANCEL;
-    }
-  }
-  return PROGRESS_CONTINUE;
-}
-
 bool FailedWith(const std::string& what, DWORD code, std::string& error) {
   error = what + ": " + ErrorText(code);
   return false;
@@ -553,31 +509,151 @@ bool WriteFileWhole(const std::string& path, const std::string& bytes, std::stri
   return RenameWhole(temporary, path, error);
 }
 
-bool CopyFileWhole(const std::string& from, const std::string& to,
-                   const std::function<void(std::int64_t copied)>& copied, std::string& error) {
+namespace {
+
+// A handle closed on every path, also when a progress callback throws.
+class OwnedHandle {
+ public:
+  explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+  ~OwnedHandle() { Close(); }
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  HANDLE Get() const { return handle_; }
+  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  void Close() {
+    if (Valid()) CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// The temporary copy, deleted on every path unless it was kept.
+struct TemporaryCopy {
+  std::wstring path;
+  bool kept = false;
+  ~TemporaryCopy() {
+    if (!kept) DeleteFileW(path.c_str());
+  }
+};
+
+constexpr DWORD kCopyBlock = 8u << 20;
+
+bool NotHeld(std::string& error) {
+  error = "o arquivo não foi tomado";
+  return false;
+}
+
+}  // namespace
+
+struct HeldFile::State {
+  State(HANDLE opened, std::string name) : handle(opened), path(std::move(name)) {}
+  OwnedHandle handle;
+  std::string path;
+  std::int64_t size = 0;
+};
+
+HeldFile::HeldFile() = default;
+HeldFile::~HeldFile() = default;
+
+bool HeldFile::Take(const std::string& path, int milliseconds, TakeReport& report, std::string& error) {
+  state_.reset();
+  report = {};
+  const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  for (;;) {
+    // Shared with nobody: it opens only once no one else has the file open, and then no one
+    // else can open it until it is let go of. The link itself, never its target.
+    auto state = std::make_unique<State>(CreateFileW(Wide(path).c_str(), GENERIC_READ | DELETE, 0, nullptr,
+                                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
+                                         path);
+    if (state->handle.Valid()) {
+      BY_HANDLE_FILE_INFORMATION info{};
+      if (!GetFileInformationByHandle(state->handle.Get(), &info))
+        return FailedWith("Não foi possível abrir " + path, GetLastError(), error);
+      if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsLink(state->handle.Get())) {
+        error = "Não foi possível abrir " + path + ": é um link (ponto de nova análise)";
+        return false;
+      }
+      if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        error = "Não foi possível abrir " + path + ": não é um arquivo comum";
+        return false;
+      }
+      state->size = (static_cast<std::int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+      state_ = std::move(state);
+      return true;
+    }
+    const DWORD code = GetLastError();
+    if (code != ERROR_SHARING_VIOLATION && code != ERROR_LOCK_VIOLATION)
+      return FailedWith("Não foi possível abrir " + path, code, error);
+    if (GetTickCount64() >= until) {
+      report.stillHeld = true;
+      error = ErrorText(code);
+      return false;
+    }
+    report.waited = true;
+    Sleep(200);
+  }
+}
+
+bool HeldFile::ReadStart(std::size_t size, std::string& bytes, std::string& error) {
+  if (!state_) return NotHeld(error);
+  bytes.assign(size, '\0');
+  OVERLAPPED at{};  // from the start, whatever the handle's position
+  DWORD got = 0;
+  if (!ReadFile(state_->handle.Get(), bytes.data(), static_cast<DWORD>(size), &got, &at) &&
+      GetLastError() != ERROR_HANDLE_EOF)
+    return FailedWith("Não foi possível ler " + state_->path, GetLastError(), error);
+  bytes.resize(got);
+  return true;
+}
+
+std::int64_t HeldFile::Size() const { return state_ ? state_->size : 0; }
+
+bool HeldFile::CopyTo(const std::string& to, const std::function<void(std::int64_t copied)>& copied,
+                      std::string& error) {
+  if (!state_) return NotHeld(error);
   const std::string temporary = to + ".parcial";
-  const std::wstring wideTemporary = Wide(temporary);
-  DeleteFileW(wideTemporary.c_str());
-  CopyProgress progress{&copied, 0, nullptr};
-  if (!CopyFileExW(Wide(from).c_str(), wideTemporary.c_str(), TellCopied, &progress, nullptr, 0)) {
-    const DWORD copyError = GetLastError();
-    DeleteFileW(wideTemporary.c_str());
-    if (progress.thrown) std::rethrow_exception(progress.thrown);
-    return FailedWith("Não foi possível copiar " + from + " para " + temporary, copyError, error);
+  const HANDLE in = state_->handle.Get();
+  const LARGE_INTEGER start{};
+  if (!SetFilePointerEx(in, start, nullptr, FILE_BEGIN))
+    return FailedWith("Não foi possível ler " + state_->path, GetLastError(), error);
+  TemporaryCopy copy{Wide(temporary)};
+  OwnedHandle out(CreateFileW(copy.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!out.Valid()) return FailedWith("Não foi possível criar " + temporary, GetLastError(), error);
+  std::vector<char> buffer(kCopyBlock);
+  std::int64_t total = 0;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(in, buffer.data(), kCopyBlock, &got, nullptr))
+      return FailedWith("Não foi possível copiar " + state_->path + " para " + temporary, GetLastError(),
+                        error);
+    if (got == 0) break;
+    DWORD written = 0;
+    if (!WriteFile(out.Get(), buffer.data(), got, &written, nullptr) || written != got)
+      return FailedWith("Não foi possível copiar " + state_->path + " para " + temporary, GetLastError(),
+                        error);
+    total += got;
+    if (copied) copied(total);
   }
-  // The copy's own handle is the system's; this one shares everything, so that a program that
-  // opened the new file meanwhile (an antivirus) does not stop the flush.
-  const HANDLE file = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  const bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
-  const DWORD flushError = GetLastError();
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  if (!flushed) {
-    DeleteFileW(wideTemporary.c_str());
-    return FailedWith("Não foi possível gravar " + temporary + " no disco", flushError, error);
-  }
+  if (!FlushFileBuffers(out.Get()))
+    return FailedWith("Não foi possível gravar " + temporary + " no disco", GetLastError(), error);
+  out.Close();
+  copy.kept = true;
   return RenameWhole(temporary, to, error);
+}
+
+bool HeldFile::Delete(std::string& error) {
+  if (!state_) return NotHeld(error);
+  // Through the handle that shares nothing: the file the copy was taken from, gone when the
+  // handle closes.
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  if (!SetFileInformationByHandle(state_->handle.Get(), FileDispositionInfo, &disposition,
+                                  sizeof disposition))
+    return FailedWith("Não foi possível apagar " + state_->path, GetLastError(), error);
+  state_.reset();
+  return true;
 }
 
 // The client library's console handlers, if any, cannot be told from the program's; there are

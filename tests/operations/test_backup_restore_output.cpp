@@ -17,7 +17,15 @@ using namespace zelvano::test;
 namespace {
 
 const char* const kScriptVariable = "ZELVANO_FAKE_FBCLIENT_SCRIPT";
-const char* const kDatabaseBytes = "as paginas do banco";
+// A header page in full shutdown, as the scripted server leaves the database (3.0's layout, in this
+// machine's byte order), then the other pages.
+const std::string kDatabaseBytes = [] {
+  std::string header(64, '\0');
+  header[0] = 1;                             // a header page
+  header[18] = '\x0C', header[19] = '\x80';  // on-disk structure 12
+  header[42] = '\x00', header[43] = '\x10';  // closed to everyone
+  return header + "as paginas do banco";
+}();
 const char* const kVersionLine =
     "............Servidor Firebird: LI-V3.0.0.0 Firebird 3.0 (fake)..................";
 // The scripted library answers every query with no rows.

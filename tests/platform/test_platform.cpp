@@ -73,7 +73,9 @@ TEST(WholeFileTest, copyThatCannotTakeItsNameStaysWholeAndIsNamed) {
                            return platform::WriteFileWhole(path, "conteúdo do banco", error);
                          }},
                         {"copy", [&source](const std::string& path, std::string& error) {
-                           return platform::CopyFileWhole(source, path, nullptr, error);
+                           platform::HeldFile held;
+                           platform::TakeReport report;
+                           return held.Take(source, 0, report, error) && held.CopyTo(path, nullptr, error);
                          }}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,23 +102,18 @@ TEST(WholeFileTest, copyWhoseProgressThrows_leavesNoTemporaryFileOpenOrOnDisk) {
     const std::filesystem::directory_iterator files("/proc/self/fd", error);
     return error ? -1 : static_cast<int>(std::distance(files, std::filesystem::directory_iterator()));
   };
-  const int openBefore = openFiles();
   std::string error;
-  bool told = false;
+  platform::HeldFile held;
+  platform::TakeReport report;
+  ASSERT_TRUE(held.Take(source, 0, report, error)) << error;
+  const int openBefore = openFiles();
   bool raised = false;
   try {
-    platform::CopyFileWhole(
-        source, target,
-        [&told](std::int64_t) {
-          told = true;
-          throw std::runtime_error("cancelada");
-        },
-        error);
+    held.CopyTo(
+        target, [](std::int64_t) { throw std::runtime_error("cancelada"); }, error);
   } catch (const std::runtime_error&) {
     raised = true;
   }
-  // Wine's copy reports no progress at all; Windows' own does.
-  if (!told) GTEST_SKIP() << "the system's copy reported no progress";
   EXPECT_TRUE(raised);
   EXPECT_FALSE(std::filesystem::exists(platform::ToPath(target + ".parcial")));
   EXPECT_FALSE(std::filesystem::exists(platform::ToPath(target)));

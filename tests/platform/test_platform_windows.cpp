@@ -203,23 +203,38 @@ TEST(ImportedLibrariesTest, namesTheLibrariesInTheImportTable) {
   EXPECT_TRUE(platform::ImportedLibraries(folder.WithSeparator() + "inexistente.dll").empty());
 }
 
-// A database server that still holds the file (here this test, sharing it with nobody): the wait
-// ends at its bound, says so and why; once the file is let go, it is free at once.
-TEST(FileReleaseTest, fileHeldByAnotherHandle_waitEndsAtItsBoundThenFreeOnceClosed) {
+// A database server that still has the file open (here this test, sharing it as a server does):
+// the take ends at its bound, says so and why; once the file is let go of it is taken at once,
+// nobody can open it while it is held, and the deletion goes through the held handle.
+TEST(HeldFileTest, fileOpenElsewhere_takeEndsAtItsBoundThenHeldAgainstOthersAndDeleted) {
   test::TempFolder folder;
   const std::string path = folder.Write("ZARNEK.FDB", "banco");
-  const HANDLE held = CreateFileW(platform::ToPath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  bool waited = false;
+  const auto open = [&path] {
+    return CreateFileW(platform::ToPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+  };
+  const HANDLE server = open();
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  platform::HeldFile held;
+  platform::TakeReport report;
   std::string error;
-  EXPECT_FALSE(platform::WaitUntilFileReleased(path, 300, waited, error));
-  EXPECT_TRUE(waited);
+  EXPECT_FALSE(held.Take(path, 300, report, error));
+  EXPECT_TRUE(report.waited);
+  EXPECT_TRUE(report.stillHeld);
   EXPECT_FALSE(error.empty());
-  CloseHandle(held);
+  CloseHandle(server);
   error.clear();
-  EXPECT_TRUE(platform::WaitUntilFileReleased(path, 300, waited, error)) << error;
-  EXPECT_FALSE(waited);
+  ASSERT_TRUE(held.Take(path, 300, report, error)) << error;
+  EXPECT_FALSE(report.waited);
+  const HANDLE again = open();
+  EXPECT_EQ(again, INVALID_HANDLE_VALUE);
+  if (again != INVALID_HANDLE_VALUE) CloseHandle(again);
+  std::string header;
+  ASSERT_TRUE(held.ReadStart(3, header, error)) << error;
+  EXPECT_EQ(header, "ban");
+  ASSERT_TRUE(held.Delete(error)) << error;
+  EXPECT_FALSE(std::filesystem::exists(platform::ToPath(path)));
 }
 
 }  // namespace
