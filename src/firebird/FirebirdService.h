@@ -31,6 +31,10 @@ ShutdownState ShutdownStateIn(const std::string& attributesLine);
 // The backup's options, named as the backup component names them.
 enum class BackupOption { boNoGarbageCollect };
 
+// The restore's options: roNoValidity leaves out the columns' NOT NULL and the domains' CHECK
+// (what data breaking them would otherwise stop the restore on); roMetadataOnly restores no data.
+enum class RestoreOption { roNoValidity, roMetadataOnly };
+
 class FirebirdService {
  public:
   using ProgressHandler = std::function<void(const std::string& line)>;
@@ -100,6 +104,7 @@ class BackupService : public FirebirdService {
 class RestoreService : public FirebirdService {
  public:
   using FirebirdService::FirebirdService;
+  std::vector<RestoreOption> Options;
   // Returns when the server's restore service has finished. It only creates: an existing
   // database is never replaced.
   void Restore();

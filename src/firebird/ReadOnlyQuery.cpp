@@ -43,6 +43,17 @@ class Transaction {
 
   isc_tr_handle* Handle() { return &handle_; }
 
+  // Commits; the transaction is over either way (a failed commit is rolled back).
+  std::string Commit() {
+    ISC_STATUS_ARRAY status{};
+    api_.commitTransaction(status, &handle_);
+    if (!Failed(status)) return {};
+    std::string refusal = StatusText(api_, status);
+    api_.rollbackTransaction(status, &handle_);
+    handle_ = 0;
+    return refusal;
+  }
+
  private:
   const ClientApi& api_;
   isc_tr_handle handle_ = 0;
@@ -240,6 +251,21 @@ std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sq
   api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), static_cast<unsigned short>(sql.size()),
                   sql.c_str(), SQL_DIALECT_V6, columns.sqlda);
   return Failed(status) ? StatusText(api, status) : std::string();
+}
+
+std::string CommittedRefusal(DatabaseAttachment& attachment, const std::string& sql) {
+  const ClientApi& api = attachment.Api();
+  Transaction transaction(attachment, true);
+  ISC_STATUS_ARRAY status{};
+  {
+    Statement statement(attachment);
+    api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), static_cast<unsigned short>(sql.size()),
+                    sql.c_str(), SQL_DIALECT_V6, nullptr);
+    if (!Failed(status))
+      api.dsqlExecute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
+  }
+  if (Failed(status)) return StatusText(api, status);
+  return transaction.Commit();
 }
 
 struct TrialRun::Transaction : firebird::Transaction {

@@ -30,6 +30,10 @@ std::vector<Row> ReadOnlyQuery(DatabaseAttachment& attachment, const std::string
 // refusal.
 std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sql);
 
+// Runs one statement (DDL too) in a transaction of its own and commits it. Empty when the server
+// ran and committed it; otherwise the server's refusal, and nothing changed.
+std::string CommittedRefusal(DatabaseAttachment& attachment, const std::string& sql);
+
 // Runs statements (DDL too) one after another in one transaction that is rolled back at the end,
 // each undone at once by a savepoint of its own, so nothing changes and no statement sees
 // another's work. One transaction with savepoints costs a quarter of a transaction per statement.

@@ -10,6 +10,8 @@
 #include "firebird/ClientLibraryLoader.h"
 #include "firebird/FirebirdService.h"
 #include "operations/Console.h"
+#include "operations/PendingConditions.h"
+#include "operations/RestoreRefusal.h"
 #include "operations/RestoreWarnings.h"
 #include "operations/TableCounts.h"
 #include "settings/MigracaoSettings.h"
@@ -47,6 +49,7 @@ class ServiceOperations {
     TableCountReader counts;
     bool databaseCreated = false;  // the restore said it created the database
     DatabaseCatalog catalog;       // what BACKUP found before the service
+    std::vector<RefusedValue> refused;  // values the restore would not store
   };
 
   // Thrown when the full shutdown did not hold: the connections that hold the database are named.
@@ -83,6 +86,18 @@ class ServiceOperations {
   // client's login: warnings only.
   void WarnAfterRestore(const std::optional<BackupRecord>& record);
   void Warn(const std::string& warning);
+  // After a restore stopped on values its conditions refuse (its database removed): says what,
+  // and once the operator agrees restores every row without the validity conditions, lists the
+  // rows to mend and keeps the conditions for the next click; raises either way (not complete).
+  void OfferRestoreWithoutValidity(const std::string& backupFolder, const std::string& target);
+  // The conditions of the backup's metadata, from a metadata-only restore beside the database
+  // (removed again).
+  PendingConditions ConditionsOfBackup();
+  // The next click on a database restored without the conditions: puts them back, and completes
+  // the restore only when all hold.
+  void PutConditionsBack(const std::string& backupFolder, const std::string& target);
+  // The summary, "Restore Concluido" and the green caption.
+  void Conclude();
 
   Console& console_;
   ProgramSettings settings_;
