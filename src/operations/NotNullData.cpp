@@ -32,7 +32,8 @@ std::vector<NotNullColumn> NotNullColumns(firebird::DatabaseAttachment& attachme
   for (const auto& row : firebird::ReadOnlyQuery(
            attachment,
            "select rf.rdb$relation_name, rf.rdb$field_name, iif(coalesce(rf.rdb$null_flag, 0) = 1 or "
-           "f.rdb$field_name starting with 'RDB$', '', f.rdb$field_name), f.rdb$field_type, coalesce(rf.rdb$default_source, f.rdb$default_source), "
+           "f.rdb$field_name starting with 'RDB$', '', f.rdb$field_name), f.rdb$field_type, "
+           "coalesce(rf.rdb$default_source, f.rdb$default_source), "
            "(select count(*) from rdb$indices i join rdb$index_segments s on s.rdb$index_name = "
            "i.rdb$index_name where i.rdb$relation_name = rf.rdb$relation_name and s.rdb$field_name = "
            "rf.rdb$field_name and s.rdb$field_position = 0 and coalesce(i.rdb$index_inactive, 0) = 0) "
@@ -72,8 +73,8 @@ std::string FillValue(int fieldType, const std::string& defaultSource) {
   }
 }
 
-std::string NullRowsQuery(const std::string& table, const RowKey& key, const std::vector<std::string>& columns,
-                          int rows) {
+std::string NullRowsQuery(const std::string& table, const RowKey& key,
+                          const std::vector<std::string>& columns, int rows) {
   std::string flags;
   std::string where;
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -105,7 +106,8 @@ std::string NullFinding(const std::vector<NullExample>& examples) {
   std::vector<NotNullColumn> columns;
   for (std::size_t i = 0; i < examples.size(); ++i) {
     const NotNullColumn& column = examples[i].column;
-    text += (i ? ", " : " ") + column.column + (column.domain.empty() ? "" : " pelo domínio " + column.domain) +
+    text += (i ? ", " : " ") + column.column +
+            (column.domain.empty() ? "" : " pelo domínio " + column.domain) +
             " (exemplo: " + examples[i].example + ")";
     columns.push_back(column);
   }
@@ -169,10 +171,11 @@ std::vector<std::string> ValidityStatements(firebird::DatabaseAttachment& attach
     statements.push_back("ALTER DOMAIN " + Quoted(firebird::CellText(row[0])) + " ADD " +
                          Trimmed(firebird::CellText(row[1])));
   // A column's own domain (RDB$...) cannot be altered: its NOT NULL goes back on the column.
-  for (const auto& row : firebird::ReadOnlyQuery(
-           attachment,
-           "select f.rdb$field_name from rdb$fields f where f.rdb$null_flag = 1 and coalesce(f.rdb$system_flag, "
-           "0) = 0 and f.rdb$field_name not starting with 'RDB$' order by 1"))
+  for (const auto& row :
+       firebird::ReadOnlyQuery(attachment,
+                               "select f.rdb$field_name from rdb$fields f where f.rdb$null_flag = 1 and "
+                               "coalesce(f.rdb$system_flag, "
+                               "0) = 0 and f.rdb$field_name not starting with 'RDB$' order by 1"))
     statements.push_back("ALTER DOMAIN " + Quoted(firebird::CellText(row[0])) + " SET NOT NULL");
   for (const auto& column : NotNullColumns(attachment)) {
     const std::string statement = SetNotNullStatement(column);
@@ -194,24 +197,25 @@ std::vector<std::string> NullRowLines(firebird::DatabaseAttachment& attachment,
     std::vector<NotNullColumn> holding;
     for (const auto& column : tableColumns) {
       const std::string name = Quoted(column.column);
-      const auto count = firebird::CellInteger(
-          firebird::ReadOnlyQuery(attachment,
-                                  "select count(*) from " + Quoted(table) + " where " + name + " is null")
-              .at(0)
-              .at(0));
+      const auto count =
+          firebird::CellInteger(firebird::ReadOnlyQuery(attachment, "select count(*) from " + Quoted(table) +
+                                                                        " where " + name + " is null")
+                                    .at(0)
+                                    .at(0));
       if (count == 0) continue;
       holding.push_back(column);
       line += (line.empty() ? "" : "; ") + column.column +
-              (column.domain.empty() ? "" : " (domínio " + column.domain + ")") + " em " + std::to_string(count) +
-              " linha(s):";
-      for (const auto& row : firebird::ReadOnlyQuery(attachment, NullRowsQuery(table, key, {column.column}, rows)))
+              (column.domain.empty() ? "" : " (domínio " + column.domain + ")") + " em " +
+              std::to_string(count) + " linha(s):";
+      for (const auto& row :
+           firebird::ReadOnlyQuery(attachment, NullRowsQuery(table, key, {column.column}, rows)))
         line += " " + KeyText(key.names, row) + ",";
       if (count > rows) line += " ...";
       if (line.back() == ',') line.pop_back();
     }
     if (holding.empty()) continue;
-    lines.push_back(table + ": NULL em colunas NOT NULL: " + line + "; para corrigir: " + MendingUpdate(holding) +
-                    ";");
+    lines.push_back(table + ": NULL em colunas NOT NULL: " + line +
+                    "; para corrigir: " + MendingUpdate(holding) + ";");
   }
   return lines;
 }

@@ -32,8 +32,8 @@ std::string FillValue(int fieldType, const std::string& defaultSource);
 
 // The first `rows` rows of `table` with NULL in any of `columns`: the key's cells, then 1 or 0
 // per column (NULL there or not).
-std::string NullRowsQuery(const std::string& table, const RowKey& key, const std::vector<std::string>& columns,
-                          int rows);
+std::string NullRowsQuery(const std::string& table, const RowKey& key,
+                          const std::vector<std::string>& columns, int rows);
 
 // One UPDATE for the columns of one table: UPDATE "T" SET "A" = coalesce("A", <fill>), ... WHERE
 // "A" IS NULL OR ...; the server checks every NOT NULL of a row it updates, so one column at a

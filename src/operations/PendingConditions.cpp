@@ -30,7 +30,8 @@ std::string PendingConditions::Text() const {
     text += "sql\t" + statement + "\r\n";
   }
   for (const auto& column : columns)
-    text += "coluna\t" + column.table + "\t" + column.column + "\t" + column.domain + "\t" + column.fill + "\r\n";
+    text +=
+        "coluna\t" + column.table + "\t" + column.column + "\t" + column.domain + "\t" + column.fill + "\r\n";
   return text;
 }
 

@@ -56,14 +56,15 @@ std::string RefusalText(const std::vector<RefusedValue>& refused) {
     const std::string what = value.value == "*** null ***"
                                  ? "NULL em coluna NOT NULL"
                                  : "o valor " + value.value + " não cumpre a condição da coluna";
-    text += (text.empty() ? "" : "\n") + std::string("O Firebird 3.0 recusou um valor da tabela ") + value.table +
-            ", coluna " + value.column + ": " + what + " (" + value.line + ")";
+    text += (text.empty() ? "" : "\n") + std::string("O Firebird 3.0 recusou um valor da tabela ") +
+            value.table + ", coluna " + value.column + ": " + what + " (" + value.line + ")";
   }
   return text;
 }
 
 std::string WayBackText(const std::string& backupFolder) {
-  return "O BACKUP apagou o banco de dados original; a cópia dele é " + backupFolder + platform::PathSeparator() +
+  return "O BACKUP apagou o banco de dados original; a cópia dele é " + backupFolder +
+         platform::PathSeparator() +
          "BDZARNEK.FDB, que só um servidor Firebird 2.x abre (o Firebird 3.0 não abre o formato ODS 11). "
          "Para fazer o BACKUP de novo, com um servidor Firebird 2.x no ar, copie BDZARNEK.FDB para o caminho "
          "do banco de dados da CONFIGURAÇÃO.";

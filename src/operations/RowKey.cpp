@@ -38,7 +38,8 @@ std::map<std::string, RowKey> PrimaryKeys(firebird::DatabaseAttachment& attachme
 
 RowKey KeyOf(const std::map<std::string, RowKey>& keys, const std::string& table) {
   const auto key = keys.find(table);
-  return key == keys.end() ? RowKey{"cast(rdb$db_key as varchar(8) character set octets), ", {}} : key->second;
+  return key == keys.end() ? RowKey{"cast(rdb$db_key as varchar(8) character set octets), ", {}}
+                           : key->second;
 }
 
 std::string KeyText(const std::vector<std::string>& names, const firebird::Row& row) {

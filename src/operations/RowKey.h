@@ -12,7 +12,7 @@
 namespace zelvano {
 
 struct RowKey {
-  std::string sql;                 // the select-list items that read the key as raw bytes, each ending in ", "
+  std::string sql;  // the select-list items that read the key as raw bytes, each ending in ", "
   std::vector<std::string> names;  // the key's columns; empty: RDB$DB_KEY
 };
 

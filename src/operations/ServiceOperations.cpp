@@ -142,7 +142,6 @@ ServiceOperations::ServiceOperations(Console& console, ProgramSettings settings,
       console_.AppendLine(line);
       output_.counts.Note(line);
       output_.databaseCreated = output_.databaseCreated || line.find("created database") != std::string::npos;
-      for (auto& refused : RefusedValues(line)) output_.refused.push_back(std::move(refused));
     };
   };
   configure(backup_);
@@ -392,8 +391,9 @@ void ServiceOperations::RunRestore(const MigracaoSettings& migracao) {
   const std::string pending = target + kConditionsSuffix;
   if (local && platform::IsFile(pending) && Exists(restore_.Database)) {
     summary_ = {};
-    summary_.passed.push_back("banco de dados restaurado sem as condições de validade num RESTORE anterior, "
-                              "com a contagem de registros, os geradores e os índices conferidos então");
+    summary_.passed.push_back(
+        "banco de dados restaurado sem as condições de validade num RESTORE anterior, "
+        "com a contagem de registros, os geradores e os índices conferidos então");
     PutConditionsBack(migracao.Localbackup, target);
     return;
   }
@@ -418,8 +418,11 @@ void ServiceOperations::RunRestore(const MigracaoSettings& migracao) {
     const std::string reason = RemoveDatabase(restore_, local);
     if (reason.empty()) {
       console_.AppendLine(Stage("Banco de dados incompleto removido"));
-      if (output_.refused.empty()) throw;
-      OfferRestoreWithoutValidity(migracao.Localbackup, target);
+      // The server's refusal comes as the failure's text, from its status or its output.
+      const auto refused = RefusedValues(failure.what());
+      if (refused.empty()) throw;
+      OfferRestoreWithoutValidity(refused, migracao.Localbackup, target);
+      return;
     }
     console_.AppendLine(Stage("Erro ao remover banco de dados incompleto"));
     throw std::runtime_error(std::string(failure.what()) + "\n\nO banco de dados incompleto " +
@@ -438,8 +441,10 @@ void ServiceOperations::Conclude() {
   console_.MarkComplete(Operation::Restore);
 }
 
-void ServiceOperations::OfferRestoreWithoutValidity(const std::string& backupFolder, const std::string& target) {
-  const std::string refusal = RefusalText(output_.refused);
+void ServiceOperations::OfferRestoreWithoutValidity(const std::vector<RefusedValue>& refused,
+                                                    const std::string& backupFolder,
+                                                    const std::string& target) {
+  const std::string refusal = RefusalText(refused);
   console_.AppendLine(refusal);
   const std::string question =
       refusal +
@@ -464,6 +469,7 @@ void ServiceOperations::OfferRestoreWithoutValidity(const std::string& backupFol
   try {
     restore_.Restore();
     CheckRestoredDatabase(restore_, local);
+    summary_.passed.push_back("banco de dados aberto pelo servidor, online, no formato do novo servidor");
     const auto record = BackupRecord::Read(target + ".tabelas");
     CompareCounts(record, target);
     CompareCatalog(record);
@@ -474,8 +480,8 @@ void ServiceOperations::OfferRestoreWithoutValidity(const std::string& backupFol
                                              : "Erro ao remover banco de dados incompleto"));
     if (reason.empty()) throw;
     throw std::runtime_error(std::string(failure.what()) + "\n\nO banco de dados incompleto " +
-                             restore_.Database + " não pôde ser removido; remova-o antes do próximo RESTORE:\n" +
-                             reason);
+                             restore_.Database +
+                             " não pôde ser removido; remova-o antes do próximo RESTORE:\n" + reason);
   }
   console_.AppendLine(Stage("Banco de dados restaurado sem as condições de validade, com todas as linhas"));
   std::string error;
@@ -491,13 +497,14 @@ PendingConditions ServiceOperations::ConditionsOfBackup() {
   metadata.Options = {firebird::RestoreOption::roMetadataOnly};
   metadata.Verbose = false;
   metadata.OnProgress = nullptr;
-  console_.AppendLine(Stage("Lendo as condições de validade do backup (só os metadados, em " + metadata.Database +
-                            ")"));
+  console_.AppendLine(
+      Stage("Lendo as condições de validade do backup (só os metadados, em " + metadata.Database + ")"));
   const bool local = IsLocalServer(metadata);
   if (local && Exists(metadata.Database))
-    throw std::runtime_error("Já existe um arquivo em " + metadata.Database +
-                             ", onde o RESTORE lê as condições de validade do backup; remova-o e tente de novo. "
-                             "Nada foi restaurado.");
+    throw std::runtime_error(
+        "Já existe um arquivo em " + metadata.Database +
+        ", onde o RESTORE lê as condições de validade do backup; remova-o e tente de novo. "
+        "Nada foi restaurado.");
   PendingConditions conditions;
   std::string failure;
   try {
@@ -512,8 +519,8 @@ PendingConditions ServiceOperations::ConditionsOfBackup() {
   if (!reason.empty())
     console_.AppendLine(Stage("Não foi possível remover " + metadata.Database + ": " + reason));
   if (!failure.empty())
-    throw std::runtime_error("Não foi possível ler as condições de validade do backup; nada foi restaurado:\n" +
-                             failure);
+    throw std::runtime_error(
+        "Não foi possível ler as condições de validade do backup; nada foi restaurado:\n" + failure);
   return conditions;
 }
 
@@ -522,8 +529,8 @@ void ServiceOperations::PutConditionsBack(const std::string& backupFolder, const
   const auto pending = PendingConditions::Read(path);
   if (!pending) throw std::runtime_error("As condições de validade não estão mais em " + path + ".");
   CheckRestoredDatabase(restore_, IsLocalServer(restore_));
-  console_.AppendLine(Stage("Recolocando as condições de validade (" + std::to_string(pending->statements.size()) +
-                            ") em " + restore_.Database));
+  console_.AppendLine(Stage("Recolocando as condições de validade (" +
+                            std::to_string(pending->statements.size()) + ") em " + restore_.Database));
   PendingConditions remaining;
   std::vector<std::string> rows;
   {
@@ -532,7 +539,10 @@ void ServiceOperations::PutConditionsBack(const std::string& backupFolder, const
       const std::string refusal = firebird::CommittedRefusal(*attachment, statement);
       if (refusal.empty()) continue;
       remaining.statements.push_back(statement);
-      console_.AppendLine("Condição não recolocada: " + statement + " (" + refusal + ")");
+      std::string said = refusal;
+      for (std::size_t at = said.find('\n'); at != std::string::npos; at = said.find('\n', at))
+        said.replace(at, 1, " - ");
+      console_.AppendLine("Condição não recolocada: " + statement + " (" + said + ")");
     }
     for (const auto& column : pending->columns) {
       const std::string statement = SetNotNullStatement(column);
@@ -544,9 +554,10 @@ void ServiceOperations::PutConditionsBack(const std::string& backupFolder, const
   }
   if (remaining.statements.empty()) {
     RemoveFileError(path);
-    console_.AppendLine(Stage("Condições de validade recolocadas: " + std::to_string(pending->statements.size())));
-    summary_.passed.push_back("condições de validade recolocadas (" + std::to_string(pending->statements.size()) +
-                              ")");
+    console_.AppendLine(
+        Stage("Condições de validade recolocadas: " + std::to_string(pending->statements.size())));
+    summary_.passed.push_back("condições de validade recolocadas (" +
+                              std::to_string(pending->statements.size()) + ")");
     WarnAfterRestore(BackupRecord::Read(target + ".tabelas"));
     Conclude();
     return;
@@ -560,10 +571,11 @@ void ServiceOperations::PutConditionsBack(const std::string& backupFolder, const
     listed += "\n- " + line;
   }
   throw std::runtime_error(
-      "O banco de dados " + restore_.Database +
-      " tem todas as linhas do backup, mas " + std::to_string(remaining.statements.size()) +
+      "O banco de dados " + restore_.Database + " tem todas as linhas do backup, mas " +
+      std::to_string(remaining.statements.size()) +
       " condição(ões) de validade ainda não valem, porque os dados não as cumprem:" + listed +
-      "\n\nCorrija essas linhas no novo banco de dados (o UPDATE de cada coluna, com outro valor se este não "
+      "\n\nCorrija essas linhas no novo banco de dados (o UPDATE de cada tabela, com outro valor se o dele "
+      "não "
       "servir) e clique RESTORE de novo: ele encontra o banco de dados, recoloca as condições guardadas em " +
       path + " e só então fica concluído. " + WayBackText(backupFolder));
 }
