@@ -141,10 +141,10 @@ void RestoreService::Restore() {
   std::uint32_t optionWord = isc_spb_res_create;
   for (RestoreOption option : Options) {
     switch (option) {
-      case RestoreOption::roNoValidity:
+      case RestoreOption::NoValidity:
         optionWord |= isc_spb_res_no_validity;
         break;
-      case RestoreOption::roMetadataOnly:
+      case RestoreOption::MetadataOnly:
         optionWord |= isc_spb_res_metadata_only;
         break;
     }

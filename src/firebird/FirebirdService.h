@@ -31,9 +31,9 @@ ShutdownState ShutdownStateIn(const std::string& attributesLine);
 // The backup's options, named as the backup component names them.
 enum class BackupOption { boNoGarbageCollect };
 
-// The restore's options: roNoValidity leaves out the columns' NOT NULL and the domains' CHECK
-// (what data breaking them would otherwise stop the restore on); roMetadataOnly restores no data.
-enum class RestoreOption { roNoValidity, roMetadataOnly };
+// The restore's options: NoValidity leaves out the NOT NULL of columns and domains and the
+// domains' CHECK (a NULL under NOT NULL stops the restore otherwise); MetadataOnly restores no data.
+enum class RestoreOption { NoValidity, MetadataOnly };
 
 class FirebirdService {
  public:

@@ -464,7 +464,7 @@ void ServiceOperations::OfferRestoreWithoutValidity(const std::vector<RefusedVal
   const PendingConditions conditions = ConditionsOfBackup();
   output_ = {};
   summary_ = {};
-  restore_.Options = {firebird::RestoreOption::roNoValidity};
+  restore_.Options = {firebird::RestoreOption::NoValidity};
   const bool local = IsLocalServer(restore_);
   try {
     restore_.Restore();
@@ -494,7 +494,7 @@ void ServiceOperations::OfferRestoreWithoutValidity(const std::vector<RefusedVal
 PendingConditions ServiceOperations::ConditionsOfBackup() {
   firebird::RestoreService metadata = restore_;
   metadata.Database = restore_.Database + ".condicoes.tmp";
-  metadata.Options = {firebird::RestoreOption::roMetadataOnly};
+  metadata.Options = {firebird::RestoreOption::MetadataOnly};
   metadata.Verbose = false;
   metadata.OnProgress = nullptr;
   console_.AppendLine(
