@@ -63,11 +63,12 @@ std::string RefusalText(const std::vector<RefusedValue>& refused) {
 }
 
 std::string WayBackText(const std::string& backupFolder) {
-  return "O BACKUP apagou o banco de dados original; a cópia dele é " + backupFolder +
-         platform::PathSeparator() +
-         "BDZARNEK.FDB, que só um servidor Firebird 2.x abre (o Firebird 3.0 não abre o formato ODS 11). "
-         "Para fazer o BACKUP de novo, com um servidor Firebird 2.x no ar, copie BDZARNEK.FDB para o caminho "
-         "do banco de dados da CONFIGURAÇÃO.";
+  const std::string copy = backupFolder + platform::PathSeparator() + "BDZARNEK.FDB";
+  if (!platform::IsFile(copy)) return {};
+  return "O BACKUP apagou o banco de dados original; a cópia dele é " + copy +
+         ", que só um servidor Firebird 2.x abre (o Firebird 3.0 não abre o formato ODS 11). Para fazer o "
+         "BACKUP de novo, com um servidor Firebird 2.x no ar, copie BDZARNEK.FDB para o caminho do banco de "
+         "dados da CONFIGURAÇÃO.";
 }
 
 }  // namespace zelvano

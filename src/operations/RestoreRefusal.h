@@ -22,7 +22,8 @@ std::vector<RefusedValue> RefusedValues(const std::string& serviceText);
 // one line per value.
 std::string RefusalText(const std::vector<RefusedValue>& refused);
 
-// The copy BDZARNEK.FDB in `backupFolder`, what it needs (a 2.x server) and how it leads back.
+// The copy BDZARNEK.FDB in `backupFolder`, what it needs (a 2.x server) and how it leads back;
+// empty when there is no such copy (a backup made elsewhere).
 std::string WayBackText(const std::string& backupFolder);
 
 }  // namespace zelvano

@@ -420,7 +420,12 @@ void ServiceOperations::RunRestore(const MigracaoSettings& migracao) {
       console_.AppendLine(Stage("Banco de dados incompleto removido"));
       // The server's refusal comes as the failure's text, from its status or its output.
       const auto refused = RefusedValues(failure.what());
-      if (refused.empty()) throw;
+      if (refused.empty()) {
+        const std::string wayBack = WayBackText(migracao.Localbackup);
+        if (wayBack.empty()) throw;
+        throw std::runtime_error(std::string(failure.what()) +
+                                 "\n\nSe este arquivo de backup não puder ser restaurado: " + wayBack);
+      }
       OfferRestoreWithoutValidity(refused, migracao.Localbackup, target);
       return;
     }

@@ -9,6 +9,7 @@
 #include "operations/NotNullData.h"
 #include "operations/PendingConditions.h"
 #include "operations/RestoreRefusal.h"
+#include "platform/Files.h"
 #include "support/TempFolder.h"
 
 namespace zelvano {
@@ -127,10 +128,13 @@ TEST(PendingConditions, keptAndReadBack_oneLineEach_unknownLineRefused) {
   EXPECT_THROW(PendingConditions::Read(folder.Write("x", "sql\tA\nzzz\tB\n")), std::runtime_error);
 }
 
-TEST(WayBack, namesTheCopyAndThatItNeedsAnOldServer) {
-  const std::string text = WayBackText("C:\\BACKUP");
-  EXPECT_NE(text.find("BDZARNEK.FDB, que só um servidor Firebird 2.x abre"), std::string::npos) << text;
-  EXPECT_NE(text.find("C:\\BACKUP"), std::string::npos) << text;
+TEST(WayBack, namesTheCopyAndThatItNeedsAnOldServer_onlyWhereTheCopyIs) {
+  test::TempFolder folder;
+  const std::string backupFolder = platform::FromPath(folder.Path());
+  EXPECT_EQ(WayBackText(backupFolder), "");
+  const std::string copy = folder.Write("BDZARNEK.FDB", "2.x");
+  const std::string text = WayBackText(backupFolder);
+  EXPECT_NE(text.find(copy + ", que só um servidor Firebird 2.x abre"), std::string::npos) << text;
 }
 
 }  // namespace
