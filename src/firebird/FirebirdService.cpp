@@ -180,7 +180,18 @@ void BackupService::Backup() {
 }
 
 void RestoreService::Restore() {
-  Run(RestoreStartBlock(Action(isc_spb_res_create)), ServiceOutputCheck::ForRestore());
+  std::uint32_t optionWord = isc_spb_res_create;
+  for (RestoreOption option : Options) {
+    switch (option) {
+      case RestoreOption::NoValidity:
+        optionWord |= isc_spb_res_no_validity;
+        break;
+      case RestoreOption::MetadataOnly:
+        optionWord |= isc_spb_res_metadata_only;
+        break;
+    }
+  }
+  Run(RestoreStartBlock(Action(optionWord)), ServiceOutputCheck::ForRestore());
 }
 
 }  // namespace zelvano::firebird

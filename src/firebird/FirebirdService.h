@@ -35,6 +35,10 @@ std::optional<ShutdownState> ShutdownStateInHeaderPage(const std::string& bytes)
 // The backup's options, named as the backup component names them.
 enum class BackupOption { boNoGarbageCollect };
 
+// The restore's options: NoValidity leaves out the NOT NULL of columns and domains and the
+// domains' CHECK (a NULL under NOT NULL stops the restore otherwise); MetadataOnly restores no data.
+enum class RestoreOption { NoValidity, MetadataOnly };
+
 class FirebirdService {
  public:
   using ProgressHandler = std::function<void(const std::string& line)>;
@@ -107,6 +111,7 @@ class BackupService : public FirebirdService {
 class RestoreService : public FirebirdService {
  public:
   using FirebirdService::FirebirdService;
+  std::vector<RestoreOption> Options;
   // Returns when the server's restore service has finished. It only creates: an existing
   // database is never replaced.
   void Restore();

@@ -49,6 +49,17 @@ class Transaction {
     Check(api_, status);
   }
 
+  // Commits; the transaction is over either way (a failed commit is rolled back).
+  std::string Commit() {
+    ISC_STATUS_ARRAY status{};
+    api_.commitTransaction(status, &handle_);
+    if (!Failed(status)) return {};
+    std::string refusal = StatusText(api_, status);
+    api_.rollbackTransaction(status, &handle_);
+    handle_ = 0;
+    return refusal;
+  }
+
  private:
   const ClientApi& api_;
   isc_tr_handle handle_ = 0;
@@ -285,6 +296,21 @@ std::string FirstRowRefusal(DatabaseAttachment& attachment, const std::string& s
   if (Failed(status)) return StatusText(api, status);
   if (api.dsqlFetch(status, statement.Handle(), SQLDA_VERSION1, columns.sqlda) == 100) return {};
   return Failed(status) ? StatusText(api, status) : std::string();
+}
+
+std::string CommittedRefusal(DatabaseAttachment& attachment, const std::string& sql) {
+  const ClientApi& api = attachment.Api();
+  Transaction transaction(attachment, true);
+  ISC_STATUS_ARRAY status{};
+  {
+    Statement statement(attachment);
+    api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), static_cast<unsigned short>(sql.size()),
+                    sql.c_str(), SQL_DIALECT_V6, nullptr);
+    if (!Failed(status))
+      api.dsqlExecute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
+  }
+  if (Failed(status)) return StatusText(api, status);
+  return transaction.Commit();
 }
 
 TrialRun::TrialRun(DatabaseAttachment& attachment, int dialect)

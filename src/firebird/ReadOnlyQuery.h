@@ -39,6 +39,10 @@ std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sq
 // its columns' types); otherwise the server's refusal.
 std::string FirstRowRefusal(DatabaseAttachment& attachment, const std::string& sql);
 
+// Runs one statement (DDL too) in a transaction of its own and commits it. Empty when the server
+// ran and committed it; otherwise the server's refusal, and nothing changed.
+std::string CommittedRefusal(DatabaseAttachment& attachment, const std::string& sql);
+
 // Runs statements (DDL too) in transactions that are prepared and then rolled back, so nothing
 // changes. A DDL statement only records the change: the server compiles what it touches (the
 // object's stored form, the tables, procedures and functions that form reads) in the work it

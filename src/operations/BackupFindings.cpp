@@ -101,6 +101,8 @@ std::vector<std::string> FindingLines(const BackupFindings& findings) {
     lines.push_back("Usuário do servidor: " + user + "; o Firebird 3.0 não o traz para o novo servidor");
   for (const auto& column : findings.noneText)
     lines.push_back("Texto com bytes acima de 127 em coluna sem conjunto de caracteres (NONE): " + column);
+  for (const auto& column : findings.nulls)
+    lines.push_back("Dado que o RESTORE no Firebird 3.0 recusa: " + column);
   return lines;
 }
 
@@ -128,6 +130,12 @@ std::string FindingsQuestion(const BackupFindings& findings) {
              "servidor não sabe que letras são, e um programa que se conecta ao Firebird 3.0 com um conjunto "
              "de caracteres pode lê-las trocadas; defina o conjunto de caracteres delas antes da migração.",
              findings.noneText);
+  AddSection(
+      text,
+      "Colunas NOT NULL que guardam NULL: o restore do Firebird 3.0 para na primeira delas, e o BACKUP "
+      "já terá apagado o banco de dados. Responda \"Não\" e corrija-as neste servidor com o UPDATE de "
+      "cada uma (troque o valor se este não servir); depois faça o BACKUP de novo.",
+      findings.nulls);
   return text + "\n\nDeseja continuar o BACKUP assim mesmo?";
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What a 2.x database and its server bring that Firebird 3.0 will not take as they are, found
 // before BACKUP touches anything and put to the operator in one question: names and source words
-// 3.0 reserves, UDF declarations, the server's user accounts and text kept in character set NONE.
+// 3.0 reserves, UDF declarations, the server's user accounts, text kept in character set NONE and
+// data that 3.0's restore refuses.
 
 #include <string>
 #include <vector>
@@ -16,8 +17,10 @@ struct BackupFindings {
   std::vector<std::string> udfs;      // "ABS_X (biblioteca ib_udf)"
   std::vector<std::string> users;     // user names other than SYSDBA
   std::vector<std::string> noneText;  // "CLIENTES.NOME (exemplo: ID = 2)", as NoneTextColumns gives them
+  std::vector<std::string> nulls;     // NULL under NOT NULL, as NullsUnderNotNull gives them
   bool Empty() const {
-    return names.empty() && sources.empty() && udfs.empty() && users.empty() && noneText.empty();
+    return names.empty() && sources.empty() && udfs.empty() && users.empty() && noneText.empty() &&
+           nulls.empty();
   }
 };
 

@@ -5,58 +5,14 @@
 
 #include "firebird/ReadOnlyQuery.h"
 #include "operations/Recompile.h"
+#include "operations/RowKey.h"
 
 namespace zelvano {
 
 namespace {
 
-// The columns that tell a table's rows apart, as raw bytes, and their names.
-struct RowKey {
-  std::string sql;
-  std::vector<std::string> names;
-};
-
-std::map<std::string, RowKey> PrimaryKeys(firebird::DatabaseAttachment& attachment) {
-  std::map<std::string, RowKey> keys;
-  for (const auto& row : firebird::ReadOnlyQuery(
-           attachment,
-           "select c.rdb$relation_name, s.rdb$field_name from rdb$relation_constraints c join "
-           "rdb$index_segments s on s.rdb$index_name = c.rdb$index_name where c.rdb$constraint_type = "
-           "'PRIMARY KEY' order by 1, s.rdb$field_position")) {
-    RowKey& key = keys[firebird::CellText(row[0])];
-    const std::string column = firebird::CellText(row[1]);
-    key.sql += "cast(" + Quoted(column) + " as varchar(64) character set octets), ";
-    key.names.push_back(column);
-  }
-  return keys;
-}
-
 bool HasHighByte(const std::string& text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
-}
-
-std::string Hex(const std::string& bytes) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text = "0x";
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    text += kDigits[byte >> 4];
-    text += kDigits[byte & 15];
-  }
-  return text;
-}
-
-// "ID = 2", "A = 1, B = X"; a key's own bytes above 127 read as '?', since they are NONE text too.
-std::string KeyText(const std::vector<std::string>& names, const firebird::Row& row) {
-  if (names.empty()) return "RDB$DB_KEY = " + Hex(firebird::CellText(row[0]));
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    std::string value = firebird::CellText(row[i]);
-    std::replace_if(
-        value.begin(), value.end(), [](char c) { return static_cast<unsigned char>(c) > 127; }, '?');
-    text += (i ? ", " : "") + names[i] + " = " + value;
-  }
-  return text;
 }
 
 }  // namespace
@@ -86,9 +42,7 @@ NoneTextSample NoneTextColumns(firebird::DatabaseAttachment& attachment, std::ch
     if (now >= deadline) break;
     // Each table gets an equal share of the time left: a small one hands what it does not use on.
     const auto tableDeadline = now + (deadline - now) / tablesLeft--;
-    const auto key = keys.find(table);
-    const RowKey rowKey =
-        key == keys.end() ? RowKey{"cast(rdb$db_key as varchar(8) character set octets), ", {}} : key->second;
+    const RowKey rowKey = KeyOf(keys, table);
     const std::size_t keyColumns = std::max<std::size_t>(rowKey.names.size(), 1);
     // One pass over the whole table for all its columns, as bytes (OCTETS), whatever the
     // connection's character set; the first 1000 bytes of each value.

@@ -13,8 +13,10 @@
 #include "operations/BackupFindings.h"
 #include "operations/FreeRoom.h"
 #include "operations/NoneText.h"
+#include "operations/NotNullData.h"
 #include "operations/PathChecks.h"
 #include "operations/ReservedNames.h"
+#include "operations/RestoreRefusal.h"
 #include "operations/RestoredDatabase.h"
 #include "operations/ServerVersion.h"
 #include "operations/StageLine.h"
@@ -70,6 +72,14 @@ bool FindingsAccepted(Console& console, firebird::BackupService& backup,
     if (sample.sampled < sample.total)
       console.AppendLine(Stage("Texto em NONE conferido em " + std::to_string(sample.sampled) + " de " +
                                std::to_string(sample.total) + " colunas: o tempo da amostra acabou"));
+    const auto nulls = NullsUnderNotNull(*attachment);
+    findings.nulls = nulls.findings;
+    if (!nulls.unread.empty()) {
+      std::string unread;
+      for (const auto& table : nulls.unread) unread += (unread.empty() ? "" : ", ") + table;
+      console.AppendLine(Stage("NULL em colunas NOT NULL não conferido nas tabelas " + unread +
+                               ": o tempo da conferência acabou"));
+    }
   }
   findings.users = users;
   if (findings.Empty()) return true;
@@ -126,7 +136,8 @@ bool BackupFileAccepted(Console& console, const std::string& target, RestoreSumm
     if (!same) {
       throw std::runtime_error("O arquivo de backup foi alterado depois do BACKUP: " + target +
                                " não tem mais o " + Joined(proof.checked) + " registrado(s) em " +
-                               recordPath + ". Nada foi restaurado; faça o BACKUP de novo.");
+                               recordPath + ". Nada foi restaurado. " +
+                               WayBackText(platform::FromPath(platform::ToPath(target).parent_path())));
     }
     const bool proven = !record->sha256.empty();
     console.AppendLine(

@@ -21,7 +21,8 @@ std::string LogServerVersion(Console& console, firebird::FirebirdService& servic
 
 // Room in `backupFolder` for the backup and the copy (twice the database file, where both are on
 // this machine), then in one question what Firebird 3.0 will not take as it is: names and source
-// words it reserves, UDF declarations, and `users` (the server's accounts other than SYSDBA). The
+// words it reserves, UDF declarations, `users` (the server's accounts other than SYSDBA), text in
+// character set NONE and NULL in NOT NULL columns, which its restore refuses. The
 // attachment that reads the database is closed before this returns.
 bool BackupMayStart(Console& console, firebird::BackupService& backup, const std::string& backupFolder,
                     const std::vector<std::string>& users);

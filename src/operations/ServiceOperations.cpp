@@ -1,5 +1,6 @@
 #include "operations/ServiceOperations.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -13,11 +14,14 @@
 #include <thread>
 
 #include "download/FileDigest.h"
+#include "firebird/ReadOnlyQuery.h"
 #include "operations/BackupFindings.h"
 #include "operations/BackupTarget.h"
 #include "operations/ClientLibraryCopy.h"
+#include "operations/NotNullData.h"
 #include "operations/OtherAttachments.h"
 #include "operations/PathChecks.h"
+#include "operations/PendingConditions.h"
 #include "operations/Recompile.h"
 #include "operations/RefusedObjects.h"
 #include "operations/RestoreWarnings.h"
@@ -96,6 +100,8 @@ void LogCatalog(Console& console, const DatabaseCatalog& catalog) {
 }
 
 const char* const kPartialSuffix = ".parcial";
+// Beside the backup file: the validity conditions a restore without them left out.
+const char* const kConditionsSuffix = ".condicoes";
 
 // The server's users other than SYSDBA; nothing, said in the log, when the server does not list them.
 std::optional<std::vector<std::string>> OldServerUsers(Console& console, firebird::FirebirdService& service) {
@@ -413,10 +419,23 @@ void ServiceOperations::RunRestore(const MigracaoSettings& migracao) {
   restore_.Database = migracao.DataBase;
   restore_.BackupFiles = {target};
   const bool local = IsLocalServer(restore_);
+  const std::string serverVersion = LogServerVersion(console_, restore_);
+  const std::string pending = target + kConditionsSuffix;
+  if (local && platform::IsFile(pending) && Exists(restore_.Database)) {
+    summary_ = {};
+    summary_.passed.push_back(
+        "banco de dados restaurado sem as condições de validade num RESTORE anterior, "
+        "com a contagem de registros, os geradores e os índices conferidos então");
+    PutConditionsBack(migracao.Localbackup, target);
+    return;
+  }
   summary_ = {};
-  if (!RestoreMayStart(console_, restore_, LogServerVersion(console_, restore_), local, summary_)) return;
+  if (!RestoreMayStart(console_, restore_, serverVersion, local, summary_)) return;
+  // Conditions kept for a database that is no longer there concern no database.
+  if (local) RemoveFileError(pending);
   const bool existedBefore = local && Exists(restore_.Database);
   output_ = {};
+  restore_.Options = {};
   std::optional<BackupRecord> record;
   try {
     restore_.Restore();
@@ -431,7 +450,16 @@ void ServiceOperations::RunRestore(const MigracaoSettings& migracao) {
     const std::string reason = RemoveDatabase(restore_, local);
     if (reason.empty()) {
       console_.AppendLine(Stage("Banco de dados incompleto removido"));
-      throw;
+      // The server's refusal comes as the failure's text, from its status or its output.
+      const auto refused = RefusedValues(failure.what());
+      if (refused.empty()) {
+        const std::string wayBack = WayBackText(migracao.Localbackup);
+        if (wayBack.empty()) throw;
+        throw std::runtime_error(std::string(failure.what()) +
+                                 "\n\nSe este arquivo de backup não puder ser restaurado: " + wayBack);
+      }
+      OfferRestoreWithoutValidity(refused, migracao.Localbackup, target);
+      return;
     }
     console_.AppendLine(Stage("Erro ao remover banco de dados incompleto"));
     throw std::runtime_error(std::string(failure.what()) + "\n\nO banco de dados incompleto " +
@@ -439,11 +467,154 @@ void ServiceOperations::RunRestore(const MigracaoSettings& migracao) {
                              " não pôde ser removido; remova-o antes do próximo RESTORE:\n" + reason);
   }
   WarnAfterRestore(record);
+  Conclude();
+}
+
+void ServiceOperations::Conclude() {
   for (const auto& line : summary_.Lines()) console_.AppendLine(line);
   console_.AppendLine(kDots);
   for (int i = 0; i < 3; ++i) console_.AppendLine("");
   console_.AppendLine(Stage("Restore Concluido"));
   console_.MarkComplete(Operation::Restore);
+}
+
+void ServiceOperations::OfferRestoreWithoutValidity(const std::vector<RefusedValue>& refused,
+                                                    const std::string& backupFolder,
+                                                    const std::string& target) {
+  const std::string refusal = RefusalText(refused);
+  console_.AppendLine(refusal);
+  const std::string question =
+      refusal +
+      "\n\nO RESTORE pode restaurar o banco de dados com todas as linhas, sem as condições de validade "
+      "(NOT NULL das colunas e CHECK dos domínios), e listar no log as linhas a corrigir no novo banco de "
+      "dados. Ele só fica concluído quando as condições forem recolocadas: depois de corrigir as linhas, "
+      "clique RESTORE de novo.\n\nDeseja restaurar sem as condições de validade?";
+  if (!console_.Ask(question)) {
+    console_.AppendLine(Stage("Operação interrompida pelo operador; nada foi restaurado"));
+    throw std::runtime_error(refusal +
+                             "\n\nNada foi restaurado. Clique RESTORE de novo e responda \"Sim\" para "
+                             "restaurar sem as condições de validade e corrigir as linhas no novo banco de "
+                             "dados. " +
+                             WayBackText(backupFolder));
+  }
+  console_.AppendLine(Stage("O operador decidiu restaurar sem as condições de validade"));
+  const PendingConditions conditions = ConditionsOfBackup();
+  // The checks before the first restore (the backup file's) still hold for this one.
+  output_ = {};
+  restore_.Options = {firebird::RestoreOption::NoValidity};
+  const bool local = IsLocalServer(restore_);
+  try {
+    restore_.Restore();
+    CheckRestoredDatabase(restore_, local);
+    summary_.passed.push_back("banco de dados aberto pelo servidor, online, no formato do novo servidor");
+    const auto record = BackupRecord::Read(target + ".tabelas");
+    CompareCounts(record, target);
+    CompareCatalog(record);
+  } catch (const std::exception& failure) {
+    if (!output_.databaseCreated && !(local && Exists(restore_.Database))) throw;
+    const std::string reason = RemoveDatabase(restore_, local);
+    console_.AppendLine(Stage(reason.empty() ? "Banco de dados incompleto removido"
+                                             : "Erro ao remover banco de dados incompleto"));
+    if (reason.empty()) throw;
+    throw std::runtime_error(std::string(failure.what()) + "\n\nO banco de dados incompleto " +
+                             restore_.Database +
+                             " não pôde ser removido; remova-o antes do próximo RESTORE:\n" + reason);
+  }
+  console_.AppendLine(Stage("Banco de dados restaurado sem as condições de validade, com todas as linhas"));
+  std::string error;
+  if (!platform::WriteFileWhole(target + kConditionsSuffix, conditions.Text(), error))
+    throw std::runtime_error("Não foi possível guardar as condições de validade em " + target +
+                             kConditionsSuffix + ":\n" + error);
+  PutConditionsBack(backupFolder, target);
+}
+
+PendingConditions ServiceOperations::ConditionsOfBackup() {
+  firebird::RestoreService metadata = restore_;
+  metadata.Database = restore_.Database + ".condicoes.tmp";
+  metadata.Options = {firebird::RestoreOption::MetadataOnly};
+  metadata.Verbose = false;
+  metadata.OnProgress = nullptr;
+  console_.AppendLine(
+      Stage("Lendo as condições de validade do backup (só os metadados, em " + metadata.Database + ")"));
+  const bool local = IsLocalServer(metadata);
+  if (local && Exists(metadata.Database))
+    throw std::runtime_error(
+        "Já existe um arquivo em " + metadata.Database +
+        ", onde o RESTORE lê as condições de validade do backup; remova-o e tente de novo. "
+        "Nada foi restaurado.");
+  PendingConditions conditions;
+  std::string failure;
+  try {
+    metadata.Restore();
+    const auto attachment = metadata.AttachDatabase();
+    conditions.statements = ValidityStatements(*attachment);
+    conditions.columns = NotNullColumns(*attachment);
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  const std::string reason = RemoveDatabase(metadata, local);
+  if (!reason.empty())
+    console_.AppendLine(Stage("Não foi possível remover " + metadata.Database + ": " + reason));
+  if (!failure.empty())
+    throw std::runtime_error(
+        "Não foi possível ler as condições de validade do backup; nada foi restaurado:\n" + failure);
+  return conditions;
+}
+
+void ServiceOperations::PutConditionsBack(const std::string& backupFolder, const std::string& target) {
+  const std::string path = target + kConditionsSuffix;
+  const auto pending = PendingConditions::Read(path);
+  if (!pending) throw std::runtime_error("As condições de validade não estão mais em " + path + ".");
+  CheckRestoredDatabase(restore_, IsLocalServer(restore_));
+  console_.AppendLine(Stage("Recolocando as condições de validade (" +
+                            std::to_string(pending->statements.size()) + ") em " + restore_.Database));
+  PendingConditions remaining;
+  std::vector<std::string> rows;
+  {
+    const auto attachment = restore_.AttachDatabase();
+    for (const auto& statement : pending->statements) {
+      const std::string refusal = firebird::CommittedRefusal(*attachment, statement);
+      if (refusal.empty()) continue;
+      remaining.statements.push_back(statement);
+      std::string said = refusal;
+      for (std::size_t at = said.find('\n'); at != std::string::npos; at = said.find('\n', at))
+        said.replace(at, 1, " - ");
+      console_.AppendLine("Condição não recolocada: " + statement + " (" + said + ")");
+    }
+    for (const auto& column : pending->columns) {
+      const std::string statement = SetNotNullStatement(column);
+      if (std::find(remaining.statements.begin(), remaining.statements.end(), statement) !=
+          remaining.statements.end())
+        remaining.columns.push_back(column);
+    }
+    rows = NullRowLines(*attachment, remaining.columns);
+  }
+  if (remaining.statements.empty()) {
+    RemoveFileError(path);
+    console_.AppendLine(
+        Stage("Condições de validade recolocadas: " + std::to_string(pending->statements.size())));
+    summary_.passed.push_back("condições de validade recolocadas (" +
+                              std::to_string(pending->statements.size()) + ")");
+    WarnAfterRestore(BackupRecord::Read(target + ".tabelas"));
+    Conclude();
+    return;
+  }
+  std::string error;
+  if (!platform::WriteFileWhole(path, remaining.Text(), error))
+    throw std::runtime_error("Não foi possível guardar as condições de validade em " + path + ":\n" + error);
+  std::string listed;
+  for (const auto& line : rows) {
+    console_.AppendLine("Linha a corrigir: " + line);
+    listed += "\n- " + line;
+  }
+  throw std::runtime_error(
+      "O banco de dados " + restore_.Database + " tem todas as linhas do backup, mas " +
+      std::to_string(remaining.statements.size()) +
+      " condição(ões) de validade ainda não valem, porque os dados não as cumprem:" + listed +
+      "\n\nCorrija essas linhas no novo banco de dados (o UPDATE de cada tabela, com outro valor se o dele "
+      "não "
+      "servir) e clique RESTORE de novo: ele encontra o banco de dados, recoloca as condições guardadas em " +
+      path + " e só então fica concluído. " + WayBackText(backupFolder));
 }
 
 void ServiceOperations::CompareCounts(const std::optional<BackupRecord>& record, const std::string& target) {

@@ -10,6 +10,8 @@
 #include "firebird/ClientLibraryLoader.h"
 #include "firebird/FirebirdService.h"
 #include "operations/Console.h"
+#include "operations/PendingConditions.h"
+#include "operations/RestoreRefusal.h"
 #include "operations/RestoreWarnings.h"
 #include "operations/TableCounts.h"
 #include "platform/Files.h"
@@ -34,9 +36,10 @@ class ServiceOperations {
   // its name, with its record beside it, only once the service ended well.
   void RunBackup(const MigracaoSettings& migracao);
   // The whole of a RESTORE click; throws on failure. Refused before the service for a server
-  // older than 3.0, a missing backup file or a database already at the target. Complete only
-  // when the restored database is whole and its records per table are the backup's; a database
-  // it made and could not complete is removed.
+  // older than 3.0, a missing backup file or a database already at the target (unless an
+  // earlier click restored it without the validity conditions: then it puts them back).
+  // Complete only when the restored database is whole, its records per table are the backup's
+  // and its validity conditions hold; a database it made and could not complete is removed.
   void RunRestore(const MigracaoSettings& migracao);
 
   // The two service components, with the settings of their last call.
@@ -87,6 +90,19 @@ class ServiceOperations {
   // client's login: warnings only.
   void WarnAfterRestore(const std::optional<BackupRecord>& record);
   void Warn(const std::string& warning);
+  // After a restore stopped on values its conditions refuse (its database removed): says what,
+  // and once the operator agrees restores every row without the validity conditions, lists the
+  // rows to mend and keeps the conditions for the next click; raises either way (not complete).
+  void OfferRestoreWithoutValidity(const std::vector<RefusedValue>& refused, const std::string& backupFolder,
+                                   const std::string& target);
+  // The conditions of the backup's metadata, from a metadata-only restore beside the database
+  // (removed again).
+  PendingConditions ConditionsOfBackup();
+  // The next click on a database restored without the conditions: puts them back, and completes
+  // the restore only when all hold.
+  void PutConditionsBack(const std::string& backupFolder, const std::string& target);
+  // The summary, "Restore Concluido" and the green caption.
+  void Conclude();
 
   Console& console_;
   ProgramSettings settings_;

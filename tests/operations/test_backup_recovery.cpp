@@ -191,6 +191,9 @@ TEST_F(BackupRecoveryTest, backupFileChangedAfterBackup_restoreRefusesNamingItNo
     EXPECT_NE(message.find("O arquivo de backup foi alterado depois do BACKUP: " + BackupFile()),
               std::string::npos)
         << message;
+    // The database is gone by now: the way back is its copy, on a 2.x server.
+    EXPECT_NE(message.find(DatabaseCopy() + ", que só um servidor Firebird 2.x abre"), std::string::npos)
+        << message;
     EXPECT_FALSE(LoggedStartingWith("gbak:"));
     EXPECT_FALSE(Exists(Database()));
     EXPECT_EQ(console_.completed.count(Operation::Restore), 0u);

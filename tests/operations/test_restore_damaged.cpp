@@ -108,7 +108,7 @@ TEST_F(DamagedRestoreTest, cutOrDamagedBackup_failsNotGreenNoDatabaseLeftThenGoo
     EXPECT_EQ(console_.completed.count(Operation::Restore), 0u);
     EXPECT_FALSE(Exists(Database()));
     if (c.createsDatabase) {
-      EXPECT_EQ(console_.lines.back(), kRemoved);
+      EXPECT_TRUE(Logged(kRemoved));
     }
   }
   PutBackup(good_);
