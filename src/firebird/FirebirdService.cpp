@@ -26,16 +26,19 @@ const ClientLibrary& FirebirdService::Library() {
 }
 
 std::unique_ptr<ServiceSession> FirebirdService::Attach(const ClientLibrary& library) {
-  const ParameterBlock attach = AttachBlock(UserName, Password);
+  const ParameterBlock attach =
+      AttachBlock(UserName, Password, static_cast<std::uint32_t>(Wait->Limits().connect.count()));
   if (lastCall_.serviceName.rfind("xnet://", 0) != 0) {
-    return std::make_unique<ServiceSession>(library, lastCall_.serviceName, attach);
+    return std::make_unique<ServiceSession>(library, lastCall_.serviceName, attach, Wait);
   }
   std::string failure;
   try {
-    auto session = std::make_unique<ServiceSession>(library, lastCall_.serviceName, attach);
+    auto session = std::make_unique<ServiceSession>(library, lastCall_.serviceName, attach, Wait);
     if (!routeSaid_ && OnProgress) OnProgress("Conexão local ao servidor pelo protocolo xnet");
     routeSaid_ = true;
     return session;
+  } catch (const ServerSilent&) {
+    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }
@@ -46,7 +49,7 @@ std::unique_ptr<ServiceSession> FirebirdService::Attach(const ClientLibrary& lib
     OnProgress("A conexão local pelo protocolo xnet falhou (" + failure.substr(0, failure.find('\n')) +
                "); conectando por TCP/IP a " + lastCall_.serviceName);
   }
-  auto session = std::make_unique<ServiceSession>(library, lastCall_.serviceName, attach);
+  auto session = std::make_unique<ServiceSession>(library, lastCall_.serviceName, attach, Wait);
   localOverTcp_ = true;
   routeSaid_ = true;
   return session;
@@ -110,19 +113,25 @@ std::string FirebirdService::ServerVersion() {
 }
 
 std::unique_ptr<DatabaseAttachment> FirebirdService::AttachDatabase(const std::string& clientConfig) {
+  Wait->RaiseIfGivenUp();
   const ClientLibrary& library = Library();
   return std::make_unique<DatabaseAttachment>(
       library,
       localOverTcp_ && Protocol == TIBProtocol::ipLocal
           ? DatabaseName(TIBProtocol::ipTCPIP, "localhost", Port, Database, KindOf(library))
           : DatabaseName(Protocol, Host, Port, Database, KindOf(library)),
-      UserName, Password, clientConfig);
+      UserName, Password, clientConfig, static_cast<std::uint32_t>(Wait->Limits().connect.count()));
 }
 
 std::vector<std::string> FirebirdService::UserNames() {
   const auto session = Attach(Library());
   session->Start(DisplayUsersBlock());
   return UserNamesIn(session->QueryAll(isc_info_svc_get_users));
+}
+
+DatabasesInUse FirebirdService::InUse() {
+  const auto session = Attach(Library());
+  return DatabasesInUseIn(session->QueryBytes(isc_info_svc_svr_db_info));
 }
 
 void BackupService::Backup() {
