@@ -19,6 +19,11 @@ CallThread::~CallThread() {
   }
 }
 
+void CallThread::Then(std::function<void()> last) {
+  const std::lock_guard lock(state_->mutex);
+  state_->call = std::move(last);
+}
+
 void CallThread::Serve(const std::shared_ptr<State>& state) {
   for (;;) {
     std::function<void()> call;

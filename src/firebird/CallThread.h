@@ -28,6 +28,9 @@ class CallThread {
            const std::function<void(std::chrono::steady_clock::duration)>& waiting);
   // A call was left behind: the session's handle may be in use on the thread still.
   bool LeftBehind() const { return leftBehind_; }
+  // After a call was left behind: what the thread runs should that call ever return, before it
+  // ends (the detach that lets the server end its side).
+  void Then(std::function<void()> last);
 
  private:
   struct State {

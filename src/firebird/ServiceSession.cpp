@@ -38,10 +38,15 @@ ServiceSession::ServiceSession(const ClientLibrary& library, const std::string& 
       heard_(std::chrono::steady_clock::now()) {
   const auto serviceAttach = api_.serviceAttach;
   const auto started = std::chrono::steady_clock::now();
-  Call([serviceAttach, serviceName, block = attach.Bytes()](Exchange& exchange) {
-    serviceAttach(exchange.status, static_cast<unsigned short>(serviceName.size()), serviceName.c_str(),
-                  &exchange.handle, static_cast<unsigned short>(block.size()), block.data());
-  });
+  try {
+    Call([serviceAttach, serviceName, block = attach.Bytes()](Exchange& exchange) {
+      serviceAttach(exchange.status, static_cast<unsigned short>(serviceName.size()), serviceName.c_str(),
+                    &exchange.handle, static_cast<unsigned short>(block.size()), block.data());
+    });
+  } catch (const ServerSilent&) {
+    DetachOnceReturned();
+    throw;
+  }
   if (Failed(exchange_->status) && std::chrono::steady_clock::now() - started >= wait_->Limits().connect) {
     throw std::runtime_error("O servidor " + serviceName_ + " não respondeu à conexão em " +
                              std::to_string(wait_->Limits().connect.count()) + " s.\n" +
@@ -52,7 +57,11 @@ ServiceSession::ServiceSession(const ClientLibrary& library, const std::string& 
 }
 
 ServiceSession::~ServiceSession() {
-  if (exchange_->handle == 0 || thread_.LeftBehind()) return;
+  if (thread_.LeftBehind()) {
+    DetachOnceReturned();
+    return;
+  }
+  if (exchange_->handle == 0) return;
   const auto serviceDetach = api_.serviceDetach;
   const auto limit = wait_->Limits().silence;
   try {
@@ -63,6 +72,13 @@ ServiceSession::~ServiceSession() {
   } catch (const DetachGivenUp&) {
     // A server that does not take the detach is not waited for any longer than for a call.
   }
+}
+
+void ServiceSession::DetachOnceReturned() {
+  thread_.Then([serviceDetach = api_.serviceDetach, exchange = exchange_] {
+    ISC_STATUS_ARRAY status{};
+    if (exchange->handle != 0) serviceDetach(status, &exchange->handle);
+  });
 }
 
 void ServiceSession::Call(std::function<void(Exchange&)> call) {

@@ -57,6 +57,8 @@ class ServiceSession {
   void Call(std::function<void(Exchange&)> call);
   Answer Query(char item, bool bounded);
   void Heard();
+  // A call left behind: should it ever return, the thread detaches, so the server ends its side.
+  void DetachOnceReturned();
 
   const ClientApi& api_;
   std::string serviceName_;
