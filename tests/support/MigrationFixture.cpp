@@ -20,7 +20,7 @@ class IgnoredAviso : public Aviso {
 
 void OperationsFixture::Restart() {
   migra_ = std::make_unique<TMigracao>(std::make_unique<IgnoredAviso>(), program_.WithSeparator());
-  operations_ = std::make_unique<ServiceOperations>(console_, programa_, program_.WithSeparator());
+  operations_ = std::make_unique<ServiceOperations>(console_, programa_, program_.WithSeparator(), limits_);
 }
 
 std::string OperationsFixture::RunOperation(void (ServiceOperations::*operation)(const MigracaoSettings&)) {

@@ -29,6 +29,7 @@ class OperationsFixture {
   TempFolder program_;
   ProgramSettings programa_;
   RecordingConsole console_;
+  firebird::WaitLimits limits_;  // what Restart gives the operations
   std::unique_ptr<TMigracao> migra_;
   std::unique_ptr<ServiceOperations> operations_;
 };
