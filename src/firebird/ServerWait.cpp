@@ -15,7 +15,8 @@ void ServerWait::Note(const std::string& server, std::chrono::steady_clock::dura
   const long long limit = limits_.silence.count() > 0 ? limits_.silence.count() : 1;
   const long long stretches = Seconds(silent) / limit;
   if (stretches < 1) return;
-  const std::string since = "O servidor " + server + " não responde há " + std::to_string(Seconds(silent)) + " s";
+  const std::string since =
+      "O servidor " + server + " não responde há " + std::to_string(Seconds(silent)) + " s";
   if (stopRequested_) {
     givenUpText_ = since + "; a espera foi encerrada a pedido do operador.";
     givenUp_ = true;

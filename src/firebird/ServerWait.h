@@ -39,8 +39,8 @@ class ServerWait {
 
   // Called while waiting on `server`, silent for `silent` since `lastLine` (empty: nothing yet).
   // Says so at each multiple of the limit; raises ServerSilent once a stop was requested past it.
-  void Note(const std::string& server, std::chrono::steady_clock::duration silent, const std::string& lastLine,
-            int& stretchesSaid);
+  void Note(const std::string& server, std::chrono::steady_clock::duration silent,
+            const std::string& lastLine, int& stretchesSaid);
   // Once a wait was ended so, every later call raises the same at once instead of waiting again.
   void RaiseIfGivenUp() const;
 

@@ -122,7 +122,9 @@ std::vector<std::string> UserNamesIn(const std::string& answer) {
 DatabasesInUse DatabasesInUseIn(const std::string& answer) {
   DatabasesInUse inUse;
   const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(answer[at]); };
-  const auto cut = [] { return std::runtime_error("Lista de bancos de dados em uso do servidor incompleta."); };
+  const auto cut = [] {
+    return std::runtime_error("Lista de bancos de dados em uso do servidor incompleta.");
+  };
   std::size_t at = 0;
   while (at < answer.size() && byte(at) != isc_info_flag_end && byte(at) != isc_info_end) {
     const unsigned char tag = byte(at++);

@@ -29,7 +29,8 @@ std::string DatabaseName(TIBProtocol protocol, const std::string& host, int port
                          const ClientKind& client);
 
 // `connectSeconds`: how long the client waits for the server to answer the connection.
-ParameterBlock AttachBlock(const std::string& userName, const std::string& password, std::uint32_t connectSeconds);
+ParameterBlock AttachBlock(const std::string& userName, const std::string& password,
+                           std::uint32_t connectSeconds);
 
 struct ActionSettings {
   std::string database;

@@ -85,7 +85,8 @@ void ServiceSession::Call(std::function<void(Exchange&)> call) {
   wait_->RaiseIfGivenUp();
   thread_.Run([exchange = exchange_, call = std::move(call)] { call(*exchange); },
               [this](std::chrono::steady_clock::duration) {
-                wait_->Note(serviceName_, std::chrono::steady_clock::now() - heard_, lastLine_, stretchesSaid_);
+                wait_->Note(serviceName_, std::chrono::steady_clock::now() - heard_, lastLine_,
+                            stretchesSaid_);
               });
 }
 
@@ -154,7 +155,8 @@ ServiceSession::Answer ServiceSession::Query(char item, bool bounded) {
     const char request[] = {item};
     exchange.answer.assign(kAnswerSize, 0);
     serviceQuery(exchange.status, &exchange.handle, nullptr, bounded ? sizeof kAnswerWithin : 0,
-                 bounded ? kAnswerWithin : nullptr, sizeof request, request, kAnswerSize, exchange.answer.data());
+                 bounded ? kAnswerWithin : nullptr, sizeof request, request, kAnswerSize,
+                 exchange.answer.data());
   });
   Check(api_, exchange_->status);
   const std::vector<char>& answer = exchange_->answer;
@@ -163,7 +165,8 @@ ServiceSession::Answer ServiceSession::Query(char item, bool bounded) {
                              std::to_string(static_cast<unsigned char>(answer[0])) + ").");
   }
   const unsigned length = ReadLength(&answer[1]);
-  if (length > kAnswerSize - 4u) throw std::runtime_error("Linha do serviço do Firebird maior que a resposta.");
+  if (length > kAnswerSize - 4u)
+    throw std::runtime_error("Linha do serviço do Firebird maior que a resposta.");
   Answer result{std::string(&answer[3], length), false};
   const char mark = answer[3 + length];
   result.more = bounded && (mark == isc_info_svc_timeout || mark == isc_info_data_not_ready);

@@ -190,11 +190,13 @@ void ServiceOperations::BackupSteps(const MigracaoSettings& migracao) {
                       backupUsers_.value_or(std::vector<std::string>{})))
     return;
   RefuseWhileOthersConnected();
-  stateIfStopped_ = "O banco de dados pode ter ficado em shutdown monousuário; o próximo BACKUP o coloca de "
-                    "volta online.";
+  stateIfStopped_ =
+      "O banco de dados pode ter ficado em shutdown monousuário; o próximo BACKUP o coloca de "
+      "volta online.";
   backup_.ShutDown(firebird::ShutdownMode::SingleUser);
-  stateIfStopped_ = "O banco de dados ficou em shutdown monousuário (o serviço de backup pode seguir no "
-                    "servidor até terminar); o próximo BACKUP o coloca de volta online.";
+  stateIfStopped_ =
+      "O banco de dados ficou em shutdown monousuário (o serviço de backup pode seguir no "
+      "servidor até terminar); o próximo BACKUP o coloca de volta online.";
   try {
     BackupWhileShutDown(target, databaseCopy, serverVersion);
   } catch (const std::exception& failure) {
@@ -281,13 +283,14 @@ void ServiceOperations::OnlineOnceFree(const std::string& partialFile) {
     const std::string progress = std::to_string(inUse.attachments) + " conexão(ões) ao servidor" +
                                  (size.empty() ? "" : ", " + partialFile + " com " + size);
     if (!waiting) {
-      console_.AppendLine(Stage("O banco de dados ainda está ocupado no servidor, provavelmente pelo serviço de "
-                                "backup do BACKUP interrompido, que segue até terminar; aguardando (" +
-                                progress + ")"));
+      console_.AppendLine(
+          Stage("O banco de dados ainda está ocupado no servidor, provavelmente pelo serviço de "
+                "backup do BACKUP interrompido, que segue até terminar; aguardando (" +
+                progress + ")"));
       waiting = true;
     } else if (now - said >= std::chrono::seconds(10)) {
-      console_.AppendLine(Stage("Aguardando o servidor liberar o banco de dados há " + std::to_string(waited) +
-                                " s (" + progress + ")"));
+      console_.AppendLine(Stage("Aguardando o servidor liberar o banco de dados há " +
+                                std::to_string(waited) + " s (" + progress + ")"));
       said = now;
     }
     if (now - grew >= limit || wait_->StopRequested()) {
@@ -296,7 +299,8 @@ void ServiceOperations::OnlineOnceFree(const std::string& partialFile) {
           std::to_string(waited) + " s" +
           (wait_->StopRequested() ? ", e a espera foi encerrada a pedido do operador"
                                   : ", " + std::to_string(limit.count()) + " s deles sem progresso") +
-          " (" + progress + "): provavelmente o serviço de backup de um BACKUP interrompido, ou uma conexão "
+          " (" + progress +
+          "): provavelmente o serviço de backup de um BACKUP interrompido, ou uma conexão "
           "de administrador. Nada foi alterado: o banco de dados continua fora de uso (shutdown). Tente de "
           "novo quando o servidor o liberar, ou reinicie o servidor Firebird.");
     }
@@ -370,8 +374,9 @@ void ServiceOperations::BackupWhileShutDown(const std::string& target, const std
   }
   LogCatalog(console_, output_.catalog);
   backup_.Backup();
-  stateIfStopped_ = "O banco de dados ficou fora de uso (shutdown monousuário ou total); o próximo BACKUP o "
-                    "coloca de volta online.";
+  stateIfStopped_ =
+      "O banco de dados ficou fora de uso (shutdown monousuário ou total); o próximo BACKUP o "
+      "coloca de volta online.";
   // At once: the one place single-user shutdown leaves is free from the end of the service until
   // this succeeds. A connection that takes it makes the request end without effect, hence the check.
   backup_.ShutDown(firebird::ShutdownMode::Full);

@@ -29,6 +29,8 @@ class ServiceOperations {
   // silent past the limit ends at once, then or later, with the database's state said in the
   // error; a server that answers is waited for to the operation's end.
   void RequestStop() { wait_->RequestStop(); }
+  // That limit, in seconds, as the operations have it unless told otherwise.
+  static long long SilenceLimitSeconds() { return firebird::WaitLimits{}.silence.count(); }
 
   // Chooses the protocol of both services from the settings' HOST: the local protocol for
   // "LOCALHOST" exactly, TCP/IP for any other spelling.

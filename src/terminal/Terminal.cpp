@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "firebird/ServerWait.h"
+#include "operations/ServiceOperations.h"
 #include "platform/Process.h"
 #include "terminal/ConfiguracaoCommand.h"
 #include "terminal/OperationCommand.h"
@@ -11,7 +11,7 @@ namespace zelvano::terminal {
 
 namespace {
 
-std::string SilenceLimit() { return std::to_string(firebird::WaitLimits{}.silence.count()); }
+std::string SilenceLimit() { return std::to_string(ServiceOperations::SilenceLimitSeconds()); }
 
 }  // namespace
 
@@ -40,7 +40,8 @@ std::string Usage(const std::string& programFolder) {
          "As linhas do registro da operação vão para a saída padrão; perguntas, avisos e erros, para a\n"
          "saída de erros. Ctrl+C durante uma operação: ela termina primeiro, depois o programa sai; um\n"
          "download é cancelado, e a espera por um servidor que não responde há mais de " +
-         SilenceLimit() + " s também;\n"
+         SilenceLimit() +
+         " s também;\n"
          "uma pergunta é respondida \"não\".\n"
          "Saída 0: concluído; 1: erro ou não concluído.\n"
          "Arquivos de configuração (migracao.ini, config.ini, zelvano3.ini): " +

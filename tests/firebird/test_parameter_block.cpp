@@ -21,14 +21,17 @@ std::string Bytes(std::initializer_list<int> values) {
 
 TEST(AttachBlock, versionThenUserPasswordAndConnectTimeoutWithOneByteLengths) {
   const auto block = AttachBlock("SYSDBA", "pw", 300);
-  EXPECT_EQ(block.Bytes(), Bytes({2, 2, 28, 6, 'S', 'Y', 'S', 'D', 'B', 'A', 29, 2, 'p', 'w', isc_spb_connect_timeout,
-                                  4, 300 & 0xFF, 300 >> 8, 0, 0}));
+  EXPECT_EQ(block.Bytes(), Bytes({2,   2,          28,       6,   'S',
+                                  'Y', 'S',        'D',      'B', 'A',
+                                  29,  2,          'p',      'w', isc_spb_connect_timeout,
+                                  4,   300 & 0xFF, 300 >> 8, 0,   0}));
   EXPECT_EQ(block.Length(), block.Bytes().size());
 }
 
 TEST(AttachBlock, passwordLongerThan255Bytes_raisesWithoutTheValue) {
   const std::string password(256, 'x');
-  const auto error = zelvano::test::RaisedError<std::length_error>([&] { AttachBlock("SYSDBA", password, 30); });
+  const auto error =
+      zelvano::test::RaisedError<std::length_error>([&] { AttachBlock("SYSDBA", password, 30); });
   EXPECT_EQ(error.find("xxxx"), std::string::npos);
   EXPECT_NE(error.find("255"), std::string::npos)
       << "a 256-byte value went into a one-byte length: " << error;

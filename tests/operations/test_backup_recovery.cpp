@@ -425,7 +425,8 @@ std::string ManyTables() {
 // A BACKUP killed while its service writes the data: on either server the service goes on after
 // its client is gone, holding the single-user place (the 3.0 server refuses to bring the database
 // online meanwhile: "database ... shutdown"; the 2.5 server takes it online, but the service's
-// connection stays). The next BACKUP waits for it, with what it can see of its progress, then
+// connection stays). The 2.5 server is one of the test's own: killing the client of a service
+// that waits for it to read has ended the 2.5 server abnormally. The next BACKUP waits for it, with what it can see of its progress, then
 // brings the database online and completes. Killed at once, or held (the process stopped, the
 // service's output unread) until the next BACKUP says it waits.
 template <class Fixture>
@@ -466,7 +467,7 @@ class KilledDuringService : public Fixture {
 };
 
 class KilledDuringServiceNewServer : public KilledDuringService<DatabaseMigrationTest> {};
-class KilledDuringServiceOldServer : public KilledDuringService<OldServerMigrationTest> {};
+class KilledDuringServiceOldServer : public KilledDuringService<OwnOldServerMigrationTest> {};
 
 }  // namespace
 

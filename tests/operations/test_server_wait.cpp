@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "support/MigrationFixture.h"
-#include "support/OwnOldServer.h"
 
 using namespace zelvano;
 using namespace zelvano::test;
@@ -69,20 +69,11 @@ TEST_F(ServerWaitTest, serverThatNeverAnswersTheConnection_givenUpWithinTheLimit
 namespace {
 
 // BACKUP from a 2.5 server of the test's own, which the test stops at a chosen log line.
-class StoppedServerTest : public OldServerMigrationTest {
+class StoppedServerTest : public OwnOldServerMigrationTest {
  protected:
-  void SetUp() override {
-    OldServerMigrationTest::SetUp();
-    if (IsSkipped() || HasFailure()) return;
-    own_ = std::make_unique<OwnOldServer>(old_);
-    old_ = own_->Settings();
-    std::filesystem::remove(Database());
-    test::CreateDatabase(old_, Database(), kClientes);
-  }
   void TearDown() override {
     if (own_) own_->Continue();
   }
-  std::unique_ptr<OwnOldServer> own_;
 };
 
 }  // namespace

@@ -112,4 +112,15 @@ void OldServerMigrationTest::WriteNewServerSettings(const std::string& host) {
   Restart();
 }
 
+void OwnOldServerMigrationTest::SetUp() {
+  MigrationTest::SetUp();
+  if (IsSkipped() || HasFailure()) return;
+  std::string whyNot;
+  const auto shared = FindOldTestServer(whyNot);
+  if (!ServerOrSkip(shared, whyNot)) return;
+  own_ = std::make_unique<OwnOldServer>(*shared);
+  old_ = own_->Settings();
+  test::CreateDatabase(old_, Database(), schema_, options_);
+}
+
 }  // namespace zelvano::test

@@ -8,6 +8,7 @@
 #include "operations/ServiceOperations.h"
 #include "platform/Files.h"
 #include "support/FirebirdTestServer.h"
+#include "support/OwnOldServer.h"
 #include "support/RecordingConsole.h"
 
 namespace zelvano::test {
@@ -95,9 +96,20 @@ class OldServerMigrationTest : public MigrationTest {
 
   ServerSettings old_;
 
- private:
+ protected:
   std::string schema_;
   std::string options_;
+};
+
+// The same on a 2.5 server of the test's own (OwnOldServer), for what must not reach the shared
+// one: a stopped server, a service whose client is killed (which has made the 2.5 server end
+// abnormally). `old_` is the own server.
+class OwnOldServerMigrationTest : public OldServerMigrationTest {
+ protected:
+  using OldServerMigrationTest::OldServerMigrationTest;
+  void SetUp() override;
+
+  std::unique_ptr<OwnOldServer> own_;
 };
 
 }  // namespace zelvano::test

@@ -76,9 +76,9 @@ OwnOldServer::OwnOldServer(const ServerSettings& shared) : settings_(shared) {
   const auto root = folder_.Path() / "firebird25";
   CopyInstall(shared.root, root, settings_.port);
   settings_.root = root.string();
-  std::vector<std::string> environment = {"FIREBIRD=" + settings_.root, "FIREBIRD_LOCK=" + settings_.root + "/lock",
-                                          "FIREBIRD_TMP=" + settings_.root + "/tmp",
-                                          "FIREBIRD_MSG=" + settings_.root};
+  std::vector<std::string> environment = {
+      "FIREBIRD=" + settings_.root, "FIREBIRD_LOCK=" + settings_.root + "/lock",
+      "FIREBIRD_TMP=" + settings_.root + "/tmp", "FIREBIRD_MSG=" + settings_.root};
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
