@@ -272,7 +272,14 @@ void ServiceOperations::OnlineOnceFree(const std::string& partialFile) {
   std::string size = SizeOf(partialFile);
   bool waiting = false;
   for (;;) {
-    firebird::DatabasesInUse inUse = backup_.InUse();
+    firebird::DatabasesInUse inUse;
+    try {
+      inUse = backup_.InUse();
+    } catch (const firebird::ServerSilent&) {
+      throw;
+    } catch (const std::exception&) {
+      break;  // a server that does not list what it has open answers the request below itself
+    }
     if (!HoldsDatabase(inUse, backup_.Database)) break;
     const auto now = Clock::now();
     const auto waited = std::chrono::duration_cast<std::chrono::seconds>(now - started).count();
