@@ -87,11 +87,11 @@ int RunTerminal(const std::vector<std::string>& arguments, const std::string& pr
 int Main(const std::vector<std::string>& arguments, const std::string& programFolder) {
   platform::UseStartingTerminal();
   // Kept for the whole run: the handler writes it.
-  static const std::string notice =
+  static const std::string kNotice =
       "\nzelvano3: interrupção recebida; um download em curso é cancelado, as outras operações terminam "
       "antes de o programa sair (a espera por um servidor que não responde há mais de " +
       SilenceLimit() + " s é encerrada).\n";
-  platform::DeferInterrupts(notice.c_str());
+  platform::DeferInterrupts(kNotice.c_str());
   const int status = RunTerminal(arguments, programFolder,
                                  {std::cin, std::cout, std::cerr, platform::StandardErrorIsTerminal(), true});
   std::cout.flush();

@@ -426,9 +426,9 @@ std::string ManyTables() {
 // its client is gone, holding the single-user place (the 3.0 server refuses to bring the database
 // online meanwhile: "database ... shutdown"; the 2.5 server takes it online, but the service's
 // connection stays). The 2.5 server is one of the test's own: killing the client of a service
-// that waits for it to read has ended the 2.5 server abnormally. The next BACKUP waits for it, with what it can see of its progress, then
-// brings the database online and completes. Killed at once, or held (the process stopped, the
-// service's output unread) until the next BACKUP says it waits.
+// that waits for it to read has ended the 2.5 server abnormally. The next BACKUP waits for it, with what it
+// can see of its progress, then brings the database online and completes. Killed at once, or held (the
+// process stopped, the service's output unread) until the next BACKUP says it waits.
 template <class Fixture>
 class KilledDuringService : public Fixture {
  protected:

@@ -94,7 +94,7 @@ void OldServerMigrationTest::SetUp() {
   std::string whyNot;
   const auto old = FindOldTestServer(whyNot);
   if (!ServerOrSkip(old, whyNot)) return;
-  old_ = *old;
+  UseOldServer(*old);
   test::CreateDatabase(old_, Database(), schema_, options_);
 }
 
@@ -112,15 +112,9 @@ void OldServerMigrationTest::WriteNewServerSettings(const std::string& host) {
   Restart();
 }
 
-void OwnOldServerMigrationTest::SetUp() {
-  MigrationTest::SetUp();
-  if (IsSkipped() || HasFailure()) return;
-  std::string whyNot;
-  const auto shared = FindOldTestServer(whyNot);
-  if (!ServerOrSkip(shared, whyNot)) return;
-  own_ = std::make_unique<OwnOldServer>(*shared);
+void OwnOldServerMigrationTest::UseOldServer(const ServerSettings& shared) {
+  own_ = std::make_unique<OwnOldServer>(shared);
   old_ = own_->Settings();
-  test::CreateDatabase(old_, Database(), schema_, options_);
 }
 
 }  // namespace zelvano::test

@@ -94,9 +94,12 @@ class OldServerMigrationTest : public MigrationTest {
   void WriteNewServerSettings(const std::string& host = "localhost");
   std::string OldIsql(const std::string& sql) const { return test::Isql(old_, Database(), sql); }
 
+  // The server BACKUP reads from, given the shared one: the shared one itself.
+  virtual void UseOldServer(const ServerSettings& shared) { old_ = shared; }
+
   ServerSettings old_;
 
- protected:
+ private:
   std::string schema_;
   std::string options_;
 };
@@ -107,7 +110,7 @@ class OldServerMigrationTest : public MigrationTest {
 class OwnOldServerMigrationTest : public OldServerMigrationTest {
  protected:
   using OldServerMigrationTest::OldServerMigrationTest;
-  void SetUp() override;
+  void UseOldServer(const ServerSettings& shared) override;
 
   std::unique_ptr<OwnOldServer> own_;
 };
