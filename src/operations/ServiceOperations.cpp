@@ -474,6 +474,22 @@ void ServiceOperations::CopyDatabase(const std::string& databaseCopy) {
 }
 
 void ServiceOperations::RunRestore(const MigracaoSettings& migracao) {
+  try {
+    RestoreSteps(migracao);
+  } catch (const firebird::ServerSilent& silent) {
+    console_.AppendLine(Stage("Espera pelo servidor encerrada pelo operador"));
+    std::string state = "O servidor pode ter deixado um banco de dados incompleto em " + restore_.Database +
+                        "; remova-o antes do próximo RESTORE.";
+    if (IsLocalServer(restore_)) {
+      state = Exists(restore_.Database) ? "O banco de dados incompleto " + restore_.Database +
+                                              " ficou no disco; remova-o antes do próximo RESTORE."
+                                        : "Não há banco de dados em " + restore_.Database + ".";
+    }
+    throw std::runtime_error(std::string(silent.what()) + "\n\n" + state);
+  }
+}
+
+void ServiceOperations::RestoreSteps(const MigracaoSettings& migracao) {
   console_.ClearLog();
   const std::string source =
       settings_.firebird3Client.empty() ? platform::DefaultFbClient3() : settings_.firebird3Client;

@@ -65,8 +65,9 @@ class ServiceOperations {
     using std::runtime_error::runtime_error;
   };
 
-  // RunBackup but for what a stop on a silent server says.
+  // RunBackup and RunRestore but for what a stop on a silent server says.
   void BackupSteps(const MigracaoSettings& migracao);
+  void RestoreSteps(const MigracaoSettings& migracao);
   // A database found shut down (an interrupted BACKUP leaves it so) is brought online, once the
   // operator agrees; false for "Não". A service of the interrupted BACKUP that still holds the
   // database on the server is waited for, bounded, with its progress.
