@@ -2,6 +2,7 @@
 // One attachment to a database on the server, as the administrator, detached on every path; or
 // dropped, which removes the database from the disk.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -16,10 +17,12 @@ class DatabaseAttachment {
   // `databaseName`: the name the client resolves ("host/port:path", "xnet://path"). Text comes
   // and goes in UTF-8. `clientConfig`: firebird.conf lines for this attachment alone (3.0 clients).
   // Raises, when the server refuses, which server refused (`server`, as Route::Server names it;
-  // empty: `databaseName`) and why, then the library's own text.
+  // empty: `databaseName`) and why, then the library's own text; a server that does not answer
+  // the connection within `connectSeconds` is given up, the text naming it.
   DatabaseAttachment(const ClientLibrary& library, const std::string& databaseName,
                      const std::string& userName, const std::string& password,
-                     const std::string& clientConfig = {}, const std::string& server = {});
+                     const std::string& clientConfig = {}, const std::string& server = {},
+                     std::uint32_t connectSeconds = 30);
   ~DatabaseAttachment();
   DatabaseAttachment(const DatabaseAttachment&) = delete;
   DatabaseAttachment& operator=(const DatabaseAttachment&) = delete;

@@ -46,15 +46,18 @@ const ClientLibrary& FirebirdService::Library() {
 }
 
 std::unique_ptr<ServiceSession> FirebirdService::Attach(const ClientLibrary& library) {
-  const ParameterBlock attach = AttachBlock(UserName, Password);
+  const ParameterBlock attach =
+      AttachBlock(UserName, Password, static_cast<std::uint32_t>(Wait->Limits().connect.count()));
   const auto open = [&] {
     return std::make_unique<ServiceSession>(library, route_.ServiceName(),
-                                            route_.Server(route_.ServiceName()), attach);
+                                            route_.Server(route_.ServiceName()), attach, Wait);
   };
   if (route_.prefix != "xnet://") return open();
   std::string failure;
   try {
     return open();
+  } catch (const ServerSilent&) {
+    throw;
   } catch (const std::exception& error) {
     failure = error.what();
   }
@@ -155,16 +158,23 @@ std::string FirebirdService::ServerVersion() {
 }
 
 std::unique_ptr<DatabaseAttachment> FirebirdService::AttachDatabase(const std::string& clientConfig) {
+  Wait->RaiseIfGivenUp();
   const ClientLibrary& library = Library();
   const std::string name = route_.DatabaseName(Database);
   return std::make_unique<DatabaseAttachment>(library, name, UserName, Password, clientConfig,
-                                              route_.Server(name));
+                                              route_.Server(name),
+                                              static_cast<std::uint32_t>(Wait->Limits().connect.count()));
 }
 
 std::vector<std::string> FirebirdService::UserNames() {
   const auto session = Attach(Library());
   session->Start(DisplayUsersBlock());
   return UserNamesIn(session->QueryAll(isc_info_svc_get_users));
+}
+
+DatabasesInUse FirebirdService::InUse() {
+  const auto session = Attach(Library());
+  return DatabasesInUseIn(session->QueryBytes(isc_info_svc_svr_db_info));
 }
 
 void BackupService::Backup() {

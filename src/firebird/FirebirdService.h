@@ -12,6 +12,7 @@
 
 #include "firebird/ClientLibraryLoader.h"
 #include "firebird/DatabaseAttachment.h"
+#include "firebird/ServerWait.h"
 #include "firebird/ServiceOutputCheck.h"
 #include "firebird/ServiceRequest.h"
 
@@ -55,6 +56,8 @@ class FirebirdService {
   std::vector<std::string> BackupFiles;
   bool Verbose = true;
   ProgressHandler OnProgress;
+  // The bounds of every wait on the server, shared by the services of one operation.
+  std::shared_ptr<ServerWait> Wait = std::make_shared<ServerWait>();
 
   // What the last call went through: the client library (its full path, or the plain name the
   // system's search resolved) and the service name it attached to. Empty before the first call.
@@ -76,6 +79,8 @@ class FirebirdService {
   std::unique_ptr<DatabaseAttachment> AttachDatabase(const std::string& clientConfig = {});
   // The user names of the server's security database, through the service manager.
   std::vector<std::string> UserNames();
+  // What the server has open now: also a database in shutdown, held by a service still running.
+  DatabasesInUse InUse();
 
  protected:
   // Attaches, starts `action`, reads every line to the end, detaches. Throws the library's

@@ -41,6 +41,14 @@ ParameterBlock& ParameterBlock::Int32(std::uint8_t tag, std::uint32_t value) {
   return *this;
 }
 
+ParameterBlock& ParameterBlock::CountedInt32(std::uint8_t tag, std::uint32_t value) {
+  Reserve(tag, 1 + static_cast<std::size_t>(lengthBytes_) + 4);
+  Append(tag, 1);
+  Append(4, lengthBytes_);
+  Append(value, 4);
+  return *this;
+}
+
 ParameterBlock& ParameterBlock::Byte(std::uint8_t tag, std::uint8_t value) {
   Reserve(tag, 2);
   Append(tag, 1);

@@ -16,6 +16,8 @@ class ParameterBlock {
   ParameterBlock& Tag(std::uint8_t tag);
   ParameterBlock& Text(std::uint8_t tag, std::string_view value);
   ParameterBlock& Int32(std::uint8_t tag, std::uint32_t value);
+  // The tag, a length of 4 and the value: how the attach blocks carry an integer.
+  ParameterBlock& CountedInt32(std::uint8_t tag, std::uint32_t value);
   ParameterBlock& Byte(std::uint8_t tag, std::uint8_t value);
 
   // The bytes, no longer than the API's 16-bit length allows.

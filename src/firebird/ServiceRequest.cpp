@@ -59,10 +59,12 @@ Route RouteTo(TIBProtocol protocol, const std::string& host, int port, const Cli
           onDefault + "o protocolo local xnet, e TCP/IP a localhost se ele não conectar"};
 }
 
-ParameterBlock AttachBlock(const std::string& userName, const std::string& password) {
+ParameterBlock AttachBlock(const std::string& userName, const std::string& password,
+                           std::uint32_t connectSeconds) {
   ParameterBlock block(1);
   block.Tag(isc_spb_version).Tag(isc_spb_current_version);
   block.Text(isc_spb_user_name, userName).Text(isc_spb_password, password);
+  block.CountedInt32(isc_spb_connect_timeout, connectSeconds);
   return block;
 }
 
@@ -135,6 +137,37 @@ std::vector<std::string> UserNamesIn(const std::string& answer) {
     at += size;
   }
   return names;
+}
+
+DatabasesInUse DatabasesInUseIn(const std::string& answer) {
+  DatabasesInUse inUse;
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(answer[at]); };
+  const auto cut = [] {
+    return std::runtime_error("Lista de bancos de dados em uso do servidor incompleta.");
+  };
+  std::size_t at = 0;
+  while (at < answer.size() && byte(at) != isc_info_flag_end && byte(at) != isc_info_end) {
+    const unsigned char tag = byte(at++);
+    if (tag == isc_spb_num_att || tag == isc_spb_num_db) {
+      if (at + 4 > answer.size()) throw cut();
+      const unsigned value =
+          byte(at) | (byte(at + 1) << 8) | (byte(at + 2) << 16) | (static_cast<unsigned>(byte(at + 3)) << 24);
+      if (tag == isc_spb_num_att) inUse.attachments = value;
+      at += 4;
+    } else if (tag == isc_spb_dbname) {
+      if (at + 2 > answer.size()) throw cut();
+      const std::size_t size = byte(at) | (static_cast<std::size_t>(byte(at + 1)) << 8);
+      at += 2;
+      if (at + size > answer.size()) throw cut();
+      inUse.databases.push_back(answer.substr(at, size));
+      at += size;
+    } else {
+      throw std::runtime_error("Resposta inesperada do servidor na lista de bancos de dados em uso (item " +
+                               std::to_string(tag) + ").");
+    }
+  }
+  if (at >= answer.size()) throw cut();
+  return inUse;
 }
 
 }  // namespace zelvano::firebird

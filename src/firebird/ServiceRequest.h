@@ -44,7 +44,9 @@ struct Route {
 // of the default port.
 Route RouteTo(TIBProtocol protocol, const std::string& host, int port, const ClientKind& client);
 
-ParameterBlock AttachBlock(const std::string& userName, const std::string& password);
+// `connectSeconds`: how long the client waits for the server to answer the connection.
+ParameterBlock AttachBlock(const std::string& userName, const std::string& password,
+                           std::uint32_t connectSeconds);
 
 struct ActionSettings {
   std::string database;
@@ -68,5 +70,14 @@ ParameterBlock DisplayUsersBlock();
 // The user names in the service's answer to that action (isc_info_svc_get_users, after its
 // item and length), in the order given. Raises on an item it does not know.
 std::vector<std::string> UserNamesIn(const std::string& answer);
+
+// What the server has open, as the service manager tells (isc_info_svc_svr_db_info).
+struct DatabasesInUse {
+  unsigned attachments = 0;
+  std::vector<std::string> databases;
+};
+// The answer after its item: the counts and each database's name, up to isc_info_flag_end.
+// Raises on an item it does not know or an answer cut short.
+DatabasesInUse DatabasesInUseIn(const std::string& answer);
 
 }  // namespace zelvano::firebird

@@ -10,11 +10,12 @@ namespace zelvano {
 OperationCall CallFor(Operation operation, ServiceOperations& services, DownloadOperations& downloads,
                       std::function<TMigracao&()> migra) {
   const auto cancel = [&downloads] { downloads.CancelDownload(); };
+  const auto stop = [&services] { services.RequestStop(); };
   switch (operation) {
     case Operation::Backup:
-      return {[&services, migracao = ReadMigracaoSettings(migra())] { services.RunBackup(migracao); }, {}};
+      return {[&services, migracao = ReadMigracaoSettings(migra())] { services.RunBackup(migracao); }, stop};
     case Operation::Restore:
-      return {[&services, migracao = ReadMigracaoSettings(migra())] { services.RunRestore(migracao); }, {}};
+      return {[&services, migracao = ReadMigracaoSettings(migra())] { services.RunRestore(migracao); }, stop};
     case Operation::Instalar:
       return {[&downloads, migra = std::move(migra)] { downloads.RunInstalar(migra()); }, cancel};
     case Operation::Verificar:

@@ -14,7 +14,9 @@ namespace zelvano {
 struct OperationCall {
   // The whole operation, on the thread that runs it; throws on failure.
   std::function<void()> run;
-  // From any thread: ends the operation at once. Only a download has one; the others run to their end.
+  // From any thread: the operator asks the operation to end. A download ends at once; BACKUP and
+  // RESTORE end only a wait on a server that has been silent past the limit, and otherwise run to
+  // their end.
   std::function<void()> cancel;
 };
 

@@ -17,6 +17,7 @@
 #include "firebird/ReadOnlyQuery.h"
 #include "operations/BackupFindings.h"
 #include "operations/BackupTarget.h"
+#include "operations/ByteAmount.h"
 #include "operations/ClientLibraryCopy.h"
 #include "operations/NotNullData.h"
 #include "operations/OtherAttachments.h"
@@ -107,6 +108,8 @@ const char* const kConditionsSuffix = ".condicoes";
 std::optional<std::vector<std::string>> OldServerUsers(Console& console, firebird::FirebirdService& service) {
   try {
     return OtherUsers(service.UserNames());
+  } catch (const firebird::ServerSilent&) {
+    throw;
   } catch (const std::exception& error) {
     console.AppendLine(Stage("Usuários do servidor não listados: " + std::string(error.what())));
     return std::nullopt;
@@ -129,15 +132,19 @@ std::string ShutdownStateName(firebird::ShutdownState state) {
 
 }  // namespace
 
-ServiceOperations::ServiceOperations(Console& console, ProgramSettings settings, std::string programFolder)
+ServiceOperations::ServiceOperations(Console& console, ProgramSettings settings, std::string programFolder,
+                                     firebird::WaitLimits limits)
     : console_(console),
       settings_(std::move(settings)),
       programFolder_(std::move(programFolder)),
+      wait_(std::make_shared<firebird::ServerWait>(limits)),
       clientLibraryLoader_(programFolder_),
       backup_(clientLibraryLoader_),
       restore_(clientLibraryLoader_) {
   // The settings the two components keep for the whole run; each service line goes to the log.
+  wait_->Say = [this](const std::string& line) { console_.AppendLine(Stage(line)); };
   const auto configure = [this](firebird::FirebirdService& service) {
+    service.Wait = wait_;
     service.UserName = settings_.user;
     service.Password = settings_.password;
     service.Verbose = true;
@@ -160,6 +167,16 @@ void ServiceOperations::CarregaVariaveis(const MigracaoSettings& migracao) {
 }
 
 void ServiceOperations::RunBackup(const MigracaoSettings& migracao) {
+  stateIfStopped_ = "Nada foi alterado no banco de dados.";
+  try {
+    BackupSteps(migracao);
+  } catch (const firebird::ServerSilent& silent) {
+    console_.AppendLine(Stage("Espera pelo servidor encerrada pelo operador"));
+    throw std::runtime_error(std::string(silent.what()) + "\n\n" + stateIfStopped_);
+  }
+}
+
+void ServiceOperations::BackupSteps(const MigracaoSettings& migracao) {
   CarregaVariaveis(migracao);
   const std::string target = migracao.Localbackup + platform::PathSeparator() + migracao.NomeBackup;
   const std::string databaseCopy = migracao.Localbackup + platform::PathSeparator() + "BDZARNEK.FDB";
@@ -183,18 +200,26 @@ void ServiceOperations::RunBackup(const MigracaoSettings& migracao) {
                               databaseFile_));
   }
   const std::string serverVersion = LogServerVersion(console_, backup_);
-  if (!OnlineBeforeBackup()) return;
+  if (!OnlineBeforeBackup(target + kPartialSuffix)) return;
   backupUsers_ = OldServerUsers(console_, backup_);
   if (!BackupMayStart(console_, backup_, migracao.Localbackup,
                       backupUsers_.value_or(std::vector<std::string>{})))
     return;
   RefuseWhileOthersConnected();
+  stateIfStopped_ =
+      "O banco de dados pode ter ficado em shutdown monousuário; o próximo BACKUP o coloca de "
+      "volta online.";
   backup_.ShutDown(firebird::ShutdownMode::SingleUser);
+  stateIfStopped_ =
+      "O banco de dados ficou em shutdown monousuário (o serviço de backup pode seguir no "
+      "servidor até terminar); o próximo BACKUP o coloca de volta online.";
   try {
     BackupWhileShutDown(target, databaseCopy, serverVersion);
   } catch (const std::exception& failure) {
     const std::string text = failure.what();
     RemoveFileError(target + kPartialSuffix);
+    // A server that stopped answering is not asked again: the state goes into the error.
+    if (dynamic_cast<const firebird::ServerSilent*>(&failure) != nullptr) throw;
     if (const auto reason = BringBackOnline(); !reason.empty()) {
       throw std::runtime_error(text + "\n\nO banco de dados " + backup_.Database +
                                " ficou fora de uso (shutdown) e não pôde voltar ao uso normal:\n" + reason);
@@ -205,10 +230,12 @@ void ServiceOperations::RunBackup(const MigracaoSettings& migracao) {
   console_.MarkComplete(Operation::Backup);
 }
 
-bool ServiceOperations::OnlineBeforeBackup() {
+bool ServiceOperations::OnlineBeforeBackup(const std::string& partialFile) {
   firebird::ShutdownState state = firebird::ShutdownState::Online;
   try {
     state = backup_.ReadShutdownState();
+  } catch (const firebird::ServerSilent&) {
+    throw;
   } catch (const std::exception&) {
     // A database that cannot be read here is reported by the attachment of the checks, in the
     // library's own words.
@@ -223,9 +250,87 @@ bool ServiceOperations::OnlineBeforeBackup() {
     console_.AppendLine(Stage("Operação interrompida pelo operador; nada foi alterado"));
     return false;
   }
-  backup_.BringOnline();
+  stateIfStopped_ = "O banco de dados continua fora de uso (shutdown " + ShutdownStateName(state) +
+                    "), como estava; o próximo BACKUP o coloca de volta online.";
+  OnlineOnceFree(partialFile);
   console_.AppendLine(Stage("Banco de dados de volta ao uso normal (online)"));
+  stateIfStopped_ = "O banco de dados foi colocado de volta em uso normal (online); nada mais foi alterado.";
   return true;
+}
+
+namespace {
+
+bool HoldsDatabase(const firebird::DatabasesInUse& inUse, const std::string& database) {
+  for (const auto& name : inUse.databases) {
+    if (text::AsciiLower(name) == text::AsciiLower(database)) return true;
+  }
+  return false;
+}
+
+std::string SizeOf(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(platform::ToPath(path), error);
+  return error ? "" : ByteAmount(static_cast<double>(size));
+}
+
+}  // namespace
+
+// A BACKUP killed while its service ran leaves that service running on the server, holding the
+// single-user place until it ends; the server may even take the database online meanwhile. It
+// is waited for as long as its backup file grows, and never longer than the silence limit
+// without growth.
+void ServiceOperations::OnlineOnceFree(const std::string& partialFile) {
+  using Clock = std::chrono::steady_clock;
+  const auto limit = wait_->Limits().silence;
+  const auto started = Clock::now();
+  auto grew = started;
+  auto said = started;
+  std::string size = SizeOf(partialFile);
+  bool waiting = false;
+  for (;;) {
+    firebird::DatabasesInUse inUse;
+    try {
+      inUse = backup_.InUse();
+    } catch (const firebird::ServerSilent&) {
+      throw;
+    } catch (const std::exception&) {
+      break;  // a server that does not list what it has open answers the request below itself
+    }
+    if (!HoldsDatabase(inUse, backup_.Database)) break;
+    const auto now = Clock::now();
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(now - started).count();
+    if (const std::string nowSize = SizeOf(partialFile); nowSize != size) {
+      size = nowSize;
+      grew = now;
+    }
+    const std::string progress = std::to_string(inUse.attachments) + " conexão(ões) ao servidor" +
+                                 (size.empty() ? "" : ", " + partialFile + " com " + size);
+    if (!waiting) {
+      console_.AppendLine(
+          Stage("O banco de dados ainda está ocupado no servidor, provavelmente pelo serviço de "
+                "backup do BACKUP interrompido, que segue até terminar; aguardando (" +
+                progress + ")"));
+      waiting = true;
+    } else if (now - said >= std::chrono::seconds(10)) {
+      console_.AppendLine(Stage("Aguardando o servidor liberar o banco de dados há " +
+                                std::to_string(waited) + " s (" + progress + ")"));
+      said = now;
+    }
+    if (now - grew >= limit || wait_->StopRequested()) {
+      throw std::runtime_error(
+          "O banco de dados " + backup_.Database + " continua ocupado no servidor depois de " +
+          std::to_string(waited) + " s" +
+          (wait_->StopRequested() ? ", e a espera foi encerrada a pedido do operador"
+                                  : ", " + std::to_string(limit.count()) + " s deles sem progresso") +
+          " (" + progress +
+          "): provavelmente o serviço de backup de um BACKUP interrompido, ou uma conexão "
+          "de administrador. Nada foi alterado: o banco de dados continua fora de uso (shutdown). Tente de "
+          "novo quando o servidor o liberar, ou reinicie o servidor Firebird.");
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  if (waiting) console_.AppendLine(Stage("O servidor liberou o banco de dados"));
+  backup_.BringOnline();
 }
 
 std::string ServiceOperations::BringBackOnline() {
@@ -292,6 +397,9 @@ void ServiceOperations::BackupWhileShutDown(const std::string& target, const std
   }
   LogCatalog(console_, output_.catalog);
   backup_.Backup();
+  stateIfStopped_ =
+      "O banco de dados ficou fora de uso (shutdown monousuário ou total); o próximo BACKUP o "
+      "coloca de volta online.";
   // At once: the one place single-user shutdown leaves is free from the end of the service until
   // this succeeds. A connection that takes it makes the request end without effect, hence the check.
   backup_.ShutDown(firebird::ShutdownMode::Full);
@@ -378,6 +486,8 @@ void ServiceOperations::BringCopyOnline(const std::string& databaseCopy) {
   copy.Database = databaseCopy;
   try {
     copy.BringOnline();
+  } catch (const firebird::ServerSilent&) {
+    throw;
   } catch (const std::exception& error) {
     console_.AppendLine(Stage("A cópia " + databaseCopy +
                               " ficou fora de uso (shutdown); antes de abri-la: gfix -online " +
@@ -402,6 +512,22 @@ void ServiceOperations::CopyDatabase(platform::HeldFile& database, const std::st
 }
 
 void ServiceOperations::RunRestore(const MigracaoSettings& migracao) {
+  try {
+    RestoreSteps(migracao);
+  } catch (const firebird::ServerSilent& silent) {
+    console_.AppendLine(Stage("Espera pelo servidor encerrada pelo operador"));
+    std::string state = "O servidor pode ter deixado um banco de dados incompleto em " + restore_.Database +
+                        "; remova-o antes do próximo RESTORE.";
+    if (IsLocalServer(restore_)) {
+      state = Exists(restore_.Database) ? "O banco de dados incompleto " + restore_.Database +
+                                              " ficou no disco; remova-o antes do próximo RESTORE."
+                                        : "Não há banco de dados em " + restore_.Database + ".";
+    }
+    throw std::runtime_error(std::string(silent.what()) + "\n\n" + state);
+  }
+}
+
+void ServiceOperations::RestoreSteps(const MigracaoSettings& migracao) {
   console_.ClearLog();
   const std::string source =
       settings_.firebird3Client.empty() ? platform::DefaultFbClient3() : settings_.firebird3Client;

@@ -2,6 +2,7 @@
 // BACKUP and RESTORE: the two operations that run a Firebird service, on the five settings read
 // when the button was pressed.
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,7 +23,17 @@ namespace zelvano {
 
 class ServiceOperations {
  public:
-  ServiceOperations(Console& console, ProgramSettings settings, std::string programFolder);
+  // `limits`: how long a silent server is waited on before the log says so and a stop request
+  // ends the wait.
+  ServiceOperations(Console& console, ProgramSettings settings, std::string programFolder,
+                    firebird::WaitLimits limits = {});
+
+  // From any thread: the operator wants the operation to end. A wait on a server that has been
+  // silent past the limit ends at once, then or later, with the database's state said in the
+  // error; a server that answers is waited for to the operation's end.
+  void RequestStop() { wait_->RequestStop(); }
+  // That limit, in seconds, as the operations have it unless told otherwise.
+  static long long SilenceLimitSeconds() { return firebird::WaitLimits{}.silence.count(); }
 
   // Chooses the protocol of both services from the settings' HOST: the local protocol for
   // "LOCALHOST" exactly, TCP/IP for any other spelling.
@@ -59,9 +70,15 @@ class ServiceOperations {
     using std::runtime_error::runtime_error;
   };
 
+  // RunBackup and RunRestore but for what a stop on a silent server says.
+  void BackupSteps(const MigracaoSettings& migracao);
+  void RestoreSteps(const MigracaoSettings& migracao);
   // A database found shut down (an interrupted BACKUP leaves it so) is brought online, once the
-  // operator agrees; false for "Não".
-  bool OnlineBeforeBackup();
+  // operator agrees; false for "Não". A service of the interrupted BACKUP that still holds the
+  // database on the server is waited for, bounded, with its progress.
+  bool OnlineBeforeBackup(const std::string& partialFile);
+  // Brings the database online, waiting while a service on the server still holds it.
+  void OnlineOnceFree(const std::string& partialFile);
   void RefuseWhileOthersConnected();
   // The other connections, one line each, for the end of an error text.
   std::string Holders();
@@ -107,6 +124,9 @@ class ServiceOperations {
   Console& console_;
   ProgramSettings settings_;
   std::string programFolder_;
+  std::shared_ptr<firebird::ServerWait> wait_;
+  // What is true of the database should the operator end a wait on a silent server now.
+  std::string stateIfStopped_;
   firebird::ClientLibraryLoader clientLibraryLoader_;
   firebird::BackupService backup_;
   firebird::RestoreService restore_;

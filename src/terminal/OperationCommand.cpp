@@ -19,8 +19,8 @@
 namespace zelvano::terminal {
 namespace {
 
-// While an operation that can be ended early runs (a download), Ctrl+C or a request to terminate
-// ends it at once; the other operations keep running to their end.
+// While an operation runs, Ctrl+C or a request to terminate asks it to end: a download ends at
+// once, BACKUP and RESTORE only leave a wait on a server silent past the limit.
 class CancelOnInterrupt {
  public:
   explicit CancelOnInterrupt(const std::function<void()>& cancel) {

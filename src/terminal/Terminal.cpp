@@ -2,11 +2,18 @@
 
 #include <iostream>
 
+#include "operations/ServiceOperations.h"
 #include "platform/Process.h"
 #include "terminal/ConfiguracaoCommand.h"
 #include "terminal/OperationCommand.h"
 
 namespace zelvano::terminal {
+
+namespace {
+
+std::string SilenceLimit() { return std::to_string(ServiceOperations::SilenceLimitSeconds()); }
+
+}  // namespace
 
 std::string Usage(const std::string& programFolder) {
   return "Uso: zelvano3 [COMANDO]\n"
@@ -32,7 +39,10 @@ std::string Usage(const std::string& programFolder) {
          "\n"
          "As linhas do registro da operação vão para a saída padrão; perguntas, avisos e erros, para a\n"
          "saída de erros. Ctrl+C durante uma operação: ela termina primeiro, depois o programa sai; um\n"
-         "download é cancelado; uma pergunta é respondida \"não\".\n"
+         "download é cancelado, e a espera por um servidor que não responde há mais de " +
+         SilenceLimit() +
+         " s também;\n"
+         "uma pergunta é respondida \"não\".\n"
          "Saída 0: concluído; 1: erro ou não concluído.\n"
          "Arquivos de configuração (migracao.ini, config.ini, zelvano3.ini): " +
          programFolder + "\n";
@@ -76,10 +86,12 @@ int RunTerminal(const std::vector<std::string>& arguments, const std::string& pr
 
 int Main(const std::vector<std::string>& arguments, const std::string& programFolder) {
   platform::UseStartingTerminal();
-  platform::DeferInterrupts(
+  // Kept for the whole run: the handler writes it.
+  static const std::string kNotice =
       "\nzelvano3: interrupção recebida; um download em curso é cancelado, as outras operações terminam "
-      "antes "
-      "de o programa sair.\n");
+      "antes de o programa sair (a espera por um servidor que não responde há mais de " +
+      SilenceLimit() + " s é encerrada).\n";
+  platform::DeferInterrupts(kNotice.c_str());
   const int status = RunTerminal(arguments, programFolder,
                                  {std::cin, std::cout, std::cerr, platform::StandardErrorIsTerminal(), true});
   std::cout.flush();

@@ -115,7 +115,8 @@ void TfrZelvano::showEvent(QShowEvent* event) {
 void TfrZelvano::closeEvent(QCloseEvent* event) {
   // The running operation ends first; the window closes right after it.
   if (runner_->DeferClose()) {
-    if (cancel_) cancel_();  // a download ends at once; the other operations run to their end
+    // A download ends at once; BACKUP and RESTORE leave only a wait on a silent server.
+    if (cancel_) cancel_();
     event->ignore();
     return;
   }

@@ -19,23 +19,27 @@ std::string Bytes(std::initializer_list<int> values) {
 
 }  // namespace
 
-TEST(AttachBlock, versionThenUserAndPasswordWithOneByteLengths) {
-  const auto block = AttachBlock("SYSDBA", "pw");
-  EXPECT_EQ(block.Bytes(), Bytes({2, 2, 28, 6, 'S', 'Y', 'S', 'D', 'B', 'A', 29, 2, 'p', 'w'}));
+TEST(AttachBlock, versionThenUserPasswordAndConnectTimeoutWithOneByteLengths) {
+  const auto block = AttachBlock("SYSDBA", "pw", 300);
+  EXPECT_EQ(block.Bytes(), Bytes({2,   2,          28,       6,   'S',
+                                  'Y', 'S',        'D',      'B', 'A',
+                                  29,  2,          'p',      'w', isc_spb_connect_timeout,
+                                  4,   300 & 0xFF, 300 >> 8, 0,   0}));
   EXPECT_EQ(block.Length(), block.Bytes().size());
 }
 
 TEST(AttachBlock, passwordLongerThan255Bytes_raisesWithoutTheValue) {
   const std::string password(256, 'x');
-  const auto error = zelvano::test::RaisedError<std::length_error>([&] { AttachBlock("SYSDBA", password); });
+  const auto error =
+      zelvano::test::RaisedError<std::length_error>([&] { AttachBlock("SYSDBA", password, 30); });
   EXPECT_EQ(error.find("xxxx"), std::string::npos);
   EXPECT_NE(error.find("255"), std::string::npos)
       << "a 256-byte value went into a one-byte length: " << error;
 }
 
 TEST(AttachBlock, passwordOf255Bytes_fits) {
-  const auto block = AttachBlock("U", std::string(255, 'p'));
-  EXPECT_EQ(block.Bytes().size(), 2u + 3u + 2u + 255u);
+  const auto block = AttachBlock("U", std::string(255, 'p'), 30);
+  EXPECT_EQ(block.Bytes().size(), 2u + 3u + 2u + 255u + 6u);
   EXPECT_EQ(static_cast<unsigned char>(block.Bytes()[6]), 255);
 }
 

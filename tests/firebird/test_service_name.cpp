@@ -108,3 +108,30 @@ TEST(UserNamesIn, namesOfEveryUserInOrder_cutOrUnknownRaises) {
     EXPECT_THROW(UserNamesIn(bad), std::runtime_error) << bad.size();
   }
 }
+
+// What the server has open, as the service manager answers it: the counts with four bytes, each
+// database's name with two length bytes, up to the end mark; an answer cut short or an unknown
+// item raises rather than saying the database is free.
+TEST(DatabasesInUseIn, countsAndNames_cutOrUnknownRaises) {
+  const auto number = [](char tag, unsigned value) {
+    return std::string(1, tag) + static_cast<char>(value & 0xFF) + static_cast<char>(value >> 8) + '\0' +
+           '\0';
+  };
+  const auto name = [](const std::string& value) {
+    return std::string(1, isc_spb_dbname) + static_cast<char>(value.size()) + '\0' + value;
+  };
+  const std::string end(1, isc_info_flag_end);
+  const std::string two = number(isc_spb_num_att, 300) + number(isc_spb_num_db, 2) + name("/dados/A.FDB") +
+                          name("/dados/JOÃO.FDB");
+  const auto inUse = DatabasesInUseIn(two + end + "lixo");
+  EXPECT_EQ(inUse.attachments, 300u);
+  EXPECT_EQ(inUse.databases, (std::vector<std::string>{"/dados/A.FDB", "/dados/JOÃO.FDB"}));
+  const auto none = DatabasesInUseIn(number(isc_spb_num_att, 0) + number(isc_spb_num_db, 0) + end);
+  EXPECT_EQ(none.attachments, 0u);
+  EXPECT_TRUE(none.databases.empty());
+  for (const std::string& bad :
+       {two, two.substr(0, two.size() - 1) + end, number(isc_spb_num_att, 1).substr(0, 3),
+        std::string("\x63\x01\x00", 3) + end, std::string()}) {
+    EXPECT_THROW(DatabasesInUseIn(bad), std::runtime_error) << bad.size();
+  }
+}

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "support/MigrationFixture.h"
+#include "support/OwnOldServer.h"
 
 using namespace zelvano;
 using namespace zelvano::test;
@@ -86,8 +87,7 @@ class WriterDuringBackupTest : public MigrationTest, public testing::WithParamIn
       const auto old = FindOldTestServer(whyNot);
       if (!ServerOrSkip(old, whyNot)) return;
       own_ = std::make_unique<OwnOldServer>(*old);
-      ASSERT_TRUE(own_->Settings()) << own_->WhyNot();
-      source_ = *own_->Settings();
+      source_ = own_->Settings();
     }
     WriteSettings("localhost", std::to_string(source_.port), Database(), BackupFolder(), "ZARNEK.FBK");
     programa_.user = source_.user;

@@ -245,6 +245,8 @@ TEST_F(BackupRecoveryTest, recordThatCannotProveTheFile_saysWhatWasNotCheckedAnd
     std::filesystem::remove(BackupFile() + ".tabelas");
     if (c.record) std::ofstream(BackupFile() + ".tabelas", std::ios::binary) << *c.record;
     for (const bool answer : {false, true}) {
+      // A changed backup restored on the operator's word may fail or not, as the change falls.
+      if (answer && c.backup != good) continue;
       SCOPED_TRACE(answer ? "Sim" : "Não");
       Restart();
       console_ = RecordingConsole();
@@ -278,10 +280,23 @@ TEST_F(BackupRecoveryTest, recordThatCannotProveTheFile_saysWhatWasNotCheckedAnd
 
 namespace {
 
-// BACKUP in a process of its own, stopped at the first log line that starts with `stopAt` and
-// then ended by `signal`. Returns what it printed.
-std::string BackupEndedBySignal(const ServerSettings& server, const std::string& programFolder,
-                                const std::string& stopAt, int signal) {
+// A BACKUP in a process of its own, stopped at the first log line that starts with `stopAt`: it
+// reads nothing more from the server until it is ended.
+struct StoppedBackup {
+  pid_t pid = -1;
+  std::string printed;  // what it printed up to its stop
+
+  void End(int signal) {
+    if (pid <= 0) return;
+    kill(pid, signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+  }
+};
+
+StoppedBackup BackupStoppedAt(const ServerSettings& server, const std::string& programFolder,
+                              const std::string& stopAt) {
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> environment = {"ISC_USER=" + server.user, "ISC_PASSWORD=" + server.password};
@@ -296,26 +311,30 @@ std::string BackupEndedBySignal(const ServerSettings& server, const std::string&
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+  StoppedBackup backup;
+  const int spawned = posix_spawn(&backup.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   if (spawned != 0) throw std::runtime_error("could not start the BACKUP process");
-  std::string printed;
   FILE* lines = fdopen(out[0], "r");
   char* line = nullptr;
   std::size_t size = 0;
-  // Its own line says it has stopped: the signal then lands at that very point.
+  // Its own line says it has stopped: a signal then lands at that very point.
   while (getline(&line, &size, lines) > 0) {
-    printed += line;
+    backup.printed += line;
     if (std::string(line) == "PARADO\n") break;
   }
   free(line);
-  kill(child, signal);
-  int status = 0;
-  waitpid(child, &status, 0);
   fclose(lines);
-  return printed;
+  return backup;
+}
+
+// BACKUP stopped at `stopAt` and then ended by `signal`. Returns what it printed.
+std::string BackupEndedBySignal(const ServerSettings& server, const std::string& programFolder,
+                                const std::string& stopAt, int signal) {
+  StoppedBackup backup = BackupStoppedAt(server, programFolder, stopAt);
+  backup.End(signal);
+  return backup.printed;
 }
 
 }  // namespace
@@ -394,4 +413,81 @@ TEST_F(BackupRecoveryTest, backupFailsForWantOfRoom_earlierBackupFileKeptByteFor
   EXPECT_FALSE(Exists(DatabaseCopy()));
   EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
   ExpectDatabaseOnline();
+}
+
+namespace {
+
+// Tables enough that the backup service has more to say after its first table than the server
+// keeps for a client that does not read: the service of a stopped BACKUP then waits, attached.
+std::string ManyTables() {
+  std::string schema = kClientes;
+  for (int i = 0; i < 40; ++i) {
+    schema += "create table tabela_" + std::to_string(i) + " (id integer);\ninsert into tabela_" +
+              std::to_string(i) + " values (1);\n";
+  }
+  return schema;
+}
+
+// A BACKUP killed while its service writes the data: on either server the service goes on after
+// its client is gone, holding the single-user place (the 3.0 server refuses to bring the database
+// online meanwhile: "database ... shutdown"; the 2.5 server takes it online, but the service's
+// connection stays). The 2.5 server is one of the test's own: killing the client of a service
+// that waits for it to read has ended the 2.5 server abnormally. The next BACKUP waits for it, with what it
+// can see of its progress, then brings the database online and completes. Killed at once, or held (the
+// process stopped, the service's output unread) until the next BACKUP says it waits.
+template <class Fixture>
+class KilledDuringService : public Fixture {
+ protected:
+  KilledDuringService() : Fixture(ManyTables()) {}
+
+  void KillThenBackUp(const ServerSettings& server) {
+    for (const bool held : {false, true}) {
+      SCOPED_TRACE(held ? "held until the next BACKUP waits" : "killed at once");
+      StoppedBackup stopped =
+          BackupStoppedAt(server, this->program_.WithSeparator(), "gbak:    writing data for table");
+      ASSERT_NE(stopped.printed.find("PARADO"), std::string::npos) << stopped.printed;
+      if (!held) stopped.End(SIGKILL);
+      this->Restart();
+      this->console_ = RecordingConsole();
+      this->console_.answer = true;
+      this->console_.onLine = [&](const std::string& line) {
+        if (line.find("ainda está ocupado no servidor") != std::string::npos) stopped.End(SIGKILL);
+      };
+
+      const std::string message = this->Backup();
+
+      stopped.End(SIGKILL);
+      this->console_.onLine = nullptr;
+      ASSERT_EQ(message, "");
+      EXPECT_TRUE(this->LoggedStartingWith("............O banco de dados " + this->Database() +
+                                           " está fora de uso (shutdown monousuário)"));
+      if (held) {
+        EXPECT_TRUE(this->LoggedStartingWith("............O banco de dados ainda está ocupado no servidor"));
+        EXPECT_TRUE(this->Logged("............O servidor liberou o banco de dados.................."));
+      }
+      EXPECT_EQ(this->console_.completed.count(Operation::Backup), 1u);
+      EXPECT_FALSE(this->Exists(this->BackupFile() + ".parcial"));
+      std::filesystem::rename(this->DatabaseCopy(), this->Database());
+    }
+  }
+};
+
+class KilledDuringServiceNewServer : public KilledDuringService<DatabaseMigrationTest> {};
+class KilledDuringServiceOldServer : public KilledDuringService<OwnOldServerMigrationTest> {};
+
+}  // namespace
+
+TEST_F(KilledDuringServiceNewServer, nextBackupWaitsForTheServiceThenCompletes) {
+  WriteUsualSettings();
+  KillThenBackUp(server_);
+  ExpectDatabaseOnline();
+}
+
+TEST_F(KilledDuringServiceOldServer, nextBackupWaitsForTheServiceThenCompletes) {
+  WriteOldServerSettings();
+  KillThenBackUp(old_);
+  EXPECT_NE(OldIsql("set list on;\nselect mon$shutdown_mode as modo, (select count(*) from clientes) as "
+                    "linhas from mon$database;")
+                .find("LINHAS                          2"),
+            std::string::npos);
 }

@@ -57,7 +57,8 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
 }
 
 // BACKUP and RESTORE run their own service on the settings read when they were started: the
-// file changed afterwards plays no part.
+// file changed afterwards plays no part. Their stop request ends only a wait on a silent server:
+// one that answers at once (here with a refusal) is not one.
 struct ServiceCase {
   Operation operation;
   friend void PrintTo(const ServiceCase& row, std::ostream* out) { *out << Caption(row.operation); }
@@ -69,10 +70,13 @@ TEST_P(ServiceCall, runsItsOwnServiceOnTheSettingsReadAtTheStart) {
   const Operation operation = GetParam().operation;
   WriteMigracao("1", "antes");
   const OperationCall call = Call(operation);
-  EXPECT_FALSE(call.cancel);
+  ASSERT_TRUE(call.cancel);
+  call.cancel();
   WriteMigracao("2", "depois");
 
-  EXPECT_NE(test::RaisedError([&] { call.run(); }), "");
+  const std::string message = test::RaisedError([&] { call.run(); });
+  EXPECT_NE(message, "");
+  EXPECT_EQ(message.find("a pedido do operador"), std::string::npos) << message;
   const bool backup = operation == Operation::Backup;
   EXPECT_EQ(services_.Backup().Database, backup ? "/dados/antes.fdb" : "");
   EXPECT_EQ(services_.Restore().Database, backup ? "" : "/dados/antes.fdb");

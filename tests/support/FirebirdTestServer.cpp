@@ -1,23 +1,17 @@
 #include "support/FirebirdTestServer.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <netinet/in.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <stdexcept>
-#include <thread>
 
 #include "platform/Files.h"
 #include "platform/Libraries.h"
@@ -174,97 +168,6 @@ std::string Isql(const ServerSettings& server, const std::string& path, const st
       server, {Tool(server, "isql"), "-q", "-b", "-ch", "UTF8", Remote(server, path)}, sql);
   if (result.exitCode != 0) throw std::runtime_error("isql failed on " + path + ":\n" + result.output);
   return result.output;
-}
-
-namespace {
-
-// A loopback socket on `port` (0: one the system picks); -1 when it cannot be had.
-int LoopbackSocket(int port, bool listen, int& bound) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  const auto* generic = reinterpret_cast<sockaddr*>(&address);
-  const bool done = listen ? bind(fd, generic, size) == 0 &&
-                                 getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0
-                           : connect(fd, generic, size) == 0;
-  bound = ntohs(address.sin_port);
-  if (fd >= 0 && !done) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-}  // namespace
-
-OwnOldServer::OwnOldServer(const ServerSettings& shared) {
-  const std::filesystem::path root = root_.Path();
-  for (const auto& entry : std::filesystem::directory_iterator(shared.root)) {
-    const std::string name = entry.path().filename().string();
-    if (name == "lock" || name == "tmp" || name == "run" || name == "firebird.log") continue;
-    std::filesystem::copy(entry.path(), root / name, std::filesystem::copy_options::recursive);
-  }
-  std::filesystem::create_directory(root / "lock");
-  std::filesystem::create_directory(root / "tmp");
-  int port = 0;
-  const int probe = LoopbackSocket(0, true, port);
-  if (probe >= 0) close(probe);
-  std::ofstream(root / "firebird.conf")
-      << "RemoteServicePort = " << port << "\nRemoteBindAddress = 127.0.0.1\n";
-  const std::string folder = root.string();
-  std::vector<std::string> environment = {"FIREBIRD=" + folder, "FIREBIRD_LOCK=" + folder + "/lock",
-                                          "FIREBIRD_TMP=" + folder + "/tmp", "FIREBIRD_MSG=" + folder,
-                                          "GLIBC_TUNABLES=glibc.pthread.stack_cache_size=0x100000000"};
-  for (char** variable = environ; *variable; ++variable) {
-    const std::string entry = *variable;
-    if (entry.rfind("FIREBIRD", 0) != 0 && entry.rfind("GLIBC_TUNABLES=", 0) != 0)
-      environment.push_back(entry);
-  }
-  std::vector<char*> envp;
-  for (auto& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = folder + "/bin/fbserver";
-  char* const argv[] = {program.data(), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (folder + "/fbserver.out").c_str(), O_WRONLY | O_CREAT, 0600);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) {
-    whyNot_ = "could not start " + program;
-    return;
-  }
-  pid_ = child;
-  // Up when its port takes a connection; bounded, and over at once should it end.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  for (;;) {
-    int connected = 0;
-    const int fd = LoopbackSocket(port, false, connected);
-    if (fd >= 0) {
-      close(fd);
-      break;
-    }
-    if (waitpid(pid_, nullptr, WNOHANG) == pid_ || std::chrono::steady_clock::now() >= until) {
-      pid_ = -1;
-      whyNot_ = "the own 2.5 server did not listen on port " + std::to_string(port);
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  settings_ = ServerSettings{"localhost", port, shared.user, shared.password, folder};
-}
-
-OwnOldServer::~OwnOldServer() {
-  // Its databases are the test's, thrown away with it.
-  if (pid_ <= 0) return;
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
 }
 
 void FirebirdTest::SetUp() {

@@ -62,31 +62,6 @@ void CreateDatabase(const ServerSettings& server, const std::string& path, const
 // Runs `sql` in the database at `path` with isql-fb; returns what it printed.
 std::string Isql(const ServerSettings& server, const std::string& path, const std::string& sql);
 
-// A Firebird 2.5 SuperServer of a test's own beside the shared one: a copy of `shared`'s root in a
-// temporary folder, with a port, lock and temporary folder of its own, stopped at the end. For
-// tests whose load can bring a 2.5 server down: built for older systems, it ends with a
-// segmentation fault when an error is raised after threads that raised one have exited (it asks
-// pthread_kill whether they still run, and today's C library reads the freed thread's memory).
-// Keeping every thread's stack cached (a C library tunable) stops that, and the shared server
-// is never brought down for the others.
-class OwnOldServer {
- public:
-  explicit OwnOldServer(const ServerSettings& shared);
-  ~OwnOldServer();
-  OwnOldServer(const OwnOldServer&) = delete;
-  OwnOldServer& operator=(const OwnOldServer&) = delete;
-
-  // The server once it answers; nothing, with the reason in `whyNot`, when it did not start.
-  const std::optional<ServerSettings>& Settings() const { return settings_; }
-  const std::string& WhyNot() const { return whyNot_; }
-
- private:
-  TempFolder root_;
-  int pid_ = -1;
-  std::optional<ServerSettings> settings_;
-  std::string whyNot_;
-};
-
 // Skips when `server` was not set up for this run, fails when the test script set the servers up
 // (ZELVANO_FB_REQUIRED=1) and it cannot be reached; true when it is there.
 bool ServerOrSkip(const std::optional<ServerSettings>& server, const std::string& whyNot);

@@ -20,7 +20,7 @@ class IgnoredAviso : public Aviso {
 
 void OperationsFixture::Restart() {
   migra_ = std::make_unique<TMigracao>(std::make_unique<IgnoredAviso>(), program_.WithSeparator());
-  operations_ = std::make_unique<ServiceOperations>(console_, programa_, program_.WithSeparator());
+  operations_ = std::make_unique<ServiceOperations>(console_, programa_, program_.WithSeparator(), limits_);
 }
 
 std::string OperationsFixture::RunOperation(void (ServiceOperations::*operation)(const MigracaoSettings&)) {
@@ -96,7 +96,7 @@ void OldServerMigrationTest::SetUp() {
   std::string whyNot;
   const auto old = FindOldTestServer(whyNot);
   if (!ServerOrSkip(old, whyNot)) return;
-  old_ = *old;
+  UseOldServer(*old);
   test::CreateDatabase(old_, Database(), schema_, options_);
 }
 
@@ -112,6 +112,11 @@ void OldServerMigrationTest::WriteNewServerSettings(const std::string& host) {
   programa_.user = server_.user;
   programa_.password = server_.password;
   Restart();
+}
+
+void OwnOldServerMigrationTest::UseOldServer(const ServerSettings& shared) {
+  own_ = std::make_unique<OwnOldServer>(shared);
+  old_ = own_->Settings();
 }
 
 }  // namespace zelvano::test

@@ -8,6 +8,7 @@
 #include "operations/ServiceOperations.h"
 #include "platform/Files.h"
 #include "support/FirebirdTestServer.h"
+#include "support/OwnOldServer.h"
 #include "support/RecordingConsole.h"
 
 namespace zelvano::test {
@@ -29,6 +30,7 @@ class OperationsFixture {
   TempFolder program_;
   ProgramSettings programa_;
   RecordingConsole console_;
+  firebird::WaitLimits limits_;  // what Restart gives the operations
   std::unique_ptr<TMigracao> migra_;
   std::unique_ptr<ServiceOperations> operations_;
 };
@@ -92,11 +94,25 @@ class OldServerMigrationTest : public MigrationTest {
   void WriteNewServerSettings(const std::string& host = "localhost");
   std::string OldIsql(const std::string& sql) const { return test::Isql(old_, Database(), sql); }
 
+  // The server BACKUP reads from, given the shared one: the shared one itself.
+  virtual void UseOldServer(const ServerSettings& shared) { old_ = shared; }
+
   ServerSettings old_;
 
  private:
   std::string schema_;
   std::string options_;
+};
+
+// The same on a 2.5 server of the test's own (OwnOldServer), for what must not reach the shared
+// one: a stopped server, a service whose client is killed (which has made the 2.5 server end
+// abnormally). `old_` is the own server.
+class OwnOldServerMigrationTest : public OldServerMigrationTest {
+ protected:
+  using OldServerMigrationTest::OldServerMigrationTest;
+  void UseOldServer(const ServerSettings& shared) override;
+
+  std::unique_ptr<OwnOldServer> own_;
 };
 
 }  // namespace zelvano::test
