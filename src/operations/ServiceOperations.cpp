@@ -242,8 +242,12 @@ bool ServiceOperations::OnlineBeforeBackup(const std::string& partialFile) {
     return true;
   }
   if (state == firebird::ShutdownState::Online) return true;
-  const std::string found = "O banco de dados " + backup_.Database + " está fora de uso (shutdown " +
-                            ShutdownStateName(state) + "), como fica quando um BACKUP é interrompido";
+  // BACKUP shuts down single-user, then closed to everyone; never multi-user.
+  const std::string found =
+      "O banco de dados " + backup_.Database + " está fora de uso (shutdown " + ShutdownStateName(state) +
+      (state == firebird::ShutdownState::MultiUser
+           ? "), que o BACKUP nunca usa: foi posto assim por outro programa ou à mão (gfix -shut)"
+           : "), como fica quando um BACKUP é interrompido");
   console_.AppendLine(Stage(found));
   if (!console_.Ask(found + ".\n\nO BACKUP vai colocá-lo de volta em uso normal (online) e seguir com as "
                             "verificações. Deseja continuar?")) {

@@ -53,15 +53,21 @@ class BackupRecoveryTest : public DatabaseMigrationTest {
 
 }  // namespace
 
-// What a BACKUP killed during the service (single-user) or after it (full) leaves.
+// What a BACKUP killed during the service (single-user) or after it (full) leaves, and what only
+// someone else leaves (multi-user).
 TEST_F(BackupRecoveryTest, databaseFoundShutDown_broughtOnlineWhenTheOperatorAgrees) {
+  const std::string interrupted = ", como fica quando um BACKUP é interrompido";
+  const std::string byOthers =
+      ", que o BACKUP nunca usa: foi posto assim por outro programa ou à mão (gfix -shut)";
   const struct {
     const char* mode;
     const char* named;
+    const std::string& why;
     bool answer;
-  } cases[] = {{"prp_sm_single", "monousuário", true},
-               {"prp_sm_full", "total", true},
-               {"prp_sm_full", "total", false}};
+  } cases[] = {{"prp_sm_single", "monousuário", interrupted, true},
+               {"prp_sm_full", "total", interrupted, true},
+               {"prp_sm_multi", "multiusuário", byOthers, true},
+               {"prp_sm_full", "total", interrupted, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.mode) + (c.answer ? " sim" : " não"));
     WriteUsualSettings();
@@ -78,8 +84,8 @@ TEST_F(BackupRecoveryTest, databaseFoundShutDown_broughtOnlineWhenTheOperatorAgr
     EXPECT_NE(console_.questions[0].find("O BACKUP vai colocá-lo de volta em uso normal (online)"),
               std::string::npos)
         << console_.questions[0];
-    EXPECT_TRUE(LoggedStartingWith("............O banco de dados " + Database() +
-                                   " está fora de uso (shutdown " + c.named + ")"));
+    EXPECT_TRUE(Logged("............O banco de dados " + Database() + " está fora de uso (shutdown " +
+                       c.named + ")" + c.why + ".................."));
     if (c.answer) {
       EXPECT_TRUE(Logged("............Banco de dados de volta ao uso normal (online).................."));
       EXPECT_EQ(console_.completed.count(Operation::Backup), 1u);
