@@ -37,7 +37,10 @@ NoneTextSample NoneTextColumns(firebird::DatabaseAttachment& attachment, std::ch
   NoneTextSample sample;
   sample.total = static_cast<int>(columns.size());
   std::size_t tablesLeft = tables.size();
-  for (const auto& [table, names] : tables) {
+  for (const auto& entry : tables) {
+    // Named, not bound: the row handler below captures them.
+    const std::string& table = entry.first;
+    const std::vector<std::string>& names = entry.second;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) break;
     // Each table gets an equal share of the time left: a small one hands what it does not use on.
