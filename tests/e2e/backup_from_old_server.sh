@@ -5,17 +5,7 @@
 source "$(dirname "$0")/../support/e2e/driver.sh"
 
 e2e_use_server
-old_env=${ZELVANO_FB25_TEST_ENV:-}
-if [ -z "$old_env" ] || [ ! -r "$old_env" ]; then
-  [ -n "${ZELVANO_FB_REQUIRED:-}" ] && e2e_fail "no Firebird 2.5 test server file ($old_env)"
-  echo "No Firebird 2.5 test server: run scripts/firebird25-test-server.sh BUILD_DIR as root first."
-  exit 77
-fi
-old_port=$(sed -n 's/^ZELVANO_FB25_PORT=//p' "$old_env")
-old_user=$(sed -n 's/^ZELVANO_FB25_USER=//p' "$old_env")
-old_password=$(sed -n 's/^ZELVANO_FB25_PASSWORD=//p' "$old_env")
-old_root=$(sed -n 's/^ZELVANO_FB25_ROOT=//p' "$old_env")
-
+e2e_use_old_server
 e2e_start_display
 e2e_stage_program
 e2e_usual_settings
@@ -25,13 +15,13 @@ create table clientes (id integer not null primary key, nome varchar(40), rotulo
 create generator gen_clientes; set generator gen_clientes to 7;
 insert into clientes (id, nome) values (1, 'JOÃO DA CONCEIÇÃO');
 insert into clientes (id, nome) values (2, 'Ana');
-commit;\n" "$old_port" "$e2e_database" |
-  FIREBIRD=$old_root ISC_USER=$old_user ISC_PASSWORD=$old_password "$old_root/bin/isql" -q -b -ch UTF8 >/dev/null ||
+commit;\n" "$e2e_old_port" "$e2e_database" |
+  e2e_old_tool isql -q -b -ch UTF8 >/dev/null ||
   e2e_fail "2.5's isql could not create the database"
 
 # BACKUP: the old server's administrator, its port.
-sed -i "s/^USUARIO=.*/USUARIO=$old_user\r/; s/^SENHA=.*/SENHA=$old_password\r/" "$e2e_program/zelvano3.ini"
-e2e_write_migracao LOCALHOST "$old_port" "$e2e_database" "$e2e_backup_dir" ZARNEK.FBK
+sed -i "s/^USUARIO=.*/USUARIO=$e2e_old_user\r/; s/^SENHA=.*/SENHA=$e2e_old_password\r/" "$e2e_program/zelvano3.ini"
+e2e_write_migracao LOCALHOST "$e2e_old_port" "$e2e_database" "$e2e_backup_dir" ZARNEK.FBK
 e2e_start_program
 e2e_press BACKUP
 e2e_wait_end BACKUP 1 120
@@ -39,18 +29,14 @@ e2e_wait_end BACKUP 1 120
 e2e_wait_green BACKUP
 grep -q 'Servidor Firebird: LI-V2\.5\.9' "$e2e_program/migracao.log" ||
   e2e_fail "BACKUP did not reach the 2.5 server: $(grep 'Servidor Firebird' "$e2e_program/migracao.log")"
-grep -q "Rota até o servidor: localhost/$old_port:service_mgr" "$e2e_program/migracao.log" ||
+grep -q "Rota até o servidor: localhost/$e2e_old_port:service_mgr" "$e2e_program/migracao.log" ||
   e2e_fail "the log does not say the route to the 2.5 server"
 [ ! -e "$e2e_database" ] || e2e_fail "the database file is still there after BACKUP"
 [ -s "$e2e_backup_dir/BDZARNEK.FDB" ] || e2e_fail "no copy BDZARNEK.FDB"
 
 # As after INSTALAR: the program again, for the new server.
 kill -TERM "$e2e_app"
-deadline=$(($(e2e_now_ms) + 30000))
-while kill -0 "$e2e_app" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$e2e_app/stat" 2>/dev/null)" != Z ]; do
-  [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "the program did not exit"
-  sleep 0.1
-done
+e2e_wait_exit "asked to terminate after BACKUP"
 sed -i "s/^USUARIO=.*/USUARIO=$e2e_fb_user\r/; s/^SENHA=.*/SENHA=$e2e_fb_password\r/" "$e2e_program/zelvano3.ini"
 e2e_write_migracao LOCALHOST "$e2e_fb_port" "$e2e_database" "$e2e_backup_dir" ZARNEK.FBK
 e2e_start_program

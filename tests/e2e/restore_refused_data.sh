@@ -6,20 +6,13 @@
 source "$(dirname "$0")/../support/e2e/driver.sh"
 
 e2e_use_server
-old_env=${ZELVANO_FB25_TEST_ENV:-}
-if [ -z "$old_env" ] || [ ! -r "$old_env" ]; then
-  [ -n "${ZELVANO_FB_REQUIRED:-}" ] && e2e_fail "no Firebird 2.5 test server file ($old_env)"
-  echo "SKIP: no Firebird 2.5 test server (scripts/firebird25-test-server.sh BUILD_DIR)"
-  exit 77
-fi
-old_value() { sed -n "s/^ZELVANO_FB25_$1=//p" "$old_env"; }
-old_server="$(old_value HOST)/$(old_value PORT)"
-old_bin=$(old_value ROOT)/bin
+e2e_use_old_server
+old_server="localhost/$e2e_old_port"
 e2e_start_display
 e2e_stage_program
 e2e_usual_settings
 old_database=$e2e_server_dir/velho.fdb
-"$old_bin/isql" -q -b -user "$(old_value USER)" -password "$(old_value PASSWORD)" <<SQL >/dev/null ||
+e2e_old_tool isql -q -b <<SQL >/dev/null ||
 create database '$old_server:$old_database';
 create table clientes (id integer not null primary key);
 insert into clientes values (7);
@@ -29,7 +22,7 @@ commit;
 SQL
   e2e_fail "2.5's isql could not create $old_database"
 install -d -g firebird -m 02770 "$e2e_backup_dir"
-"$old_bin/gbak" -b -user "$(old_value USER)" -password "$(old_value PASSWORD)" -se "$old_server:service_mgr" \
+e2e_old_tool gbak -b -se "$old_server:service_mgr" \
   "$old_database" "$e2e_backup_file" >/dev/null || e2e_fail "2.5's gbak could not back up $old_database"
 chgrp firebird "$e2e_backup_file" && chmod 0660 "$e2e_backup_file"
 e2e_start_program

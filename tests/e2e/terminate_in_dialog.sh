@@ -9,15 +9,6 @@ e2e_stage_program
 e2e_write_migracao ANTIGO 3050 /antigo/ZARNEK.FDB /antigo/BACKUP ZARNEK.FBK
 before=$(cat "$e2e_program/migracao.ini")
 
-# Ended once it is gone or a zombie (its parent, this script, has not waited for it yet).
-wait_exit() { # what was open
-  local deadline=$(($(e2e_now_ms) + 30000))
-  while kill -0 "$e2e_app" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$e2e_app/stat" 2>/dev/null)" != Z ]; do
-    [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "the program did not exit after SIGTERM with $1"
-    sleep 0.1
-  done
-}
-
 e2e_start_program
 e2e_press CONFIGURACAO
 dialog=$(e2e_wait_window '^Configura') || e2e_fail "the configuration dialog was not mapped"
@@ -26,12 +17,12 @@ e2e_click_at $((e2e_x + 172)) $((e2e_y + 55))
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 20 "outro-servidor"
 kill -TERM "$e2e_app"
-wait_exit "the configuration dialog open"
+e2e_wait_exit "SIGTERM with the configuration dialog open"
 [ "$(cat "$e2e_program/migracao.ini")" = "$before" ] || e2e_fail "migracao.ini changed: $(cat "$e2e_program/migracao.ini")"
 
 e2e_start_program
 kill -TERM "$e2e_app"
-wait_exit "nothing open"
+e2e_wait_exit "SIGTERM with nothing open"
 grep -qF "a janela fecha agora, ou quando terminar a operação em andamento" "$e2e_dir/zelvano3.out" ||
   e2e_fail "the notice was not written: $(cat "$e2e_dir/zelvano3.out")"
 echo "SIGTERM left the open dialog unstored and ended the program, and ended the idle program at once"

@@ -70,6 +70,40 @@ e2e_use_server() {
   install -d -g firebird -m 02770 "$e2e_server_dir"
 }
 
+# The real Firebird 2.5 server beside the 3.0 one, from the file its script writes: sets
+# e2e_old_port, e2e_old_user, e2e_old_password and e2e_old_root. Without it the test skips, unless
+# the test command set the servers up.
+e2e_use_old_server() {
+  local file=${ZELVANO_FB25_TEST_ENV:-}
+  if [ -z "$file" ] || [ ! -r "$file" ]; then
+    [ -n "${ZELVANO_FB_REQUIRED:-}" ] && e2e_fail "no Firebird 2.5 test server file ($file)"
+    echo "No Firebird 2.5 test server: run scripts/firebird25-test-server.sh BUILD_DIR as root first."
+    exit 77
+  fi
+  e2e_old_port=$(sed -n 's/^ZELVANO_FB25_PORT=//p' "$file")
+  e2e_old_user=$(sed -n 's/^ZELVANO_FB25_USER=//p' "$file")
+  e2e_old_password=$(sed -n 's/^ZELVANO_FB25_PASSWORD=//p' "$file")
+  e2e_old_root=$(sed -n 's/^ZELVANO_FB25_ROOT=//p' "$file")
+}
+
+# One of the 2.5 server's own tools (isql, gbak...), its root and the administrator's credentials
+# in its environment.
+e2e_old_tool() { # tool, arguments...
+  local tool=$1
+  shift
+  FIREBIRD=$e2e_old_root ISC_USER=$e2e_old_user ISC_PASSWORD=$e2e_old_password "$e2e_old_root/bin/$tool" "$@"
+}
+
+# Waits, within 30 s, until the started program has ended (gone, or a zombie its parent, this
+# script, has not waited for yet).
+e2e_wait_exit() { # what the program was doing, for the failure
+  local deadline=$(($(e2e_now_ms) + 30000))
+  while kill -0 "$e2e_app" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$e2e_app/stat" 2>/dev/null)" != Z ]; do
+    [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "the program did not exit ($1)"
+    sleep 0.1
+  done
+}
+
 # isql-fb as the administrator (credentials in its environment, never on its command line).
 e2e_isql() { # database, sql on standard input
   ISC_USER=$e2e_fb_user ISC_PASSWORD=$e2e_fb_password isql-fb -q -b -ch UTF8 "$e2e_fb_host/$e2e_fb_port:$1"
