@@ -41,15 +41,6 @@ class ExclusiveBackupTest : public DatabaseMigrationTest {
   }
 };
 
-std::set<int> Numbers(const std::string& text) {
-  std::set<int> numbers;
-  std::istringstream in(text);
-  for (std::string word; in >> word;) {
-    if (word.find_first_not_of("0123456789") == std::string::npos) numbers.insert(std::stoi(word));
-  }
-  return numbers;
-}
-
 }  // namespace
 
 TEST_F(ExclusiveBackupTest, anotherConnectionHoldsTheDatabase_refusedNamingItNothingChanged) {
@@ -117,7 +108,7 @@ TEST_F(ExclusiveBackupTest, writerDuringBackup_everyCommitRefusedAndEveryEarlier
   EXPECT_FALSE(Exists(Database()));
   const std::string restored = platform::FromPath(serverFolder_.Path() / "RESTORED.FDB");
   GbakRestore(BackupFile(), restored);
-  EXPECT_EQ(Numbers(Isql(restored, "select id from escrita;")), (std::set<int>{1, 2, 3}));
+  EXPECT_EQ(WholeNumbersIn(Isql(restored, "select id from escrita;")), (std::set<int>{1, 2, 3}));
 }
 
 TEST_F(ExclusiveBackupTest, refusedBackupNames_errorBoxBeforeAnythingStarts) {

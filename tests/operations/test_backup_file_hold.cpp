@@ -24,15 +24,6 @@ using namespace zelvano::test;
 
 namespace {
 
-std::set<int> Numbers(const std::string& text) {
-  std::set<int> numbers;
-  std::istringstream in(text);
-  for (std::string word; in >> word;) {
-    if (word.find_first_not_of("0123456789") == std::string::npos) numbers.insert(std::stoi(word));
-  }
-  return numbers;
-}
-
 // An administrator's program that commits one row per fresh connection, through the server's own
 // isql, until told to stop. An id goes to its list only once isql ended well, that is once the
 // server acknowledged the commit.
@@ -61,8 +52,9 @@ class Writer {
       waitpid(pid_, nullptr, 0);
       pid_ = -1;
     }
-    return std::filesystem::exists(scratch_.Path() / "confirmados") ? Numbers(scratch_.Read("confirmados"))
-                                                                    : std::set<int>{};
+    return std::filesystem::exists(scratch_.Path() / "confirmados")
+               ? WholeNumbersIn(scratch_.Read("confirmados"))
+               : std::set<int>{};
   }
 
  private:
@@ -96,7 +88,7 @@ class WriterDuringBackupTest : public MigrationTest, public testing::WithParamIn
   }
 
   std::set<int> Rows(const std::string& database) const {
-    return Numbers(test::Isql(source_, database, "select id from escrita;"));
+    return WholeNumbersIn(test::Isql(source_, database, "select id from escrita;"));
   }
   // The rows of the backup file, restored by the source server's gbak into a scratch database.
   std::set<int> BackupRows(const std::string& restored) const {
@@ -215,7 +207,7 @@ TEST_F(FileHoldTest, databaseIsALink_theFileBehindItIsDeletedAndRestoreCreatesIt
   EXPECT_TRUE(Logged("............Arquivo deletado com sucesso.................."));
   EXPECT_FALSE(Exists(real));
   EXPECT_TRUE(std::filesystem::is_symlink(Database()));
-  EXPECT_EQ(Numbers(Isql(DatabaseCopy(), "select id from clientes;")), (std::set<int>{1, 2}));
+  EXPECT_EQ(WholeNumbersIn(Isql(DatabaseCopy(), "select id from clientes;")), (std::set<int>{1, 2}));
 
   console_ = RecordingConsole();
   ASSERT_EQ(Restore(), "");

@@ -1,8 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <regex>
@@ -10,6 +6,7 @@
 #include <stdexcept>
 
 #include "support/MigrationFixture.h"
+#include "support/OwnFirebirdServer.h"
 
 using namespace zelvano;
 using namespace zelvano::test;
@@ -285,23 +282,7 @@ TEST_F(OldServerTest, localhostOnTheOldServersPort_backsUpFromTheOldServer) {
   EXPECT_EQ(console_.completed, std::set<Operation>{Operation::Backup});
 }
 
-namespace {
-
-// A port on this machine where nothing listens.
-int SilentPort() {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (bind(probe, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
-      getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-    throw std::runtime_error("no free port");
-  close(probe);
-  return ntohs(address.sin_port);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // A refused login or a port where nothing listens: the error box says in Portuguese which server
 // (host, port, route) and why, then the client's own words; nothing is touched.

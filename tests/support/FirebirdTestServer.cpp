@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/Files.h"
@@ -161,6 +162,15 @@ void CreateDatabase(const ServerSettings& server, const std::string& path, const
       server, {Tool(server, "isql"), "-q", "-b", "-ch", "UTF8"},
       "create database '" + Remote(server, path) + "' " + options + ";\n" + sql + "\ncommit;\n");
   if (result.exitCode != 0) throw std::runtime_error("isql could not create " + path + ":\n" + result.output);
+}
+
+std::set<int> WholeNumbersIn(const std::string& text) {
+  std::set<int> numbers;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) {
+    if (word.find_first_not_of("0123456789") == std::string::npos) numbers.insert(std::stoi(word));
+  }
+  return numbers;
 }
 
 std::string Isql(const ServerSettings& server, const std::string& path, const std::string& sql) {

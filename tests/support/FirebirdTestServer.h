@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ std::string Remote(const ServerSettings& server, const std::string& path);
 // the database's name in CREATE DATABASE.
 void CreateDatabase(const ServerSettings& server, const std::string& path, const std::string& sql = {},
                     const std::string& options = "default character set UTF8");
+// The whole numbers among the words of `text` (what isql printed of a column of ids).
+std::set<int> WholeNumbersIn(const std::string& text);
 // Runs `sql` in the database at `path` with isql-fb; returns what it printed.
 std::string Isql(const ServerSettings& server, const std::string& path, const std::string& sql);
 

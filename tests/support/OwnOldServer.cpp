@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/OwnFirebirdServer.h"
+
 namespace zelvano::test {
 
 namespace {
@@ -26,20 +28,6 @@ sockaddr_in Loopback(int port) {
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   return address;
-}
-
-// A port nobody listens on now (the system's choice for a socket bound to port 0).
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address = Loopback(0);
-  socklen_t size = sizeof address;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-    close(fd);
-    throw std::runtime_error("no free port");
-  }
-  close(fd);
-  return ntohs(address.sin_port);
 }
 
 bool Answers(int port) {
@@ -72,7 +60,7 @@ void CopyInstall(const std::filesystem::path& from, const std::filesystem::path&
 }  // namespace
 
 OwnOldServer::OwnOldServer(const ServerSettings& shared) : settings_(shared) {
-  settings_.port = FreePort();
+  settings_.port = SilentPort();
   const auto root = folder_.Path() / "firebird25";
   CopyInstall(shared.root, root, settings_.port);
   settings_.root = root.string();
