@@ -35,6 +35,11 @@ std::string BackupTargetRefusal(const std::string& target, const std::string& co
     return "O arquivo de backup não pode se chamar " + std::string(kCopyName) +
            ": é o nome da cópia do banco de dados. Escolha outro nome em CONFIGURAÇÃO.";
   }
+  if (SameFile(copy, database)) {
+    return "O banco de dados " + database + " é a própria cópia " + copy +
+           " que o BACKUP faz antes do backup. Mova-o para fora da pasta do backup e acerte DATABASE em "
+           "CONFIGURAÇÃO.";
+  }
   if (SameFile(target, database)) {
     return "O arquivo de backup " + target + " é o próprio banco de dados " + database +
            ", que o BACKUP apaga no fim. Escolha outro nome em CONFIGURAÇÃO.";

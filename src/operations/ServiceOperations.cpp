@@ -200,7 +200,9 @@ void ServiceOperations::BackupSteps(const MigracaoSettings& migracao) {
                               databaseFile_));
   }
   const std::string serverVersion = LogServerVersion(console_, backup_);
-  if (!OnlineBeforeBackup(target + kPartialSuffix)) return;
+  if (!OnlineBeforeBackup(target + kPartialSuffix, databaseCopy)) return;
+  // The service of an interrupted BACKUP may still be reading the copy it made.
+  WaitWhileServerHolds({databaseCopy}, target + kPartialSuffix);
   backupUsers_ = OldServerUsers(console_, backup_);
   if (!BackupMayStart(console_, backup_, migracao.Localbackup,
                       backupUsers_.value_or(std::vector<std::string>{})))
@@ -211,8 +213,8 @@ void ServiceOperations::BackupSteps(const MigracaoSettings& migracao) {
       "volta online.";
   backup_.ShutDown(firebird::ShutdownMode::SingleUser);
   stateIfStopped_ =
-      "O banco de dados ficou em shutdown monousuário (o serviço de backup pode seguir no "
-      "servidor até terminar); o próximo BACKUP o coloca de volta online.";
+      "O banco de dados ficou em shutdown monousuário; o próximo BACKUP o coloca de volta online.";
+  console_.AppendLine(Stage("Banco de dados em shutdown monousuário"));
   try {
     BackupWhileShutDown(target, databaseCopy, serverVersion);
   } catch (const std::exception& failure) {
@@ -230,7 +232,7 @@ void ServiceOperations::BackupSteps(const MigracaoSettings& migracao) {
   console_.MarkComplete(Operation::Backup);
 }
 
-bool ServiceOperations::OnlineBeforeBackup(const std::string& partialFile) {
+bool ServiceOperations::OnlineBeforeBackup(const std::string& partialFile, const std::string& databaseCopy) {
   firebird::ShutdownState state = firebird::ShutdownState::Online;
   try {
     state = backup_.ReadShutdownState();
@@ -256,7 +258,8 @@ bool ServiceOperations::OnlineBeforeBackup(const std::string& partialFile) {
   }
   stateIfStopped_ = "O banco de dados continua fora de uso (shutdown " + ShutdownStateName(state) +
                     "), como estava; o próximo BACKUP o coloca de volta online.";
-  OnlineOnceFree(partialFile);
+  WaitWhileServerHolds({backup_.Database, databaseCopy}, partialFile);
+  backup_.BringOnline();
   console_.AppendLine(Stage("Banco de dados de volta ao uso normal (online)"));
   stateIfStopped_ = "O banco de dados foi colocado de volta em uso normal (online); nada mais foi alterado.";
   return true;
@@ -264,11 +267,16 @@ bool ServiceOperations::OnlineBeforeBackup(const std::string& partialFile) {
 
 namespace {
 
-bool HoldsDatabase(const firebird::DatabasesInUse& inUse, const std::string& database) {
-  for (const auto& name : inUse.databases) {
-    if (text::AsciiLower(name) == text::AsciiLower(database)) return true;
+// Which of `databases` the server lists as open, said as one text; empty when none.
+std::string HeldOf(const firebird::DatabasesInUse& inUse, const std::vector<std::string>& databases) {
+  std::string held;
+  for (const auto& database : databases) {
+    const bool open = std::any_of(
+        inUse.databases.begin(), inUse.databases.end(),
+        [&](const std::string& name) { return text::AsciiLower(name) == text::AsciiLower(database); });
+    if (open) held += (held.empty() ? "" : " e ") + database;
   }
-  return false;
+  return held;
 }
 
 std::string SizeOf(const std::string& path) {
@@ -279,11 +287,11 @@ std::string SizeOf(const std::string& path) {
 
 }  // namespace
 
-// A BACKUP killed while its service ran leaves that service running on the server, holding the
-// single-user place until it ends; the server may even take the database online meanwhile. It
-// is waited for as long as its backup file grows, and never longer than the silence limit
-// without growth.
-void ServiceOperations::OnlineOnceFree(const std::string& partialFile) {
+// A BACKUP killed while its service ran leaves that service running on the server, on the
+// database's copy, until it ends. It is waited for as long as its backup file grows, and never
+// longer than the silence limit without growth.
+void ServiceOperations::WaitWhileServerHolds(const std::vector<std::string>& databases,
+                                             const std::string& partialFile) {
   using Clock = std::chrono::steady_clock;
   const auto limit = wait_->Limits().silence;
   const auto started = Clock::now();
@@ -291,6 +299,7 @@ void ServiceOperations::OnlineOnceFree(const std::string& partialFile) {
   auto said = started;
   std::string size = SizeOf(partialFile);
   bool waiting = false;
+  std::string held;
   for (;;) {
     firebird::DatabasesInUse inUse;
     try {
@@ -300,7 +309,8 @@ void ServiceOperations::OnlineOnceFree(const std::string& partialFile) {
     } catch (const std::exception&) {
       break;  // a server that does not list what it has open answers the request below itself
     }
-    if (!HoldsDatabase(inUse, backup_.Database)) break;
+    held = HeldOf(inUse, databases);
+    if (held.empty()) break;
     const auto now = Clock::now();
     const auto waited = std::chrono::duration_cast<std::chrono::seconds>(now - started).count();
     if (const std::string nowSize = SizeOf(partialFile); nowSize != size) {
@@ -310,31 +320,29 @@ void ServiceOperations::OnlineOnceFree(const std::string& partialFile) {
     const std::string progress = std::to_string(inUse.attachments) + " conexão(ões) ao servidor" +
                                  (size.empty() ? "" : ", " + partialFile + " com " + size);
     if (!waiting) {
-      console_.AppendLine(
-          Stage("O banco de dados ainda está ocupado no servidor, provavelmente pelo serviço de "
-                "backup do BACKUP interrompido, que segue até terminar; aguardando (" +
-                progress + ")"));
+      console_.AppendLine(Stage("O servidor ainda mantém aberto " + held +
+                                ", provavelmente pelo serviço de backup do BACKUP interrompido, que segue "
+                                "até terminar; aguardando (" +
+                                progress + ")"));
       waiting = true;
     } else if (now - said >= std::chrono::seconds(10)) {
-      console_.AppendLine(Stage("Aguardando o servidor liberar o banco de dados há " +
-                                std::to_string(waited) + " s (" + progress + ")"));
+      console_.AppendLine(Stage("Aguardando o servidor liberar " + held + " há " + std::to_string(waited) +
+                                " s (" + progress + ")"));
       said = now;
     }
     if (now - grew >= limit || wait_->StopRequested()) {
       throw std::runtime_error(
-          "O banco de dados " + backup_.Database + " continua ocupado no servidor depois de " +
-          std::to_string(waited) + " s" +
+          "O servidor continua com " + held + " aberto depois de " + std::to_string(waited) + " s" +
           (wait_->StopRequested() ? ", e a espera foi encerrada a pedido do operador"
                                   : ", " + std::to_string(limit.count()) + " s deles sem progresso") +
           " (" + progress +
-          "): provavelmente o serviço de backup de um BACKUP interrompido, ou uma conexão "
-          "de administrador. Nada foi alterado: o banco de dados continua fora de uso (shutdown). Tente de "
-          "novo quando o servidor o liberar, ou reinicie o servidor Firebird.");
+          "): provavelmente o serviço de backup de um BACKUP interrompido, ou uma conexão de "
+          "administrador. " +
+          stateIfStopped_ + " Tente de novo quando o servidor o liberar, ou reinicie o servidor Firebird.");
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
   }
-  if (waiting) console_.AppendLine(Stage("O servidor liberou o banco de dados"));
-  backup_.BringOnline();
+  if (waiting) console_.AppendLine(Stage("O servidor liberou o que mantinha aberto"));
 }
 
 std::string ServiceOperations::BringBackOnline() {
@@ -394,30 +402,34 @@ void ServiceOperations::ConfirmClosedToEveryone(firebird::ShutdownState state, c
 void ServiceOperations::BackupWhileShutDown(const std::string& target, const std::string& databaseCopy,
                                             const std::string& serverVersion) {
   output_ = {};
-  // In single-user shutdown nobody else can move a generator between this reading and the backup.
-  {
-    const auto attachment = backup_.AttachDatabase();
-    output_.catalog = ReadCatalog(*attachment);
-  }
-  LogCatalog(console_, output_.catalog);
-  backup_.Backup();
   stateIfStopped_ =
-      "O banco de dados ficou fora de uso (shutdown monousuário ou total); o próximo BACKUP o "
+      "O banco de dados ficou fora de uso (shutdown monousuário ou total), inteiro; o próximo BACKUP o "
       "coloca de volta online.";
-  // At once: the one place single-user shutdown leaves is free from the end of the service until
-  // this succeeds. A connection that takes it makes the request end without effect, hence the check.
+  // Closed to everyone before anything is read: whatever was committed until now is in the file,
+  // and nothing can be committed after it. A connection that took the one place single-user
+  // shutdown leaves makes the request end without effect, hence the check.
   backup_.ShutDown(firebird::ShutdownMode::Full);
   ConfirmClosedToEveryone(backup_.ReadShutdownState(), "da cópia", "Nada foi copiado nem apagado.");
-  KeepBackupFile(target, serverVersion);
-  // The header's state says nothing of an attachment the server still serves, and a commit made
-  // through it after the copy would be lost: the file is copied and deleted only once the server
-  // has let go of it, and held from then on. Let go of on every path, so that the server can
-  // bring the database back online.
+  console_.AppendLine(Stage("Banco de dados fechado a todos (shutdown total)"));
+  // The header's state says nothing of an attachment the server still serves: the file is taken
+  // only once the server has let go of it, and held from the copy to the deletion. Let go of on
+  // every path, so that the server can bring the database back online.
   platform::HeldFile database;
   TakeDatabaseFile(database);
   CopyDatabase(database, databaseCopy);
   console_.AppendLine(Stage("Arquivo copiado com sucesso"));
-  BringCopyOnline(databaseCopy);
+  // The backup is made from the copy, which nobody else knows: it holds exactly the database's
+  // last state, which a backup of the database itself would miss when a commit slipped in
+  // between the end of the service and the full shutdown.
+  try {
+    BackUpCopy(target, databaseCopy, serverVersion);
+  } catch (const firebird::ServerSilent&) {
+    throw;  // the service may still be reading the copy
+  } catch (const std::exception&) {
+    // Without its backup the copy is no way back: the database comes back online, as it was.
+    RemoveFileError(databaseCopy);
+    throw;
+  }
   console_.AppendLine(kDots);
   for (int i = 0; i < 3; ++i) console_.AppendLine("");
   console_.AppendLine(Stage("Deletando banco de dados"));
@@ -427,6 +439,24 @@ void ServiceOperations::BackupWhileShutDown(const std::string& target, const std
     throw std::runtime_error("Não foi possível deletar o banco de dados " + databaseFile_ + ": " + reason);
   }
   console_.AppendLine(Stage("Arquivo deletado com sucesso"));
+}
+
+void ServiceOperations::BackUpCopy(const std::string& target, const std::string& databaseCopy,
+                                   const std::string& serverVersion) {
+  firebird::BackupService copy = backup_;
+  copy.Database = databaseCopy;
+  BringCopyOnline(copy);
+  stateIfStopped_ =
+      "O banco de dados ficou fora de uso (shutdown total), inteiro, e a cópia " + databaseCopy +
+      " em uso pelo serviço de backup, que pode seguir no servidor até terminar; o próximo BACKUP coloca o "
+      "banco de dados de volta online.";
+  {
+    const auto attachment = copy.AttachDatabase();
+    output_.catalog = ReadCatalog(*attachment);
+  }
+  LogCatalog(console_, output_.catalog);
+  copy.Backup();
+  KeepBackupFile(target, serverVersion);
 }
 
 void ServiceOperations::TakeDatabaseFile(platform::HeldFile& database) {
@@ -484,18 +514,16 @@ void ServiceOperations::KeepBackupFile(const std::string& target, const std::str
   }
 }
 
-// The copy carries the database's full shutdown in its header; online, it opens as it is.
-void ServiceOperations::BringCopyOnline(const std::string& databaseCopy) {
-  firebird::BackupService copy = backup_;
-  copy.Database = databaseCopy;
+// The copy carries the database's full shutdown in its header; the backup needs it online.
+void ServiceOperations::BringCopyOnline(firebird::BackupService& copy) {
   try {
     copy.BringOnline();
   } catch (const firebird::ServerSilent&) {
     throw;
   } catch (const std::exception& error) {
-    console_.AppendLine(Stage("A cópia " + databaseCopy +
-                              " ficou fora de uso (shutdown); antes de abri-la: gfix -online " +
-                              databaseCopy + " (" + error.what() + ")"));
+    throw std::runtime_error("O servidor não abriu a cópia " + copy.Database +
+                             " do banco de dados para o backup: " + error.what() +
+                             "\n\nNenhum backup foi feito; o banco de dados não foi apagado.");
   }
 }
 

@@ -41,10 +41,11 @@ class ServiceOperations {
   // The whole of a BACKUP click; throws on failure (the window shows the error box). Before the
   // service: the server's version, a shutdown left by an interrupted BACKUP, room and reserved
   // names, where the operator may stop. The database is backed up alone: refused while anyone
-  // else is connected, shut down from the backup to its deletion (closed to everyone, read back
-  // before the copy; its file held by the program from the copy to the deletion, once the server
-  // has let go of it), and back online after any failure. The backup file takes
-  // its name, with its record beside it, only once the service ended well.
+  // else is connected, then closed to everyone (read back from its header) and its file held by
+  // the program, once the server has let go of it, until its deletion; the backup is made from
+  // the copy of that file, so it holds every commit the database got. Back online after any
+  // failure. The backup file takes its name, with its record beside it, only once the service
+  // ended well.
   void RunBackup(const MigracaoSettings& migracao);
   // The whole of a RESTORE click; throws on failure. Refused before the service for a server
   // older than 3.0, a missing backup file or a database already at the target (unless an
@@ -76,9 +77,10 @@ class ServiceOperations {
   // A database found shut down (an interrupted BACKUP leaves it so) is brought online, once the
   // operator agrees; false for "Não". A service of the interrupted BACKUP that still holds the
   // database on the server is waited for, bounded, with its progress.
-  bool OnlineBeforeBackup(const std::string& partialFile);
-  // Brings the database online, waiting while a service on the server still holds it.
-  void OnlineOnceFree(const std::string& partialFile);
+  bool OnlineBeforeBackup(const std::string& partialFile, const std::string& databaseCopy);
+  // Waits while the server holds any of `databases` open, bounded, with the progress of the
+  // backup file a service may still be writing.
+  void WaitWhileServerHolds(const std::vector<std::string>& databases, const std::string& partialFile);
   void RefuseWhileOthersConnected();
   // The other connections, one line each, for the end of an error text.
   std::string Holders();
@@ -93,13 +95,17 @@ class ServiceOperations {
   firebird::ShutdownState HeldShutdownState(platform::HeldFile& database);
   // Empty when the database is online again; otherwise why not, after trying for a while.
   std::string BringBackOnline();
-  // The steps of BACKUP from the shutdown on; the database is brought back online when they fail.
+  // The steps of BACKUP from the single-user shutdown on: closed to everyone, copied, the copy
+  // backed up, deleted; the database is brought back online when they fail.
   void BackupWhileShutDown(const std::string& target, const std::string& databaseCopy,
                            const std::string& serverVersion);
+  // The copy brought online, its catalog read and logged, backed up, and the backup file kept.
+  void BackUpCopy(const std::string& target, const std::string& databaseCopy,
+                  const std::string& serverVersion);
   // Records the backup file's size, SHA-256 and counts beside it, then gives it its name.
   void KeepBackupFile(const std::string& target, const std::string& serverVersion);
   void CopyDatabase(platform::HeldFile& database, const std::string& databaseCopy);
-  void BringCopyOnline(const std::string& databaseCopy);
+  void BringCopyOnline(firebird::BackupService& copy);
   void CompareCounts(const std::optional<BackupRecord>& record, const std::string& target);
   // Generators and indices of the restored database against the record; raises on a difference.
   void CompareCatalog(const std::optional<BackupRecord>& record);

@@ -15,9 +15,14 @@ using namespace zelvano::test;
 
 namespace {
 
-const std::vector<std::string> kStageLines = {
+// The database is closed to everyone and copied first, and the copy is backed up.
+const std::vector<std::string> kCopyLines = {
+    "............Banco de dados em shutdown monousuário..................",
+    "............Banco de dados fechado a todos (shutdown total)..................",
     "............Copiando banco de dados..................",
     "............Arquivo copiado com sucesso..................",
+};
+const std::vector<std::string> kStageLines = {
     ".........................................................",
     "",
     "",
@@ -27,7 +32,7 @@ const std::vector<std::string> kStageLines = {
 };
 
 // Keeps the database's bytes as they are when the copy begins, and the copy's as the copy step
-// left it: the backup changes the database's header, and the copy is then brought online.
+// left it: the copy is then brought online and backed up.
 class SnapshotConsole : public RecordingConsole {
  public:
   SnapshotConsole(std::string database, std::string copy)
@@ -71,12 +76,13 @@ TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
   struct stat folder {};
   ASSERT_EQ(stat(BackupFolder().c_str(), &folder), 0);
   EXPECT_EQ(folder.st_mode & S_IWOTH, 0u);
-  // The route the local protocol takes, the server's version, the service's verbose lines, then
-  // the stage lines in order.
-  ASSERT_GT(console.lines.size(), kStageLines.size() + 6);
+  // The route the local protocol takes, the server's version, the copy, what is recorded, the
+  // service's verbose lines, then the closing stage lines in order.
+  ASSERT_GT(console.lines.size(), kStageLines.size() + 10);
   const std::vector<std::string> tail(console.lines.end() - static_cast<long>(kStageLines.size()),
                                       console.lines.end());
   EXPECT_EQ(tail, kStageLines);
+  EXPECT_EQ(std::vector<std::string>(console.lines.begin() + 2, console.lines.begin() + 6), kCopyLines);
   EXPECT_EQ(console.lines[0],
             "Rota até o servidor: localhost:service_mgr e localhost:" + Database() +
                 " (HOST=LOCALHOST na porta padrão 3050: o cliente Firebird 3.0 vai ao servidor em "
@@ -84,9 +90,9 @@ TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
   EXPECT_EQ(console.lines[1].rfind("............Servidor Firebird: ", 0), 0u) << console.lines[1];
   EXPECT_NE(console.lines[1].find("Firebird 3."), std::string::npos) << console.lines[1];
   // What BACKUP records for RESTORE besides the counts, read before the service starts.
-  EXPECT_EQ(console.lines[2].rfind("............Registrados para o RESTORE: 0 geradores, 1 índices", 0), 0u)
-      << console.lines[2];
-  for (std::size_t i = 3; i + kStageLines.size() < console.lines.size(); ++i) {
+  EXPECT_EQ(console.lines[6].rfind("............Registrados para o RESTORE: 0 geradores, 1 índices", 0), 0u)
+      << console.lines[6];
+  for (std::size_t i = 7; i + kStageLines.size() < console.lines.size(); ++i) {
     EXPECT_EQ(console.lines[i].rfind("gbak:", 0), 0u) << console.lines[i];
   }
   EXPECT_TRUE(!console.atCopy.empty() && console.copied == console.atCopy)
@@ -264,12 +270,16 @@ TEST_F(BackupTest, backupFolderThatCannotBeMade_namedInTheErrorBeforeTouchingDat
   ExpectDatabaseUntouched();
 }
 
-TEST_F(BackupTest, backupFolderTheServerCannotWrite_failsBeforeTouchingDatabase) {
+// The program can write there and copies the database; the server cannot open the copy, so no
+// backup is made, the copy goes and the database is back online.
+TEST_F(BackupTest, backupFolderTheServerCannotWrite_failsWithTheDatabaseBackOnline) {
   std::filesystem::create_directory(BackupFolder());
   std::filesystem::permissions(BackupFolder(), std::filesystem::perms::owner_all);
   WriteUsualSettings();
   const std::string message = Backup();
-  EXPECT_NE(message.find(BackupFile()), std::string::npos) << message;
+  EXPECT_NE(message.find("O servidor não abriu a cópia " + DatabaseCopy()), std::string::npos) << message;
+  EXPECT_NE(message.find("o banco de dados não foi apagado"), std::string::npos) << message;
+  EXPECT_FALSE(Exists(BackupFile()));
   ExpectDatabaseUntouched();
 }
 
@@ -286,7 +296,8 @@ TEST_F(BackupTest, copyFails_errorLineThenErrorBoxDatabaseKeptOnline) {
   EXPECT_TRUE(Exists(DatabaseCopy() + ".parcial"));
   EXPECT_NE(message.find("A cópia completa ficou em " + DatabaseCopy() + ".parcial"), std::string::npos)
       << message;
-  EXPECT_TRUE(Exists(BackupFile()));
+  // The backup is made from the copy: none was made.
+  EXPECT_FALSE(Exists(BackupFile()));
   ExpectDatabaseOnline();
   EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
 }

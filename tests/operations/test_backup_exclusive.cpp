@@ -63,8 +63,8 @@ TEST_F(ExclusiveBackupTest, anotherConnectionHoldsTheDatabase_refusedNamingItNot
   ExpectDatabaseOnline();
 }
 
-// The writer commits before BACKUP, then tries again at each phase of it: during the backup
-// service, during the copy, just before the deletion, and after BACKUP.
+// The writer commits before BACKUP, then tries again at each phase of it: during the copy, during
+// the backup service, just before the deletion, and after BACKUP.
 TEST_F(ExclusiveBackupTest, writerDuringBackup_everyCommitRefusedAndEveryEarlierOneInTheBackup) {
   WriteUsualSettings();
   // The business system's own account; the administrator's is the one BACKUP uses.
@@ -94,8 +94,8 @@ TEST_F(ExclusiveBackupTest, writerDuringBackup_everyCommitRefusedAndEveryEarlier
     if (Commit(writerAccount, next++)) acknowledgedDuring.push_back(phase);
   };
   console_.onLine = [&](const std::string& line) {
-    if (line.rfind("gbak:", 0) == 0 && tried.empty()) tryCommit("backup");
     if (line.find("Copiando banco de dados") != std::string::npos) tryCommit("copy");
+    if (line.rfind("gbak:", 0) == 0 && tried.size() == 1) tryCommit("backup");
     if (line.find("Deletando banco de dados") != std::string::npos) tryCommit("deletion");
   };
   const std::string message = Backup();
@@ -103,7 +103,7 @@ TEST_F(ExclusiveBackupTest, writerDuringBackup_everyCommitRefusedAndEveryEarlier
   tryCommit("after");
 
   ASSERT_EQ(message, "");
-  EXPECT_EQ(tried, (std::vector<std::string>{"backup", "copy", "deletion", "after"}));
+  EXPECT_EQ(tried, (std::vector<std::string>{"copy", "backup", "deletion", "after"}));
   EXPECT_EQ(acknowledgedDuring, std::vector<std::string>{}) << "commits that went through";
   EXPECT_FALSE(Exists(Database()));
   const std::string restored = platform::FromPath(serverFolder_.Path() / "RESTORED.FDB");
@@ -139,6 +139,16 @@ TEST_F(ExclusiveBackupTest, refusedBackupNames_errorBoxBeforeAnythingStarts) {
     EXPECT_FALSE(Exists(DatabaseCopy()));
     ExpectDatabaseOnline();
   }
+  // DATABASE that is the copy's name: the copy would be made over the database itself.
+  std::filesystem::create_hard_link(Database(), DatabaseCopy());
+  WriteSettings("localhost", std::to_string(server_.port), DatabaseCopy(), BackupFolder(), "ZARNEK.FBK");
+  Restart();
+  const std::string message = Backup();
+  EXPECT_NE(message.find("é a própria cópia"), std::string::npos) << message;
+  EXPECT_EQ(operations_->Backup().LastCall().serviceName, "");
+  EXPECT_TRUE(console_.lines.empty());
+  EXPECT_TRUE(std::filesystem::equivalent(DatabaseCopy(), Database()));
+  ExpectDatabaseOnline();
 }
 
 TEST_F(ExclusiveBackupTest, countsFileBesideTheBackup_tablesServerAndDate) {

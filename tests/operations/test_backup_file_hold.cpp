@@ -105,12 +105,13 @@ class WriterDuringBackupTest : public MigrationTest, public testing::WithParamIn
 
 }  // namespace
 
-// The writer starts when BACKUP's log reaches each point: in single-user shutdown before the
-// service, during it, as it ends (the moment before the full shutdown), at the copy and at the
-// deletion. Whatever BACKUP then does, no acknowledged commit is lost.
+// The writer starts when BACKUP's log reaches each point: in single-user shutdown (the moment
+// before the full shutdown), at the copy, before the backup service of the copy, during it, as it
+// ends and at the deletion. Whatever BACKUP then does, no acknowledged commit is lost.
 TEST_P(WriterDuringBackupTest, administratorCommitsDuringBackup_everyAcknowledgedCommitIsKept) {
-  const char* const points[] = {"Registrados para o RESTORE", "gbak:", "gbak:closing file",
-                                "Copiando banco de dados", "Deletando banco de dados"};
+  const char* const points[] = {"Banco de dados em shutdown monousuário", "Copiando banco de dados",
+                                "Registrados para o RESTORE", "gbak:", "gbak:closing file",
+                                "Deletando banco de dados"};
   std::size_t acknowledged = 0;
   int run = 0;
   for (const char* point : points) {
@@ -131,18 +132,16 @@ TEST_P(WriterDuringBackupTest, administratorCommitsDuringBackup_everyAcknowledge
 
     std::set<int> kept;
     if (message.empty()) {
+      // What RESTORE uses, the backup file, holds every commit; so does the way back.
       EXPECT_FALSE(Exists(Database()));
       kept = BackupRows(
           platform::FromPath(serverFolder_.Path() / ("RESTAURADO" + std::to_string(run) + ".FDB")));
+      EXPECT_EQ(Rows(DatabaseCopy()), kept);
     } else {
       // Failed: the database is online, with what was committed to it.
       EXPECT_FALSE(LoggedStartingWith("............Arquivo deletado com sucesso")) << message;
       kept = Rows(Database());
       test::Isql(source_, Database(), "drop database;");
-    }
-    if (Exists(DatabaseCopy())) {
-      const std::set<int> copied = Rows(DatabaseCopy());
-      kept.insert(copied.begin(), copied.end());
     }
     std::set<int> lost;
     std::set_difference(acked.begin(), acked.end(), kept.begin(), kept.end(),
@@ -169,7 +168,8 @@ TEST_F(FileHoldTest, serverNeverLetsGoOfTheFile_backupStopsWithTheDatabaseOnline
   WriteUsualSettings();
   int kept = -1;
   console_.onLine = [&](const std::string& line) {
-    if (kept < 0 && line.rfind("gbak:", 0) == 0) kept = open(Database().c_str(), O_RDONLY | O_CLOEXEC);
+    if (kept < 0 && line.find("Banco de dados em shutdown monousuário") != std::string::npos)
+      kept = open(Database().c_str(), O_RDONLY | O_CLOEXEC);
   };
   const std::string message = Backup();
   console_.onLine = nullptr;

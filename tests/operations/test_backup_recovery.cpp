@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +15,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "firebird/ClientLibraryLoader.h"
@@ -105,64 +103,36 @@ TEST_F(BackupRecoveryTest, databaseFoundShutDown_broughtOnlineWhenTheOperatorAgr
   }
 }
 
-// An administrator's connection waiting for the place that single-user shutdown leaves takes it
-// when the backup service ends; the request for full shutdown then ends without effect. Whether
-// the connection or that request comes first is the server's race: a BACKUP the request won
-// ends well and the race is run again.
+// An administrator's connection takes the place that single-user shutdown leaves before the
+// request for full shutdown, which then ends without effect: nothing is copied, backed up or
+// deleted, the connection is named and the database is back online once it leaves.
 TEST_F(BackupRecoveryTest, administratorTakesTheSingleUserPlace_failsNothingCopiedOrDeleted) {
   WriteUsualSettings();
   const std::string earlierBackup(1000, 'E');
   std::filesystem::create_directory(BackupFolder());
   LetServerUse(BackupFolder());
+  std::ofstream(BackupFile(), std::ios::binary | std::ios::trunc) << earlierBackup;
   firebird::ClientLibraryLoader loader(program_.WithSeparator());
-  std::string message;
-  for (int attempt = 0; attempt < 5 && message.empty(); ++attempt) {
-    std::ofstream(BackupFile(), std::ios::binary | std::ios::trunc) << earlierBackup;
-    console_ = RecordingConsole();
-    std::unique_ptr<firebird::DatabaseAttachment> holder;
-    std::atomic<bool> release{false};
-    std::atomic<bool> started{false};
-    std::thread taker;
-    console_.onLine = [&](const std::string& line) {
-      // The service runs: the database is in single-user shutdown and its one place is taken.
-      if (line.rfind("gbak:", 0) == 0 && !started.exchange(true)) {
-        taker = std::thread([&] {
-          while (!holder && !release) {
-            try {
-              holder = std::make_unique<firebird::DatabaseAttachment>(
-                  loader.Current(), Remote(server_, Database()), server_.user, server_.password);
-            } catch (const std::exception&) {
-              // Still taken by the backup, or closed to everyone.
-            }
-          }
-        });
-      }
-      // The connection leaves once BACKUP has seen it, so that the database can come back online.
-      if (line.find("não ficou fechado a todos") != std::string::npos) {
-        release = true;
-        if (taker.joinable()) taker.join();
-        holder.reset();
-      }
-    };
-
-    message = Backup();
-    release = true;
-    if (taker.joinable()) taker.join();
-    holder.reset();
-    if (message.empty()) {
-      // The full shutdown held: nobody got in, and the copy is the database as it was.
-      EXPECT_FALSE(Exists(Database()));
-      std::filesystem::rename(DatabaseCopy(), Database());
-      ExpectDatabaseOnline();
+  std::unique_ptr<firebird::DatabaseAttachment> holder;
+  console_.onLine = [&](const std::string& line) {
+    // BACKUP waits for this line to be taken: the connection is made in single-user shutdown.
+    if (line.find("Banco de dados em shutdown monousuário") != std::string::npos) {
+      holder = std::make_unique<firebird::DatabaseAttachment>(loader.Current(), Remote(server_, Database()),
+                                                              server_.user, server_.password);
     }
-  }
+    // The connection leaves once BACKUP has seen it, so that the database can come back online.
+    if (line.find("não ficou fechado a todos") != std::string::npos) holder.reset();
+  };
 
-  ASSERT_NE(message, "") << "in five BACKUPs the waiting connection never took the place";
+  const std::string message = Backup();
+  holder.reset();
+
   EXPECT_NE(message.find("não ficou fechado a todos antes da cópia"), std::string::npos) << message;
   EXPECT_NE(message.find("Nada foi copiado nem apagado"), std::string::npos) << message;
   EXPECT_FALSE(Exists(DatabaseCopy()));
   EXPECT_FALSE(Exists(BackupFile() + ".parcial"));
   EXPECT_TRUE(FileBytes(BackupFile()) == earlierBackup) << "the earlier backup file changed";
+  EXPECT_FALSE(LoggedStartingWith("............Copiando banco de dados"));
   EXPECT_FALSE(LoggedStartingWith("............Deletando banco de dados"));
   EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
   ExpectDatabaseOnline();
@@ -435,11 +405,10 @@ std::string ManyTables() {
 }
 
 // A BACKUP killed while its service writes the data: on either server the service goes on after
-// its client is gone, holding the single-user place (the 3.0 server refuses to bring the database
-// online meanwhile: "database ... shutdown"; the 2.5 server takes it online, but the service's
-// connection stays). The 2.5 server is one of the test's own: killing the client of a service
-// that waits for it to read has ended the 2.5 server abnormally. The next BACKUP waits for it, with what it
-// can see of its progress, then brings the database online and completes. Killed at once, or held (the
+// its client is gone, reading the database's copy, which the next BACKUP makes again. The 2.5
+// server is one of the test's own: killing the client of a service that waits for it to read has
+// ended the 2.5 server abnormally. The next BACKUP brings the database online, waits for the
+// service, with what it can see of its progress, and completes. Killed at once, or held (the
 // process stopped, the service's output unread) until the next BACKUP says it waits.
 template <class Fixture>
 class KilledDuringService : public Fixture {
@@ -457,7 +426,7 @@ class KilledDuringService : public Fixture {
       this->console_ = RecordingConsole();
       this->console_.answer = true;
       this->console_.onLine = [&](const std::string& line) {
-        if (line.find("ainda está ocupado no servidor") != std::string::npos) stopped.End(SIGKILL);
+        if (line.find("O servidor ainda mantém aberto") != std::string::npos) stopped.End(SIGKILL);
       };
 
       const std::string message = this->Backup();
@@ -466,10 +435,12 @@ class KilledDuringService : public Fixture {
       this->console_.onLine = nullptr;
       ASSERT_EQ(message, "");
       EXPECT_TRUE(this->LoggedStartingWith("............O banco de dados " + this->Database() +
-                                           " está fora de uso (shutdown monousuário)"));
+                                           " está fora de uso (shutdown total)"));
       if (held) {
-        EXPECT_TRUE(this->LoggedStartingWith("............O banco de dados ainda está ocupado no servidor"));
-        EXPECT_TRUE(this->Logged("............O servidor liberou o banco de dados.................."));
+        // The service was backing up the copy.
+        EXPECT_TRUE(
+            this->LoggedStartingWith("............O servidor ainda mantém aberto " + this->DatabaseCopy()));
+        EXPECT_TRUE(this->Logged("............O servidor liberou o que mantinha aberto.................."));
       }
       EXPECT_EQ(this->console_.completed.count(Operation::Backup), 1u);
       EXPECT_FALSE(this->Exists(this->BackupFile() + ".parcial"));

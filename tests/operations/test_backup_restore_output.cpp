@@ -28,6 +28,12 @@ const std::string kDatabaseBytes = [] {
 }();
 const char* const kVersionLine =
     "............Servidor Firebird: LI-V3.0.0.0 Firebird 3.0 (fake)..................";
+// The database is closed to everyone and copied first, and the copy is backed up.
+const char* const kCopyLines[] = {
+    "............Banco de dados em shutdown monousuário..................",
+    "............Banco de dados fechado a todos (shutdown total)..................",
+    "............Copiando banco de dados..................",
+    "............Arquivo copiado com sucesso.................."};
 // The scripted library answers every query with no rows.
 const char* const kCatalogLine =
     "............Registrados para o RESTORE: 0 geradores, 0 índices (0 inativos), 0 UDFs, 0 procedures, 0 "
@@ -90,11 +96,10 @@ TEST_F(ServiceOutputTest, scriptedBackupThatCompletes_linesReachTheLogInOrderThe
 
   ASSERT_EQ(RunOperation(&ServiceOperations::RunBackup), "");
 
-  std::vector<std::string> expected = {kVersionLine, kCatalogLine};
+  std::vector<std::string> expected = {kVersionLine,  kCopyLines[0], kCopyLines[1],
+                                       kCopyLines[2], kCopyLines[3], kCatalogLine};
   expected.insert(expected.end(), output.begin(), output.end());
-  expected.insert(expected.end(), {"............Copiando banco de dados..................",
-                                   "............Arquivo copiado com sucesso..................",
-                                   ".........................................................", "", "", "",
+  expected.insert(expected.end(), {".........................................................", "", "", "",
                                    "............Deletando banco de dados..................",
                                    "............Arquivo deletado com sucesso.................."});
   EXPECT_EQ(console_.lines, expected);
@@ -105,7 +110,8 @@ TEST_F(ServiceOutputTest, scriptedBackupThatCompletes_linesReachTheLogInOrderThe
   EXPECT_EQ(console_.completed.count(Operation::Backup), 1u);
 }
 
-TEST_F(ServiceOutputTest, backupOutputSaysNotCompleted_raisesWithItsLinesNothingCopiedOrDeleted) {
+// The copy, with no backup of it, goes; the database stays.
+TEST_F(ServiceOutputTest, backupOutputSaysNotCompleted_raisesWithItsLinesNoCopyLeftNothingDeleted) {
   const std::vector<std::string> failure = {
       "gbak: ERROR:I/O error during \"write\" operation for file \"" + BackupFolder() + "/ZARNEK.FBK\"",
       "gbak: ERROR:    Error while trying to write to file",
@@ -119,7 +125,8 @@ TEST_F(ServiceOutputTest, backupOutputSaysNotCompleted_raisesWithItsLinesNothing
 
   EXPECT_EQ(RunOperation(&ServiceOperations::RunBackup), Joined(failure));
 
-  output.insert(output.begin(), {kVersionLine, kCatalogLine});
+  output.insert(output.begin(),
+                {kVersionLine, kCopyLines[0], kCopyLines[1], kCopyLines[2], kCopyLines[3], kCatalogLine});
   EXPECT_EQ(console_.lines, output);
   EXPECT_EQ(operations_->Backup().LastCall().clientLibrary, ScriptedClient());
   EXPECT_FALSE(std::filesystem::exists(DatabaseCopy()));

@@ -78,16 +78,17 @@ class StoppedServerTest : public OwnOldServerMigrationTest {
 
 }  // namespace
 
-// The server stops before anything changed, and while the backup service runs in single-user
-// shutdown: the silence is said, the stop request ends the wait, the error says what is true of
-// the database, and the next BACKUP, once the server goes on, brings it online and completes.
+// The server stops before anything changed, and while the backup service runs on the copy of the
+// database closed to everyone: the silence is said, the stop request ends the wait, the error says what is
+// true of the database, and the next BACKUP, once the server goes on, brings it online and completes.
 TEST_F(StoppedServerTest, serverStopsAnswering_saidThenEndedOnRequestWithTheStateThenRepaired) {
   const struct {
     const char* stopAt;
     const char* state;
   } cases[] = {
       {"............Servidor Firebird:", "Nada foi alterado no banco de dados."},
-      {"gbak:    writing data for table", "O banco de dados ficou em shutdown monousuário"},
+      {"gbak:    writing data for table",
+       "O banco de dados ficou fora de uso (shutdown total), inteiro, e a cópia"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stopAt);

@@ -299,8 +299,9 @@ class TestWindowAlive : public test::WindowTest {
     // HOST=LOCALHOST: the route the program takes comes first.
     QVERIFY(shown.first().startsWith(QStringLiteral("Rota até o servidor: ")));
     QVERIFY(shown.at(1).startsWith(QStringLiteral("............Servidor Firebird: ")));
-    QVERIFY(shown.at(2).startsWith(QStringLiteral("............Registrados para o RESTORE: ")));
-    QVERIFY(shown.at(3).startsWith(QStringLiteral("gbak:")));
+    QCOMPARE(shown.at(4), QStringLiteral("............Copiando banco de dados.................."));
+    QVERIFY(shown.at(6).startsWith(QStringLiteral("............Registrados para o RESTORE: ")));
+    QVERIFY(shown.at(7).startsWith(QStringLiteral("gbak:")));
     const QStringList inFile = LogFileLines(*programFolder_);
     QCOMPARE(inFile.first(), QStringLiteral("Início da operação BACKUP"));
     QCOMPARE(inFile.mid(1, inFile.size() - 2), shown);
