@@ -109,8 +109,11 @@ class WriterDuringBackupTest : public MigrationTest, public testing::WithParamIn
 // before the full shutdown), at the copy, before the backup service of the copy, during it, as it
 // ends and at the deletion. Whatever BACKUP then does, no acknowledged commit is lost.
 TEST_P(WriterDuringBackupTest, administratorCommitsDuringBackup_everyAcknowledgedCommitIsKept) {
-  const char* const points[] = {"Banco de dados em shutdown monousuário", "Copiando banco de dados",
-                                "Registrados para o RESTORE", "gbak:", "gbak:closing file",
+  const char* const points[] = {"Banco de dados em shutdown monousuário",
+                                "Copiando banco de dados",
+                                "Registrados para o RESTORE",
+                                "gbak:",
+                                "gbak:closing file",
                                 "Deletando banco de dados"};
   std::size_t acknowledged = 0;
   int run = 0;
