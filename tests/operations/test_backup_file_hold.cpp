@@ -105,7 +105,8 @@ class WriterDuringBackupTest : public MigrationTest, public testing::WithParamIn
 
 }  // namespace
 
-// The writer starts when BACKUP's log reaches each point: in single-user shutdown (the moment
+// The writer starts when BACKUP's log reaches each point: before the checks (its connections may
+// make BACKUP refuse to start, or be ended by the shutdown), in single-user shutdown (the moment
 // before the full shutdown), at the copy, before the backup service of the copy, during it, as it
 // ends and at the deletion. Whatever BACKUP then does, no acknowledged commit is lost.
 TEST_P(WriterDuringBackupTest, administratorCommitsDuringBackup_everyAcknowledgedCommitIsKept) {
@@ -153,7 +154,7 @@ TEST_P(WriterDuringBackupTest, administratorCommitsDuringBackup_everyAcknowledge
                                      << (message.empty() ? "concluído" : message);
     std::filesystem::remove_all(BackupFolder());
   }
-  // The writer did reach the server: the runs proved something.
+  // The writer did reach the server (before the shutdown, at least): the runs proved something.
   EXPECT_GT(acknowledged, 0u);
 }
 
