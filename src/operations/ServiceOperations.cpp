@@ -523,7 +523,11 @@ void ServiceOperations::BringCopyOnline(firebird::BackupService& copy) {
   } catch (const std::exception& error) {
     throw std::runtime_error("O servidor não abriu a cópia " + copy.Database +
                              " do banco de dados para o backup: " + error.what() +
-                             "\n\nNenhum backup foi feito; o banco de dados não foi apagado.");
+                             "\n\nO servidor precisa abrir bancos de dados na pasta do backup: a conta em "
+                             "que ele roda com acesso de "
+                             "leitura e escrita a ela e, se o firebird.conf do servidor restringe "
+                             "DatabaseAccess, a pasta nessa lista. "
+                             "Nenhum backup foi feito; o banco de dados não foi apagado.");
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include "support/MigrationFixture.h"
 #include "support/OwnFirebirdServer.h"
+#include "support/OwnOldServer.h"
+#include "support/TempFolder.h"
 
 using namespace zelvano;
 using namespace zelvano::test;
@@ -282,7 +284,46 @@ TEST_F(OldServerTest, localhostOnTheOldServersPort_backsUpFromTheOldServer) {
   EXPECT_EQ(console_.completed, std::set<Operation>{Operation::Backup});
 }
 
-namespace {}  // namespace
+namespace {
+
+// A 2.5 server that opens databases only in the database's own folder.
+class RestrictedOldServerTest : public OwnOldServerMigrationTest {
+ protected:
+  void UseOldServer(const ServerSettings& shared) override {
+    own_ = std::make_unique<OwnOldServer>(
+        shared, "DatabaseAccess = Restrict " + platform::FromPath(serverFolder_.Path()));
+    old_ = own_->Settings();
+  }
+};
+
+}  // namespace
+
+// The backup is made from the copy in the backup folder, which such a server will not open
+// ("Use of database at location … is not allowed by server configuration"): BACKUP says so and
+// why, makes no backup, removes the copy and brings the database back online.
+TEST_F(RestrictedOldServerTest, backupFolderOutsideDatabaseAccess_saysSoDatabaseBackOnlineNothingDeleted) {
+  const TempFolder elsewhere;
+  const std::string folder = platform::FromPath(elsewhere.Path() / "BACKUP");
+  WriteSettings("localhost", std::to_string(old_.port), Database(), folder, "ZARNEK.FBK");
+  programa_.user = old_.user;
+  programa_.password = old_.password;
+  Restart();
+
+  const std::string message = Backup();
+
+  EXPECT_NE(message.find("O servidor não abriu a cópia " + folder + "/BDZARNEK.FDB"), std::string::npos)
+      << message;
+  EXPECT_NE(message.find("is not allowed by server configuration"), std::string::npos) << message;
+  EXPECT_NE(message.find("restringe DatabaseAccess"), std::string::npos) << message;
+  EXPECT_NE(message.find("o banco de dados não foi apagado"), std::string::npos) << message;
+  EXPECT_FALSE(Exists(folder + "/BDZARNEK.FDB"));
+  EXPECT_FALSE(Exists(folder + "/ZARNEK.FBK"));
+  EXPECT_TRUE(console_.completed.empty());
+  EXPECT_NE(OldIsql("set list on;\nselect mon$shutdown_mode as modo, (select count(*) from clientes) as "
+                    "linhas from mon$database;")
+                .find("MODO                            0"),
+            std::string::npos);
+}
 
 // A refused login or a port where nothing listens: the error box says in Portuguese which server
 // (host, port, route) and why, then the client's own words; nothing is touched.

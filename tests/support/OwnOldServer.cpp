@@ -38,8 +38,10 @@ bool Answers(int port) {
   return connected;
 }
 
-// The install without the shared server's lock, temporary and run folders; its port replaced.
-void CopyInstall(const std::filesystem::path& from, const std::filesystem::path& to, int port) {
+// The install without the shared server's lock, temporary and run folders; its port replaced,
+// `settings` added.
+void CopyInstall(const std::filesystem::path& from, const std::filesystem::path& to, int port,
+                 const std::string& settings) {
   std::filesystem::create_directory(to);
   for (const auto& entry : std::filesystem::directory_iterator(from)) {
     const auto name = entry.path().filename();
@@ -53,16 +55,16 @@ void CopyInstall(const std::filesystem::path& from, const std::filesystem::path&
     if (line.rfind("RemoteServicePort", 0) != 0) conf << line << "\n";
   }
   in.close();
-  conf << "RemoteServicePort = " << port << "\n";
+  conf << "RemoteServicePort = " << port << "\n" << settings << "\n";
   std::ofstream(to / "firebird.conf", std::ios::trunc) << conf.str();
 }
 
 }  // namespace
 
-OwnOldServer::OwnOldServer(const ServerSettings& shared) : settings_(shared) {
+OwnOldServer::OwnOldServer(const ServerSettings& shared, const std::string& settings) : settings_(shared) {
   settings_.port = SilentPort();
   const auto root = folder_.Path() / "firebird25";
-  CopyInstall(shared.root, root, settings_.port);
+  CopyInstall(shared.root, root, settings_.port, settings);
   settings_.root = root.string();
   std::vector<std::string> environment = {
       "FIREBIRD=" + settings_.root, "FIREBIRD_LOCK=" + settings_.root + "/lock",

@@ -14,9 +14,9 @@ namespace zelvano::test {
 
 class OwnOldServer {
  public:
-  // Starts the copy of `shared`'s install and returns once it takes connections; raises when it
-  // does not.
-  explicit OwnOldServer(const ServerSettings& shared);
+  // Starts the copy of `shared`'s install, with `settings` added to its firebird.conf, and
+  // returns once it takes connections; raises when it does not.
+  explicit OwnOldServer(const ServerSettings& shared, const std::string& settings = {});
   ~OwnOldServer();
   OwnOldServer(const OwnOldServer&) = delete;
   OwnOldServer& operator=(const OwnOldServer&) = delete;
