@@ -5,6 +5,7 @@
 # the same server:
 #   BACKUP's service phase            vs  gbak -b -g -v -se   (median ratio target <= 1.05)
 #   BACKUP before the service         vs  gbak -b -g -v -se   (median ratio target <= 0.10)
+#   BACKUP before the service         vs  the whole BACKUP    (median ratio target <= 0.10)
 #   BACKUP's record after the service vs  sha256sum           (no target: the step is more than the hash)
 #   the database copy                 vs  cp + sync           (median ratio target <= 1.05)
 #   peak memory of the program during BACKUP                  (target < 100 MB)
@@ -191,6 +192,7 @@ ours_backup=$(field service_s <"$work/backup.txt" | median)
 backup_before=$(field before_s <"$work/backup.txt" | median)
 backup_after=$(field after_s <"$work/backup.txt" | median)
 ours_copy=$(field copy_s <"$work/backup.txt" | median)
+backup_total=$(field total_s <"$work/backup.txt" | median)
 peak=$(field peak_rss_mb <"$work/backup.txt" | sort -g | tail -n 1)
 gbak_backup=$(cut -d' ' -f1 "$work/peer-backup.txt" | median)
 cp_copy=$(cut -d' ' -f2 "$work/peer-backup.txt" | median)
@@ -208,6 +210,7 @@ row() {  # LABEL OURS PEER TARGET
 printf '%-36s %12s %12s %8s %8s\n' "median of $rounds rounds" "Zelvano3" "peer" "ratio" "target"
 row "BACKUP service vs gbak -b" "$ours_backup" "$gbak_backup" "<= 1.05"
 row "BACKUP before the service vs gbak -b" "$backup_before" "$gbak_backup" "<= 0.10"
+row "BACKUP before the service vs BACKUP" "$backup_before" "$backup_total" "<= 0.10"
 row "BACKUP record vs sha256sum" "$backup_after" "$sha256sum_file" "-"
 row "database copy vs cp" "$ours_copy" "$cp_copy" "<= 1.05"
 row "RESTORE before the service vs sha256sum" "$restore_before" "$sha256sum_file" "-"

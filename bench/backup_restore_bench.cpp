@@ -5,7 +5,8 @@
 // The service phase runs from the service's first verbose line to its last; before and after it
 // come the operation's own steps (BACKUP: checks, shutdown, generators; then the record and its
 // SHA-256. RESTORE: the backup file's SHA-256 and room; then the checks of the restored database).
-// BACKUP's copy is timed on its own.
+// BACKUP's copy is timed on its own, and the whole of BACKUP (the click: checks, service, record,
+// copy, deletion) too.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -91,10 +92,10 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     if (mode == "backup") {
       operations.RunBackup(ReadMigracaoSettings(migra));
-      std::printf("service_s=%.3f before_s=%.3f after_s=%.3f copy_s=%.3f",
+      std::printf("service_s=%.3f before_s=%.3f after_s=%.3f copy_s=%.3f total_s=%.3f",
                   Seconds(console.serviceStart, console.serviceEnd), Seconds(start, console.serviceStart),
-                  Seconds(console.serviceEnd, console.copyStart),
-                  Seconds(console.copyStart, console.copyEnd));
+                  Seconds(console.serviceEnd, console.copyStart), Seconds(console.copyStart, console.copyEnd),
+                  Seconds(start, Clock::now()));
     } else {
       operations.RunRestore(ReadMigracaoSettings(migra));
       std::printf(

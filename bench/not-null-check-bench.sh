@@ -3,7 +3,9 @@
 # Firebird 2.5 test server (the server BACKUP reads from): a generated table of 1,000,000 rows
 # whose NOT NULL columns hold values (nothing found: the whole table is read), once with a NOT
 # NULL columns that lead no index (one scan of the table for them) and once with an index led by
-# each (look-ups through the indices).
+# each (look-ups through the indices); then the whole BACKUP of it from the 2.5 server (the click:
+# checks, service, record, copy, deletion), through the program's own classes, with no index, to
+# set the scan against what the budget names.
 # Usage (as root): bench/not-null-check-bench.sh [rounds]   (BUILD_DIR selects the build folder)
 # The generated database is kept in /var/tmp/zelvano-bench-nulls and reused by later runs.
 set -euo pipefail
@@ -69,9 +71,40 @@ indices create
 indexed=$("$bench" "$server:$database" "$ZELVANO_FB25_USER" "$ZELVANO_FB25_PASSWORD" "$rounds" | field check_s)
 indices drop
 
+# The whole BACKUP, on a copy: it deletes the database, whose copy BDZARNEK.FDB comes back for the
+# next round.
+cmake --build "$build_dir" --target backup_restore_bench >/dev/null
+program=$work/programa/
+backups=$work/BACKUP
+rm -rf "$program" "$backups" "$work/ZARNEK.FDB"
+mkdir -p "$program"
+cp "$database" "$work/ZARNEK.FDB"
+cat >"$program/zelvano3.ini" <<INI
+[PROGRAMA]
+USUARIO=$ZELVANO_FB25_USER
+SENHA=$ZELVANO_FB25_PASSWORD
+FBCLIENT3=$(readlink -f "$(ldconfig -p | awk '/libfbclient\.so\.2 / { print $NF; exit }')")
+INI
+chmod 600 "$program/zelvano3.ini"
+printf '[MIGRACAO]\r\nHOST=%s\r\nPORTA=%s\r\nDATABASE=%s\r\nLOCALBACKUP=%s\r\nNOMEBACKUP=ZARNEK.FBK\r\n' \
+  "$ZELVANO_FB25_HOST" "$ZELVANO_FB25_PORT" "$work/ZARNEK.FDB" "$backups" >"$program/migracao.ini"
+: >"$work/backup.txt"
+for _ in $(seq "$rounds"); do
+  "$build_dir/bench/backup_restore_bench" backup "$program" >>"$work/backup.txt"
+  mv "$backups/BDZARNEK.FDB" "$work/ZARNEK.FDB"
+done
+backup_total=$(field total_s <"$work/backup.txt" | median)
+backup_before=$(field before_s <"$work/backup.txt" | median)
+rm -rf "$program" "$backups" "$work/ZARNEK.FDB" "$work/backup.txt"
+
 echo
 printf '%-62s %8s\n' "gbak -b (2.5, through the service), median" "${gbak_b} s"
 printf '%-62s %8s  ratio %s\n' "check, 3 NOT NULL columns lead no index (one scan)" "${scan} s" \
   "$(awk -v a="$scan" -v b="$gbak_b" 'BEGIN { printf "%.3f", a / b }')"
 printf '%-62s %8s  ratio %s\n' "check, every NOT NULL column leads an index" "${indexed} s" \
   "$(awk -v a="$indexed" -v b="$gbak_b" 'BEGIN { printf "%.3f", a / b }')"
+printf '%-62s %8s\n' "the whole BACKUP (the click), no index, median" "${backup_total} s"
+printf '%-62s %8s  ratio %s\n' "BACKUP before the service (every check), no index" "${backup_before} s" \
+  "$(awk -v a="$backup_before" -v b="$backup_total" 'BEGIN { printf "%.3f", a / b }')"
+printf '%-62s %8s  ratio %s\n' "check, no index, against the whole BACKUP" "${scan} s" \
+  "$(awk -v a="$scan" -v b="$backup_total" 'BEGIN { printf "%.3f", a / b }')"

@@ -1,6 +1,7 @@
 // Data a 2.5 database holds that Firebird 3.0's restore refuses: NULL under NOT NULL, through
 // the column's own flag (added over existing rows, or set in the system tables) and through a
-// domain. Made by 2.5's own isql; BACKUP from 2.5, RESTORE onto 3.0.
+// domain (added over existing rows, or taken over by a column). Made by 2.5's own isql; BACKUP from 2.5,
+// RESTORE onto 3.0.
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,57 @@ TEST_F(RefusedDataTest, timeUsedUp_tablesLeftUnreadAreNamed) {
   const auto found = NullsUnderNotNull(attachment, std::chrono::milliseconds(0));
   EXPECT_TRUE(found.findings.empty());
   EXPECT_EQ(found.unread, (std::vector<std::string>{"CLIENTES", "CONTATOS", "ITENS"}));
+}
+
+namespace {
+
+// Two ways 2.5 lets a NULL in under NOT NULL that leave its catalog as DDL leaves it: a NOT NULL
+// declared with the table, taken off in the system tables and put back there (its NOT NULL
+// constraint stays, the table keeps its one format), and a column moved onto a NOT NULL domain
+// over its NULLs (the same type: no new format). Nothing in the catalog tells these tables from
+// ones that cannot hold a NULL, so the look reads their rows.
+class CatalogLikeDdlTest : public OldServerMigrationTest {
+ protected:
+  CatalogLikeDdlTest()
+      : OldServerMigrationTest(
+            "create domain d_grupo integer not null;\n"
+            "create table produtos (id integer not null primary key, nome varchar(40) not null, grupo "
+            "integer);\n"
+            "insert into produtos values (1, 'CANETA', null);\n") {}
+};
+
+}  // namespace
+
+TEST_F(CatalogLikeDdlTest, nullUnderAFlagPutBackByHandOrADomainTakenOver_found) {
+  const auto nomeFlag = [](const std::string& value) {
+    return "update rdb$relation_fields set rdb$null_flag = " + value +
+           " where rdb$relation_name = 'PRODUTOS' and rdb$field_name = 'NOME';\ncommit;\n";
+  };
+  OldIsql(nomeFlag("null"));
+  OldIsql("insert into produtos values (2, null, 7);\ncommit;\n");
+  OldIsql(nomeFlag("1") + "alter table produtos alter grupo type d_grupo;\ncommit;\n");
+  EXPECT_EQ(
+      WholeNumbersIn(OldIsql(
+          "set list on;\n"
+          "select count(*) as formatos from rdb$formats f join rdb$relations r on r.rdb$relation_id = "
+          "f.rdb$relation_id where r.rdb$relation_name = 'PRODUTOS';\n"
+          "select count(*) as restricao_nome from rdb$relation_constraints c join rdb$check_constraints k "
+          "on k.rdb$constraint_name = c.rdb$constraint_name where c.rdb$relation_name = 'PRODUTOS' and "
+          "c.rdb$constraint_type = 'NOT NULL' and k.rdb$trigger_name = 'NOME';\n")),
+      (std::set<int>{1}))
+      << "one format, and NOME's NOT NULL constraint as CREATE TABLE made it";
+
+  firebird::ClientLibraryLoader loader(program_.WithSeparator());
+  firebird::DatabaseAttachment attachment(loader.Current(), Remote(old_, Database()), old_.user,
+                                          old_.password);
+  const auto found = NullsUnderNotNull(attachment);
+  EXPECT_EQ(found.findings,
+            (std::vector<std::string>{
+                "PRODUTOS: NULL em colunas NOT NULL: NOME (exemplo: ID = 2), GRUPO pelo domínio D_GRUPO "
+                "(exemplo: ID = 1); para corrigir no servidor 2.x: UPDATE \"PRODUTOS\" SET \"NOME\" = "
+                "coalesce(\"NOME\", ''), \"GRUPO\" = coalesce(\"GRUPO\", 0) WHERE \"NOME\" IS NULL OR "
+                "\"GRUPO\" IS NULL;"}));
+  EXPECT_TRUE(found.unread.empty());
 }
 
 TEST_F(RefusedDataTest,

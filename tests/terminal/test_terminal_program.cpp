@@ -164,6 +164,76 @@ TEST_P(InterruptedQuestion, answersNoAndNothingChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedQuestion, testing::Values(SIGINT, SIGTERM, SIGHUP), SignalName);
 
+// The migration as the operator types it: `zelvano3 backup` from the real 2.5 server beside the
+// 3.0 one (HOST=LOCALHOST on the 2.5 server's port), then `zelvano3 restore` onto 3.0 once both
+// settings files name the new server.
+class OldServerProgram : public OldServerMigrationTest {
+ protected:
+  // zelvano3.ini with the administrator the last Write...ServerSettings chose.
+  void WriteProgramSettings() const {
+    program_.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programa_.user +
+                                       "\r\nSENHA=" + programa_.password +
+                                       "\r\nFBCLIENT3=" + programa_.firebird3Client + "\r\n");
+  }
+  // The on-disk structure version in the header page of the database at `path`: 0x800B for a
+  // 2.x server's (ODS 11), 0x800C for 3.0's.
+  static int OnDiskVersion(const std::string& path) {
+    const std::string bytes = FileBytes(path);
+    if (bytes.size() < 20 || bytes[0] != 1) return -1;  // not a header page
+    return static_cast<unsigned char>(bytes[18]) | static_cast<unsigned char>(bytes[19]) << 8;
+  }
+};
+
+TEST_F(OldServerProgram, backupFromTheOldServerThenRestoreOnTheNew_asTypedInATerminal) {
+  const std::string program = InstallProgram(program_);
+  WriteOldServerSettings("LOCALHOST");
+  WriteProgramSettings();
+
+  const ProgramRun backup = RunProgram(program, {"backup"}, {.unset = kNoDisplay});
+
+  ASSERT_EQ(backup.status, 0) << backup.out << backup.err;
+  const std::string oldRoute = "localhost/" + std::to_string(old_.port);
+  EXPECT_NE(backup.out.find("Rota até o servidor: " + oldRoute + ":service_mgr e " + oldRoute + ":" +
+                            Database() + " ("),
+            std::string::npos)
+      << backup.out;
+  EXPECT_NE(backup.out.find("............Servidor Firebird: LI-V2.5.9"), std::string::npos) << backup.out;
+  EXPECT_EQ(backup.err, "BACKUP: concluído.\n");
+  EXPECT_TRUE(backup.out.ends_with("............Arquivo deletado com sucesso..................\n"))
+      << backup.out;
+  // Left on disk: the backup file and its record, the 2.x database's copy for the way back; the
+  // database itself gone from the old server's side.
+  EXPECT_GT(std::filesystem::file_size(BackupFile()), 0u);
+  const std::string record = FileBytes(BackupFile() + ".tabelas");
+  EXPECT_NE(record.find("# servidor: LI-V2.5.9"), std::string::npos) << record;
+  EXPECT_NE(record.find("\r\nCLIENTES\t2\r\n"), std::string::npos) << record;
+  EXPECT_EQ(OnDiskVersion(DatabaseCopy()), 0x800B);
+  EXPECT_FALSE(Exists(Database()));
+  EXPECT_THROW(OldIsql("select count(*) from clientes;"), std::runtime_error);
+
+  WriteNewServerSettings("LOCALHOST");
+  WriteProgramSettings();
+  const ProgramRun restore = RunProgram(program, {"restore"}, {.unset = kNoDisplay});
+
+  ASSERT_EQ(restore.status, 0) << restore.out << restore.err;
+  // The default port: the local route's TCP/IP to localhost.
+  EXPECT_NE(restore.out.find("Rota até o servidor: localhost:service_mgr e localhost:" + Database() +
+                             " (HOST=LOCALHOST na porta padrão 3050"),
+            std::string::npos)
+      << restore.out;
+  for (const char* line : {"\n............Resumo das verificações do RESTORE..................\n",
+                           "\nConferido: contagem de registros (1 tabelas, 2 registros, contados pelo "
+                           "serviço de restore, como no "
+                           "BACKUP)\n",
+                           "\nConferido: uma linha de cada tabela lida pelo novo servidor (1 tabela(s))\n"})
+    EXPECT_NE(restore.out.find(line), std::string::npos) << line << " in:\n" << restore.out;
+  EXPECT_TRUE(restore.out.ends_with("............Restore Concluido..................\n")) << restore.out;
+  EXPECT_EQ(restore.err, "RESTORE: concluído.\n");
+  EXPECT_EQ(OnDiskVersion(Database()), 0x800C);
+  EXPECT_EQ(WholeNumbersIn(Isql(Database(), "select id from clientes where nome in ('ANA', 'JOÃO');")),
+            (std::set<int>{1, 2}));
+}
+
 // Started with standard output and error closed: the files the program opens next must not take
 // their numbers, or terminal lines would land in migracao.log without a date.
 TEST(ProgramWithClosedOutput, migrationLogHoldsOnlyItsOwnStampedLines) {
