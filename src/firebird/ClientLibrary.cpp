@@ -63,6 +63,8 @@ ClientLibrary::ClientLibrary(const std::string& nameOrPath, std::string path)
   Resolve(handle, path_, "isc_open_blob2", api_->openBlob2);
   Resolve(handle, path_, "isc_get_segment", api_->getSegment);
   Resolve(handle, path_, "isc_close_blob", api_->closeBlob);
+  api_->cancelOperation = reinterpret_cast<decltype(api_->cancelOperation)>(
+      platform::dynlib::Symbol(handle, "fb_cancel_operation"));
   KeepProgramSignals(*api_);
   majorVersion_ = MajorVersionOf(VersionText(*api_));
 }
