@@ -133,15 +133,16 @@ namespace {
 class SilentStatementTest : public OwnOldServerMigrationTest {
  protected:
   SilentStatementTest()
-      : OwnOldServerMigrationTest(
-            std::string(kClientes) +
-            "set term ^;\n"
-            "create trigger sem_resposta on transaction start as begin\n"
-            "  if (exists(select 1 from mon$attachments where mon$attachment_id = "
-            "current_connection and mon$remote_process containing 'test_operations')) then\n"
-            "    while (1 = 1) do begin end\n"
-            "end^\n"
-            "set term ;^\ncommit;\n") {}
+      : OwnOldServerMigrationTest(std::string(kClientes) +
+                                  "set term ^;\n"
+                                  "create trigger sem_resposta on transaction start as begin\n"
+                                  "  if (exists(select 1 from mon$attachments where mon$attachment_id = "
+                                  "current_connection and mon$remote_pid = " +
+                                  std::to_string(getpid()) +
+                                  ")) then\n"
+                                  "    while (1 = 1) do begin end\n"
+                                  "end^\n"
+                                  "set term ;^\ncommit;\n") {}
 };
 
 }  // namespace
