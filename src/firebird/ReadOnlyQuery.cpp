@@ -1,6 +1,7 @@
 #include "firebird/ReadOnlyQuery.h"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -167,6 +168,41 @@ ISC_STATUS Fetch(DatabaseAttachment& attachment, const Statement& statement,
       status);
 }
 
+// Rows fetched in one call on the attachment's thread, each column's bytes and null flag as the
+// client wrote them: handing each row's fetch to that thread would cost tens of microseconds,
+// where the client's own fetch from the rows it holds costs about one.
+struct FetchedRows {
+  struct Fetched {
+    std::vector<std::vector<char>> values;
+    std::vector<short> nulls;
+  };
+  std::vector<Fetched> rows;
+};
+
+// Rows into `fetched`, for about 50 ms or 1 MiB at most, so that a silence is still watched
+// call by call and a time budget of the caller's still holds; the last fetch's result: 100 once
+// the rows have ended.
+ISC_STATUS FetchSome(DatabaseAttachment& attachment, const Statement& statement,
+                     const std::shared_ptr<Columns>& columns, const std::shared_ptr<FetchedRows>& fetched,
+                     ISC_STATUS* status) {
+  return attachment.Call(
+      [fetch = attachment.Api().dsqlFetch, statement = statement.Handle(), columns, fetched](
+          ISC_STATUS* callStatus, AttachmentHandle&) {
+        constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        fetched->rows.clear();
+        std::size_t bytes = 0;
+        for (;;) {
+          const ISC_STATUS result = fetch(callStatus, statement.get(), SQLDA_VERSION1, columns->sqlda);
+          if (result != 0) return result;
+          fetched->rows.push_back({columns->values, columns->nulls});
+          for (const auto& value : columns->values) bytes += value.size();
+          if (bytes >= kBatchBytes || std::chrono::steady_clock::now() >= until) return result;
+        }
+      },
+      status);
+}
+
 short BaseType(const XSQLVAR& column) { return static_cast<short>(column.sqltype & ~1); }
 
 bool IsTextBlob(const XSQLVAR& column) { return BaseType(column) == SQL_BLOB && column.sqlsubtype == 1; }
@@ -258,9 +294,10 @@ void BindColumns(Columns& columns) {
   }
 }
 
-Cell ReadCell(const XSQLVAR& column, short null, const std::function<std::string(ISC_QUAD)>& readBlob) {
+// The value of `column` in `data`, as the client wrote it.
+Cell ReadCell(const XSQLVAR& column, const char* data, short null,
+              const std::function<std::string(ISC_QUAD)>& readBlob) {
   if ((column.sqltype & 1) && null < 0) return std::monostate{};
-  const char* data = column.sqldata;
   switch (BaseType(column)) {
     case SQL_BLOB: {
       ISC_QUAD id{};
@@ -324,13 +361,18 @@ void ReadRows(DatabaseAttachment& attachment, const std::string& sql, const std:
   const auto readBlob = [&](ISC_QUAD id) {
     return CutAtCharacter(Blob(attachment, transaction, id).Read(textBlobLimit), textBlobLimit);
   };
+  const auto fetched = std::make_shared<FetchedRows>();
   for (;;) {
-    if (Fetch(attachment, statement, columns, status) == 100) return;
+    const ISC_STATUS last = FetchSome(attachment, statement, columns, fetched, status);
+    for (const auto& values : fetched->rows) {
+      Row row;
+      for (short i = 0; i < columns->sqlda->sqld; ++i)
+        row.push_back(
+            ReadCell(columns->sqlda->sqlvar[i], values.values[i].data(), values.nulls[i], readBlob));
+      if (!onRow(std::move(row))) return;
+    }
+    if (last == 100) return;
     Check(api, status);
-    Row row;
-    for (short i = 0; i < columns->sqlda->sqld; ++i)
-      row.push_back(ReadCell(columns->sqlda->sqlvar[i], columns->nulls[i], readBlob));
-    if (!onRow(std::move(row))) return;
   }
 }
 
