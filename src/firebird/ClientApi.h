@@ -29,6 +29,8 @@ struct ClientApi {
   decltype(&isc_open_blob2) openBlob2 = nullptr;
   decltype(&isc_get_segment) getSegment = nullptr;
   decltype(&isc_close_blob) closeBlob = nullptr;
+  // Not in clients before 2.5: nullptr there.
+  decltype(&fb_cancel_operation) cancelOperation = nullptr;
 };
 
 // The client's handle of one database attachment.

@@ -23,13 +23,18 @@ void Resolve(void* handle, const std::string& path, const char* name, Function& 
 }
 
 // The client installs its own handlers for the signals that end the program at its first call,
-// after which SIGTERM no longer ends an idle program. That first call is made here, with an
-// empty database name that fails at once, and the program's own handling is put back.
+// after which SIGTERM no longer ends an idle program. That first call is made here, and the
+// program's own handling is put back. Its parameter block is of no version a client knows, so a
+// 3.0 client refuses it before handing it to a provider: with an empty name alone it starts its
+// embedded engine, shared by every copy of the client in the process, whose exit handler then
+// frees what the first copy's shutdown uses (a crash at exit after a RESTORE put a copy beside the
+// program).
 void KeepProgramSignals(const ClientApi& api) {
   platform::KeepingTerminationHandling([&api] {
     ISC_STATUS_ARRAY status{};
     isc_db_handle database = 0;
-    api.attachDatabase(status, 0, "", &database, 0, nullptr);
+    const char noVersion[] = {0x7F};
+    api.attachDatabase(status, 0, "", &database, sizeof noVersion, noVersion);
     if (database != 0) api.detachDatabase(status, &database);
   });
 }
@@ -63,6 +68,8 @@ ClientLibrary::ClientLibrary(const std::string& nameOrPath, std::string path)
   Resolve(handle, path_, "isc_open_blob2", api_->openBlob2);
   Resolve(handle, path_, "isc_get_segment", api_->getSegment);
   Resolve(handle, path_, "isc_close_blob", api_->closeBlob);
+  api_->cancelOperation = reinterpret_cast<decltype(api_->cancelOperation)>(
+      platform::dynlib::Symbol(handle, "fb_cancel_operation"));
   KeepProgramSignals(*api_);
   majorVersion_ = MajorVersionOf(VersionText(*api_));
 }

@@ -162,8 +162,7 @@ std::unique_ptr<DatabaseAttachment> FirebirdService::AttachDatabase(const std::s
   const ClientLibrary& library = Library();
   const std::string name = route_.DatabaseName(Database);
   return std::make_unique<DatabaseAttachment>(library, name, UserName, Password, clientConfig,
-                                              route_.Server(name),
-                                              static_cast<std::uint32_t>(Wait->Limits().connect.count()));
+                                              route_.Server(name), Wait);
 }
 
 std::vector<std::string> FirebirdService::UserNames() {

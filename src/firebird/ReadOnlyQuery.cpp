@@ -1,5 +1,7 @@
 #include "firebird/ReadOnlyQuery.h"
 
+#include <array>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -19,75 +21,96 @@ struct TransactionBlock {
   const char* parameters;
 };
 
+// What each call writes stays with the call (shared, or captured), since a call given up on a
+// silent server may return at any later time.
 class Transaction {
  public:
   // Read-only unless `writes`; a transaction that writes is still rolled back at the end.
-  explicit Transaction(DatabaseAttachment& attachment, bool writes = false) : api_(attachment.Api()) {
+  explicit Transaction(DatabaseAttachment& attachment, bool writes = false)
+      : attachment_(attachment), handle_(std::make_shared<isc_tr_handle>(0)) {
     static const char kReadOnlyTransaction[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                                 isc_tpb_rec_version, isc_tpb_nowait};
     static const char kWritingTransaction[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                                                isc_tpb_rec_version, isc_tpb_nowait};
-    TransactionBlock block{&attachment.Handle().value, sizeof kReadOnlyTransaction,
-                           writes ? kWritingTransaction : kReadOnlyTransaction};
+    const char* parameters = writes ? kWritingTransaction : kReadOnlyTransaction;
     ISC_STATUS_ARRAY status{};
-    api_.startMultiple(status, &handle_, 1, &block);
-    Check(api_, status);
+    attachment_.Call(
+        [start = attachment.Api().startMultiple, handle = handle_, parameters](ISC_STATUS* callStatus,
+                                                                               AttachmentHandle& database) {
+          TransactionBlock block{&database.value, sizeof kReadOnlyTransaction, parameters};
+          return start(callStatus, handle.get(), 1, &block);
+        },
+        status);
+    Check(attachment_.Api(), status);
   }
   ~Transaction() {
-    if (handle_ == 0) return;
-    ISC_STATUS_ARRAY status{};
-    api_.rollbackTransaction(status, &handle_);
+    if (*handle_ == 0) return;
+    attachment_.CallQuietly(
+        [rollback = attachment_.Api().rollbackTransaction, handle = handle_](
+            ISC_STATUS* status, AttachmentHandle&) { return rollback(status, handle.get()); });
   }
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
-  isc_tr_handle* Handle() { return &handle_; }
+  const std::shared_ptr<isc_tr_handle>& Handle() const { return handle_; }
   // Raises when the server does not roll it back: a prepared transaction would stay in limbo.
-  void Rollback() {
-    ISC_STATUS_ARRAY status{};
-    api_.rollbackTransaction(status, &handle_);
-    Check(api_, status);
-  }
+  void Rollback() { Check(attachment_.Api(), End(attachment_.Api().rollbackTransaction).data()); }
 
   // Commits; the transaction is over either way (a failed commit is rolled back).
   std::string Commit() {
-    ISC_STATUS_ARRAY status{};
-    api_.commitTransaction(status, &handle_);
-    if (!Failed(status)) return {};
-    std::string refusal = StatusText(api_, status);
-    api_.rollbackTransaction(status, &handle_);
-    handle_ = 0;
+    const Status status = End(attachment_.Api().commitTransaction);
+    if (!Failed(status.data())) return {};
+    std::string refusal = StatusText(attachment_.Api(), status.data());
+    End(attachment_.Api().rollbackTransaction);
+    *handle_ = 0;
     return refusal;
   }
 
  private:
-  const ClientApi& api_;
-  isc_tr_handle handle_ = 0;
+  using Status = std::array<ISC_STATUS, ISC_STATUS_LENGTH>;
+  Status End(decltype(&isc_rollback_transaction) end) {
+    Status status{};
+    attachment_.Call([end, handle = handle_](ISC_STATUS* callStatus,
+                                             AttachmentHandle&) { return end(callStatus, handle.get()); },
+                     status.data());
+    return status;
+  }
+
+  DatabaseAttachment& attachment_;
+  std::shared_ptr<isc_tr_handle> handle_;
 };
 
 class Statement {
  public:
-  explicit Statement(DatabaseAttachment& attachment) : api_(attachment.Api()) {
+  explicit Statement(DatabaseAttachment& attachment)
+      : attachment_(attachment), handle_(std::make_shared<isc_stmt_handle>(0)) {
     ISC_STATUS_ARRAY status{};
-    api_.dsqlAllocateStatement(status, &attachment.Handle().value, &handle_);
-    Check(api_, status);
+    attachment_.Call(
+        [allocate = attachment.Api().dsqlAllocateStatement, handle = handle_](ISC_STATUS* callStatus,
+                                                                              AttachmentHandle& database) {
+          return allocate(callStatus, &database.value, handle.get());
+        },
+        status);
+    Check(attachment_.Api(), status);
   }
   ~Statement() {
-    if (handle_ == 0) return;
-    ISC_STATUS_ARRAY status{};
-    api_.dsqlFreeStatement(status, &handle_, DSQL_drop);
+    if (*handle_ == 0) return;
+    attachment_.CallQuietly(
+        [free = attachment_.Api().dsqlFreeStatement, handle = handle_](
+            ISC_STATUS* status, AttachmentHandle&) { return free(status, handle.get(), DSQL_drop); });
   }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  isc_stmt_handle* Handle() { return &handle_; }
+  const std::shared_ptr<isc_stmt_handle>& Handle() const { return handle_; }
 
  private:
-  const ClientApi& api_;
-  isc_stmt_handle handle_ = 0;
+  DatabaseAttachment& attachment_;
+  std::shared_ptr<isc_stmt_handle> handle_;
 };
 
-// The output descriptor with room for `columns` columns.
+// The output descriptor with room for `columns` columns, and room for each column's value and
+// null flag once bound.
 struct Columns {
   explicit Columns(short columns)
       : bytes(XSQLDA_LENGTH(columns < 1 ? 1 : columns)), sqlda(reinterpret_cast<XSQLDA*>(bytes.data())) {
@@ -96,7 +119,89 @@ struct Columns {
   }
   std::vector<char> bytes;
   XSQLDA* sqlda;
+  std::vector<std::vector<char>> values;
+  std::vector<short> nulls;
 };
+
+// Prepares `sql` with room for its columns; the server's status in `status`.
+std::shared_ptr<Columns> PrepareStatement(DatabaseAttachment& attachment, const Transaction& transaction,
+                                          const Statement& statement, const std::string& sql,
+                                          ISC_STATUS* status) {
+  auto columns = std::make_shared<Columns>(16);
+  attachment.Call(
+      [prepare = attachment.Api().dsqlPrepare, transaction = transaction.Handle(),
+       statement = statement.Handle(), sql, columns](ISC_STATUS* callStatus, AttachmentHandle&) {
+        return prepare(callStatus, transaction.get(), statement.get(),
+                       static_cast<unsigned short>(sql.size()), sql.c_str(), SQL_DIALECT_V6, columns->sqlda);
+      },
+      status);
+  if (Failed(status) || columns->sqlda->sqld <= columns->sqlda->sqln) return columns;
+  columns = std::make_shared<Columns>(columns->sqlda->sqld);
+  attachment.Call(
+      [describe = attachment.Api().dsqlDescribe, statement = statement.Handle(), columns](
+          ISC_STATUS* callStatus, AttachmentHandle&) {
+        return describe(callStatus, statement.get(), SQLDA_VERSION1, columns->sqlda);
+      },
+      status);
+  return columns;
+}
+
+// Runs the prepared statement (its output, if any, waits to be fetched).
+void Execute(DatabaseAttachment& attachment, const Transaction& transaction, const Statement& statement,
+             ISC_STATUS* status) {
+  attachment.Call(
+      [execute = attachment.Api().dsqlExecute, transaction = transaction.Handle(),
+       statement = statement.Handle()](ISC_STATUS* callStatus, AttachmentHandle&) {
+        return execute(callStatus, transaction.get(), statement.get(), SQLDA_VERSION1, nullptr);
+      },
+      status);
+}
+
+// The next row into the bound columns; 100 when there is none.
+ISC_STATUS Fetch(DatabaseAttachment& attachment, const Statement& statement,
+                 const std::shared_ptr<Columns>& columns, ISC_STATUS* status) {
+  return attachment.Call(
+      [fetch = attachment.Api().dsqlFetch, statement = statement.Handle(), columns](ISC_STATUS* callStatus,
+                                                                                    AttachmentHandle&) {
+        return fetch(callStatus, statement.get(), SQLDA_VERSION1, columns->sqlda);
+      },
+      status);
+}
+
+// Rows fetched in one call on the attachment's thread, each column's bytes and null flag as the
+// client wrote them: handing each row's fetch to that thread would cost tens of microseconds,
+// where the client's own fetch from the rows it holds costs about one.
+struct FetchedRows {
+  struct Fetched {
+    std::vector<std::vector<char>> values;
+    std::vector<short> nulls;
+  };
+  std::vector<Fetched> rows;
+};
+
+// Rows into `fetched`, for about 50 ms or 1 MiB at most, so that a silence is still watched
+// call by call and a time budget of the caller's still holds; the last fetch's result: 100 once
+// the rows have ended.
+ISC_STATUS FetchSome(DatabaseAttachment& attachment, const Statement& statement,
+                     const std::shared_ptr<Columns>& columns, const std::shared_ptr<FetchedRows>& fetched,
+                     ISC_STATUS* status) {
+  return attachment.Call(
+      [fetch = attachment.Api().dsqlFetch, statement = statement.Handle(), columns, fetched](
+          ISC_STATUS* callStatus, AttachmentHandle&) {
+        constexpr std::size_t kBatchBytes = std::size_t{1} << 20;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+        fetched->rows.clear();
+        std::size_t bytes = 0;
+        for (;;) {
+          const ISC_STATUS result = fetch(callStatus, statement.get(), SQLDA_VERSION1, columns->sqlda);
+          if (result != 0) return result;
+          fetched->rows.push_back({columns->values, columns->nulls});
+          for (const auto& value : columns->values) bytes += value.size();
+          if (bytes >= kBatchBytes || std::chrono::steady_clock::now() >= until) return result;
+        }
+      },
+      status);
+}
 
 short BaseType(const XSQLVAR& column) { return static_cast<short>(column.sqltype & ~1); }
 
@@ -104,15 +209,23 @@ bool IsTextBlob(const XSQLVAR& column) { return BaseType(column) == SQL_BLOB && 
 
 class Blob {
  public:
-  Blob(DatabaseAttachment& attachment, isc_tr_handle* transaction, ISC_QUAD id) : api_(attachment.Api()) {
+  Blob(DatabaseAttachment& attachment, const Transaction& transaction, ISC_QUAD id)
+      : attachment_(attachment), state_(std::make_shared<State>()) {
     ISC_STATUS_ARRAY status{};
-    api_.openBlob2(status, &attachment.Handle().value, transaction, &handle_, &id, 0, nullptr);
-    Check(api_, status);
+    attachment_.Call(
+        [open = attachment.Api().openBlob2, transaction = transaction.Handle(), state = state_, id](
+            ISC_STATUS* callStatus, AttachmentHandle& database) mutable {
+          return open(callStatus, &database.value, transaction.get(), &state->handle, &id, 0, nullptr);
+        },
+        status);
+    Check(attachment_.Api(), status);
   }
   ~Blob() {
-    if (handle_ == 0) return;
-    ISC_STATUS_ARRAY status{};
-    api_.closeBlob(status, &handle_);
+    if (state_->handle == 0) return;
+    attachment_.CallQuietly(
+        [close = attachment_.Api().closeBlob, state = state_](ISC_STATUS* status, AttachmentHandle&) {
+          return close(status, &state->handle);
+        });
   }
   Blob(const Blob&) = delete;
   Blob& operator=(const Blob&) = delete;
@@ -120,22 +233,29 @@ class Blob {
   // Segment after segment, until the end or `limit` bytes.
   std::string Read(std::size_t limit) {
     std::string text;
-    char segment[32768];
     while (text.size() < limit) {
       ISC_STATUS_ARRAY status{};
-      unsigned short length = 0;
-      api_.getSegment(status, &handle_, &length, sizeof segment, segment);
+      attachment_.Call(
+          [get = attachment_.Api().getSegment, state = state_](ISC_STATUS* callStatus, AttachmentHandle&) {
+            return get(callStatus, &state->handle, &state->length, sizeof state->segment, state->segment);
+          },
+          status);
       if (status[1] == isc_segstr_eof) break;
       // isc_segment: the buffer held part of a longer segment, the rest comes next.
-      if (status[1] != isc_segment) Check(api_, status);
-      text.append(segment, length);
+      if (status[1] != isc_segment) Check(attachment_.Api(), status);
+      text.append(state_->segment, state_->length);
     }
     return text;
   }
 
  private:
-  const ClientApi& api_;
-  isc_blob_handle handle_ = 0;
+  struct State {
+    isc_blob_handle handle = 0;
+    unsigned short length = 0;
+    char segment[32768];
+  };
+  DatabaseAttachment& attachment_;
+  std::shared_ptr<State> state_;
 };
 
 // `text` cut to `limit` bytes, less the bytes of a UTF-8 character the cut would split.
@@ -154,9 +274,10 @@ std::string CutAtCharacter(std::string text, std::size_t limit) {
 }
 
 // Room for each column's value and null flag, as the client will write them.
-void BindColumns(XSQLDA& sqlda, std::vector<std::vector<char>>& values, std::vector<short>& nulls) {
-  values.assign(static_cast<std::size_t>(sqlda.sqld), {});
-  nulls.assign(static_cast<std::size_t>(sqlda.sqld), 0);
+void BindColumns(Columns& columns) {
+  XSQLDA& sqlda = *columns.sqlda;
+  columns.values.assign(static_cast<std::size_t>(sqlda.sqld), {});
+  columns.nulls.assign(static_cast<std::size_t>(sqlda.sqld), 0);
   for (short i = 0; i < sqlda.sqld; ++i) {
     XSQLVAR& column = sqlda.sqlvar[i];
     const short type = BaseType(column);
@@ -167,15 +288,16 @@ void BindColumns(XSQLDA& sqlda, std::vector<std::vector<char>>& values, std::vec
           "Coluna " + std::string(column.aliasname, static_cast<std::size_t>(column.aliasname_length)) +
           " de um tipo que a consulta não lê (" + std::to_string(type) + ").");
     }
-    values[i].resize(static_cast<std::size_t>(column.sqllen) + (type == SQL_VARYING ? 2 : 0) + 8);
-    column.sqldata = values[i].data();
-    column.sqlind = &nulls[i];
+    columns.values[i].resize(static_cast<std::size_t>(column.sqllen) + (type == SQL_VARYING ? 2 : 0) + 8);
+    column.sqldata = columns.values[i].data();
+    column.sqlind = &columns.nulls[i];
   }
 }
 
-Cell ReadCell(const XSQLVAR& column, short null, const std::function<std::string(ISC_QUAD)>& readBlob) {
+// The value of `column` in `data`, as the client wrote it.
+Cell ReadCell(const XSQLVAR& column, const char* data, short null,
+              const std::function<std::string(ISC_QUAD)>& readBlob) {
   if ((column.sqltype & 1) && null < 0) return std::monostate{};
-  const char* data = column.sqldata;
   switch (BaseType(column)) {
     case SQL_BLOB: {
       ISC_QUAD id{};
@@ -231,43 +353,35 @@ void ReadRows(DatabaseAttachment& attachment, const std::string& sql, const std:
   Transaction transaction(attachment);
   Statement statement(attachment);
   ISC_STATUS_ARRAY status{};
-  Columns columns(16);
-  api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), static_cast<unsigned short>(sql.size()),
-                  sql.c_str(), SQL_DIALECT_V6, columns.sqlda);
+  const auto columns = PrepareStatement(attachment, transaction, statement, sql, status);
   Check(api, status);
-  if (columns.sqlda->sqld > columns.sqlda->sqln) {
-    columns = Columns(columns.sqlda->sqld);
-    api.dsqlDescribe(status, statement.Handle(), SQLDA_VERSION1, columns.sqlda);
-    Check(api, status);
-  }
-  std::vector<std::vector<char>> values;
-  std::vector<short> nulls;
-  BindColumns(*columns.sqlda, values, nulls);
-  api.dsqlExecute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
+  BindColumns(*columns);
+  Execute(attachment, transaction, statement, status);
   Check(api, status);
   const auto readBlob = [&](ISC_QUAD id) {
-    return CutAtCharacter(Blob(attachment, transaction.Handle(), id).Read(textBlobLimit), textBlobLimit);
+    return CutAtCharacter(Blob(attachment, transaction, id).Read(textBlobLimit), textBlobLimit);
   };
+  const auto fetched = std::make_shared<FetchedRows>();
   for (;;) {
-    const ISC_STATUS fetched = api.dsqlFetch(status, statement.Handle(), SQLDA_VERSION1, columns.sqlda);
-    if (fetched == 100) return;
+    const ISC_STATUS last = FetchSome(attachment, statement, columns, fetched, status);
+    for (const auto& values : fetched->rows) {
+      Row row;
+      for (short i = 0; i < columns->sqlda->sqld; ++i)
+        row.push_back(
+            ReadCell(columns->sqlda->sqlvar[i], values.values[i].data(), values.nulls[i], readBlob));
+      if (!onRow(std::move(row))) return;
+    }
+    if (last == 100) return;
     Check(api, status);
-    Row row;
-    for (short i = 0; i < columns.sqlda->sqld; ++i)
-      row.push_back(ReadCell(columns.sqlda->sqlvar[i], nulls[i], readBlob));
-    if (!onRow(std::move(row))) return;
   }
 }
 
 std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sql) {
-  const ClientApi& api = attachment.Api();
   Transaction transaction(attachment);
   Statement statement(attachment);
   ISC_STATUS_ARRAY status{};
-  Columns columns(16);
-  api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), static_cast<unsigned short>(sql.size()),
-                  sql.c_str(), SQL_DIALECT_V6, columns.sqlda);
-  return Failed(status) ? StatusText(api, status) : std::string();
+  PrepareStatement(attachment, transaction, statement, sql, status);
+  return Failed(status) ? StatusText(attachment.Api(), status) : std::string();
 }
 
 std::string FirstRowRefusal(DatabaseAttachment& attachment, const std::string& sql) {
@@ -275,41 +389,49 @@ std::string FirstRowRefusal(DatabaseAttachment& attachment, const std::string& s
   Transaction transaction(attachment);
   Statement statement(attachment);
   ISC_STATUS_ARRAY status{};
-  Columns columns(16);
-  api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), static_cast<unsigned short>(sql.size()),
-                  sql.c_str(), SQL_DIALECT_V6, columns.sqlda);
-  if (!Failed(status) && columns.sqlda->sqld > columns.sqlda->sqln) {
-    columns = Columns(columns.sqlda->sqld);
-    api.dsqlDescribe(status, statement.Handle(), SQLDA_VERSION1, columns.sqlda);
-  }
+  const auto columns = PrepareStatement(attachment, transaction, statement, sql, status);
   if (Failed(status)) return StatusText(api, status);
   // Each value lands as the server sends it; nothing is read from it.
-  std::vector<std::vector<char>> values(static_cast<std::size_t>(columns.sqlda->sqld));
-  std::vector<short> nulls(values.size());
-  for (short i = 0; i < columns.sqlda->sqld; ++i) {
-    XSQLVAR& column = columns.sqlda->sqlvar[i];
-    values[i].resize(static_cast<std::size_t>(column.sqllen) + 2 + 8);
-    column.sqldata = values[i].data();
-    column.sqlind = &nulls[i];
+  columns->values.resize(static_cast<std::size_t>(columns->sqlda->sqld));
+  columns->nulls.resize(columns->values.size());
+  for (short i = 0; i < columns->sqlda->sqld; ++i) {
+    XSQLVAR& column = columns->sqlda->sqlvar[i];
+    columns->values[i].resize(static_cast<std::size_t>(column.sqllen) + 2 + 8);
+    column.sqldata = columns->values[i].data();
+    column.sqlind = &columns->nulls[i];
   }
-  api.dsqlExecute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
+  Execute(attachment, transaction, statement, status);
   if (Failed(status)) return StatusText(api, status);
-  if (api.dsqlFetch(status, statement.Handle(), SQLDA_VERSION1, columns.sqlda) == 100) return {};
+  if (Fetch(attachment, statement, columns, status) == 100) return {};
   return Failed(status) ? StatusText(api, status) : std::string();
 }
 
+namespace {
+
+// Prepares and runs `sql`, which returns no rows, in `transaction`; the server's status in
+// `status`. A refused statement's work is undone by the server, the transaction goes on.
+void PrepareAndExecute(DatabaseAttachment& attachment, const Transaction& transaction, const std::string& sql,
+                       int dialect, ISC_STATUS* status) {
+  Statement statement(attachment);
+  // A length of 0 reads up to the terminating zero: a source longer than the length field holds.
+  const auto length = static_cast<unsigned short>(sql.size() > 0xFFFF ? 0 : sql.size());
+  attachment.Call(
+      [prepare = attachment.Api().dsqlPrepare, transaction = transaction.Handle(),
+       statement = statement.Handle(), sql, length, dialect](ISC_STATUS* callStatus, AttachmentHandle&) {
+        return prepare(callStatus, transaction.get(), statement.get(), length, sql.c_str(),
+                       static_cast<unsigned short>(dialect), nullptr);
+      },
+      status);
+  if (!Failed(status)) Execute(attachment, transaction, statement, status);
+}
+
+}  // namespace
+
 std::string CommittedRefusal(DatabaseAttachment& attachment, const std::string& sql) {
-  const ClientApi& api = attachment.Api();
   Transaction transaction(attachment, true);
   ISC_STATUS_ARRAY status{};
-  {
-    Statement statement(attachment);
-    api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), static_cast<unsigned short>(sql.size()),
-                    sql.c_str(), SQL_DIALECT_V6, nullptr);
-    if (!Failed(status))
-      api.dsqlExecute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
-  }
-  if (Failed(status)) return StatusText(api, status);
+  PrepareAndExecute(attachment, transaction, sql, SQL_DIALECT_V6, status);
+  if (Failed(status)) return StatusText(attachment.Api(), status);
   return transaction.Commit();
 }
 
@@ -318,26 +440,21 @@ TrialRun::TrialRun(DatabaseAttachment& attachment, int dialect)
 
 namespace {
 
-// Empty when the server runs `sql` in `transaction`, else its refusal; a refused statement's work
-// is undone by the server, the transaction goes on.
-std::string Run(DatabaseAttachment& attachment, Transaction& transaction, const std::string& sql,
+// Empty when the server runs `sql` in `transaction`, else its refusal.
+std::string Run(DatabaseAttachment& attachment, const Transaction& transaction, const std::string& sql,
                 int dialect) {
-  const ClientApi& api = attachment.Api();
-  Statement statement(attachment);
   ISC_STATUS_ARRAY status{};
-  // A length of 0 reads up to the terminating zero: a source longer than the length field holds.
-  const auto length = static_cast<unsigned short>(sql.size() > 0xFFFF ? 0 : sql.size());
-  api.dsqlPrepare(status, transaction.Handle(), statement.Handle(), length, sql.c_str(),
-                  static_cast<unsigned short>(dialect), nullptr);
-  if (!Failed(status))
-    api.dsqlExecute(status, transaction.Handle(), statement.Handle(), SQLDA_VERSION1, nullptr);
-  return Failed(status) ? StatusText(api, status) : std::string();
+  PrepareAndExecute(attachment, transaction, sql, dialect, status);
+  return Failed(status) ? StatusText(attachment.Api(), status) : std::string();
 }
 
 // Empty when the server prepares `transaction` for its commit, else its refusal.
-std::string Prepare(DatabaseAttachment& attachment, Transaction& transaction) {
+std::string PrepareCommit(DatabaseAttachment& attachment, const Transaction& transaction) {
   ISC_STATUS_ARRAY status{};
-  attachment.Api().prepareTransaction(status, transaction.Handle());
+  attachment.Call(
+      [prepare = attachment.Api().prepareTransaction, handle = transaction.Handle()](
+          ISC_STATUS* callStatus, AttachmentHandle&) { return prepare(callStatus, handle.get()); },
+      status);
   return Failed(status) ? StatusText(attachment.Api(), status) : std::string();
 }
 
@@ -346,7 +463,7 @@ std::string Prepare(DatabaseAttachment& attachment, Transaction& transaction) {
 std::string TrialRun::Refusal(const std::string& sql) {
   Transaction transaction(attachment_, true);
   std::string refusal = Run(attachment_, transaction, sql, dialect_);
-  if (refusal.empty()) refusal = Prepare(attachment_, transaction);
+  if (refusal.empty()) refusal = PrepareCommit(attachment_, transaction);
   transaction.Rollback();
   return refusal;
 }
@@ -358,7 +475,7 @@ std::vector<std::string> TrialRun::Refusals(const std::vector<std::string>& stat
     Transaction transaction(attachment_, true);
     for (std::size_t i = 0; i < statements.size(); ++i)
       refusals[i] = Run(attachment_, transaction, statements[i], dialect_);
-    prepared = Prepare(attachment_, transaction).empty();
+    prepared = PrepareCommit(attachment_, transaction).empty();
     transaction.Rollback();
   }
   // The prepare names only the first refusal it meets, and a statement may have met another's

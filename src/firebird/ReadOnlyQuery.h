@@ -3,7 +3,8 @@
 // system and monitoring tables (MON$ATTACHMENTS, MON$DATABASE, RDB$ tables). Columns come back
 // as text (CHAR, VARCHAR, trailing blanks of CHAR removed; BLOB SUB_TYPE TEXT, such as the
 // sources of procedures, up to a limit) or whole numbers (SMALLINT, INTEGER, BIGINT without
-// decimals); NULL as nothing. Any other column type raises.
+// decimals); NULL as nothing. Any other column type raises. Each call waits on the server as the
+// attachment's calls do: a server silent past the limit raises ServerSilent once the operator asks.
 
 #include <cstddef>
 #include <cstdint>

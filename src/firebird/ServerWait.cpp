@@ -11,21 +11,21 @@ long long Seconds(std::chrono::steady_clock::duration duration) {
 }  // namespace
 
 void ServerWait::Note(const std::string& server, std::chrono::steady_clock::duration silent,
-                      const std::string& lastLine, int& stretchesSaid) {
+                      const std::string& since, int& stretchesSaid) {
   const long long limit = limits_.silence.count() > 0 ? limits_.silence.count() : 1;
   const long long stretches = Seconds(silent) / limit;
   if (stretches < 1) return;
-  const std::string since =
+  const std::string silence =
       "O servidor " + server + " não responde há " + std::to_string(Seconds(silent)) + " s";
   if (stopRequested_) {
-    givenUpText_ = since + "; a espera foi encerrada a pedido do operador.";
+    givenUpText_ = silence + "; a espera foi encerrada a pedido do operador.";
     givenUp_ = true;
     throw ServerSilent(givenUpText_);
   }
   if (stretches <= stretchesSaid) return;
   stretchesSaid = static_cast<int>(stretches);
   if (Say) {
-    Say(since + " (última linha: " + (lastLine.empty() ? "nenhuma" : lastLine) +
+    Say(silence + " (" + since +
         "); aguardando. Um pedido de interrupção (fechar a janela, Ctrl+C) encerra a espera.");
   }
 }

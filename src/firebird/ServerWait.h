@@ -37,12 +37,14 @@ class ServerWait {
   void RequestStop() { stopRequested_ = true; }
   bool StopRequested() const { return stopRequested_; }
 
-  // Called while waiting on `server`, silent for `silent` since `lastLine` (empty: nothing yet).
-  // Says so at each multiple of the limit; raises ServerSilent once a stop was requested past it.
-  void Note(const std::string& server, std::chrono::steady_clock::duration silent,
-            const std::string& lastLine, int& stretchesSaid);
+  // Called while waiting on `server`, silent for `silent`; `since` says after what ("última
+  // linha: …"). Says so at each multiple of the limit; raises ServerSilent once a stop was
+  // requested past it.
+  void Note(const std::string& server, std::chrono::steady_clock::duration silent, const std::string& since,
+            int& stretchesSaid);
   // Once a wait was ended so, every later call raises the same at once instead of waiting again.
   void RaiseIfGivenUp() const;
+  bool GivenUp() const { return givenUp_; }
 
  private:
   WaitLimits limits_;

@@ -86,9 +86,12 @@ void ServiceSession::Call(std::function<void(Exchange&)> call) {
   wait_->RaiseIfGivenUp();
   thread_.Run([exchange = exchange_, call = std::move(call)] { call(*exchange); },
               [this](std::chrono::steady_clock::duration) {
-                wait_->Note(serviceName_, std::chrono::steady_clock::now() - heard_, lastLine_,
-                            stretchesSaid_);
+                wait_->Note(serviceName_, std::chrono::steady_clock::now() - heard_, Since(), stretchesSaid_);
               });
+}
+
+std::string ServiceSession::Since() const {
+  return "última linha: " + (lastLine_.empty() ? std::string("nenhuma") : lastLine_);
 }
 
 void ServiceSession::Heard() {
@@ -174,7 +177,7 @@ ServiceSession::Answer ServiceSession::Query(char item, bool bounded) {
   if (!result.text.empty()) {
     Heard();
   } else if (result.more) {
-    wait_->Note(serviceName_, std::chrono::steady_clock::now() - heard_, lastLine_, stretchesSaid_);
+    wait_->Note(serviceName_, std::chrono::steady_clock::now() - heard_, Since(), stretchesSaid_);
   }
   return result;
 }

@@ -60,6 +60,8 @@ class ServiceSession {
   void Call(std::function<void(Exchange&)> call);
   Answer Query(char item, bool bounded);
   void Heard();
+  // What the silence follows, for the log.
+  std::string Since() const;
   // A call left behind: should it ever return, the thread detaches, so the server ends its side.
   void DetachOnceReturned();
 

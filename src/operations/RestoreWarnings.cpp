@@ -96,6 +96,10 @@ std::string OldClientLoginWarning(firebird::FirebirdService& service) {
   try {
     service.AttachDatabase(kOldClientConfig);
     return {};
+  } catch (const firebird::ServerSilent& silent) {
+    // A server given up on refused nothing: the login is said to be unchecked, never refused.
+    return "o login de um cliente Firebird 2.x como " + service.UserName +
+           " não foi conferido: " + silent.what();
   } catch (const std::exception& refusal) {
     const auto* refused = dynamic_cast<const firebird::AttachRefused*>(&refusal);
     std::string config = kOldClientServerConfig;

@@ -30,7 +30,7 @@ std::vector<std::string> UdfWarnings(firebird::DatabaseAttachment& attachment,
 
 // Attaches to `service.Database` as its user the way a 2.x client does. Empty when the server
 // lets it in; otherwise what a real 2.x client is told then, what the new server's firebird.conf
-// needs, and the server's refusal of the imitation.
+// needs, and the server's refusal of the imitation; a server given up on (ServerSilent) is said so.
 std::string OldClientLoginWarning(firebird::FirebirdService& service);
 
 // The checks RESTORE made and how each ended.

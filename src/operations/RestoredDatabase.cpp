@@ -36,6 +36,8 @@ void CheckRestoredDatabase(firebird::RestoreService& restore, bool local) {
   std::unique_ptr<firebird::DatabaseAttachment> attachment;
   try {
     attachment = restore.AttachDatabase();
+  } catch (const firebird::ServerSilent&) {
+    throw;
   } catch (const std::exception& error) {
     throw std::runtime_error("O servidor não abre o banco de dados restaurado " + database + ":\n" +
                              error.what());

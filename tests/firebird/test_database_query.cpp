@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "firebird/ClientApi.h"
@@ -251,4 +253,25 @@ TEST(ClientSignalsTest, afterTheClientIsLoadedAndCalled_sigtermStillEndsAnIdlePr
     FAIL() << "SIGTERM did not end the program within 10 s";
   }
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
+
+// The first call the program makes through a 3.0 client (for its signal handlers) leaves the
+// client's embedded engine unloaded: every copy of the client in the process shares that engine,
+// and its exit handler then frees what the first copy's own shutdown uses, a crash at exit.
+TEST(ClientSignalsTest, loadingTheClient_startsNoEmbeddedEngine) {
+  const pid_t child = fork();
+  if (child == 0) {
+    ClientLibraryLoader loader("/nao-existe/");
+    if (loader.Current().MajorVersion() < 3) _exit(2);
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+      if (line.find("libEngine12") != std::string::npos) _exit(1);
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_NE(WEXITSTATUS(status), 2) << "the system's client is not a 3.0 client";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the embedded engine was loaded";
 }

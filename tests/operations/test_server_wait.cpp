@@ -126,3 +126,52 @@ TEST_F(StoppedServerTest, serverStopsAnswering_saidThenEndedOnRequestWithTheStat
     std::filesystem::rename(DatabaseCopy(), Database());
   }
 }
+
+namespace {
+
+// A 2.5 server of the test's own that takes BACKUP's attachment and then never answers its first
+// statement: every transaction this program starts there runs forever.
+class SilentStatementTest : public OwnOldServerMigrationTest {
+ protected:
+  SilentStatementTest()
+      : OwnOldServerMigrationTest(std::string(kClientes) +
+                                  "set term ^;\n"
+                                  "create trigger sem_resposta on transaction start as begin\n"
+                                  "  if (exists(select 1 from mon$attachments where mon$attachment_id = "
+                                  "current_connection and mon$remote_pid = " +
+                                  std::to_string(getpid()) +
+                                  ")) then\n"
+                                  "    while (1 = 1) do begin end\n"
+                                  "end^\n"
+                                  "set term ;^\ncommit;\n") {}
+};
+
+}  // namespace
+
+// BACKUP's checks read the database after connecting: the silence is said, the stop request then
+// ends the wait, and the error says that nothing changed.
+TEST_F(SilentStatementTest, checksOnAServerThatNeverAnswers_saidThenEndedOnRequestNothingChanged) {
+  limits_ = {std::chrono::seconds(2), std::chrono::seconds(5)};
+  WriteOldServerSettings();
+  console_ = RecordingConsole();
+  console_.onLine = [&](const std::string& line) {
+    if (line.find("não responde há") != std::string::npos) operations_->RequestStop();
+  };
+
+  const std::string message = Backup();
+
+  const std::string server = "O servidor localhost/" + std::to_string(old_.port) + ":" + Database();
+  EXPECT_TRUE(
+      LoggedStartingWith("............" + server +
+                         " não responde há 2 s (um comando no banco de dados, já conectado); aguardando."));
+  EXPECT_TRUE(LoggedStartingWith("............Espera pelo servidor encerrada pelo operador"));
+  EXPECT_EQ(message.rfind(server + " não responde há ", 0), 0u) << message;
+  EXPECT_NE(
+      message.find("a espera foi encerrada a pedido do operador.\n\nNada foi alterado no banco de dados."),
+      std::string::npos)
+      << message;
+  EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
+  EXPECT_FALSE(LoggedStartingWith("gbak:"));
+  EXPECT_TRUE(Exists(Database()));
+  EXPECT_FALSE(Exists(BackupFile()));
+}

@@ -136,4 +136,7 @@ OwnFirebirdServer::~OwnFirebirdServer() {
   waitpid(pid_, nullptr, 0);
 }
 
+void OwnFirebirdServer::Stop() const { kill(pid_, SIGSTOP); }
+void OwnFirebirdServer::Continue() const { kill(pid_, SIGCONT); }
+
 }  // namespace zelvano::test

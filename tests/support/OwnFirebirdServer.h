@@ -25,6 +25,9 @@ class OwnFirebirdServer {
   // localhost, its port, SYSDBA and the password; its databases go in Folder().
   const ServerSettings& Settings() const { return settings_; }
   std::string Folder() const;
+  // The server process stops where it is (SIGSTOP), and goes on.
+  void Stop() const;
+  void Continue() const;
 
  private:
   void CreateSecurityDatabase(const std::string& password) const;
