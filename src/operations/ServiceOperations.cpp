@@ -448,13 +448,17 @@ void ServiceOperations::BackUpCopy(const std::string& target, const std::string&
   BringCopyOnline(copy);
   stateIfStopped_ =
       "O banco de dados ficou fora de uso (shutdown total), inteiro, e a cópia " + databaseCopy +
-      " em uso pelo serviço de backup, que pode seguir no servidor até terminar; o próximo BACKUP coloca o "
-      "banco de dados de volta online.";
+      " ficou na pasta do backup, sem backup feito dela; o próximo BACKUP coloca o banco de dados "
+      "de volta online.";
   {
     const auto attachment = copy.AttachDatabase();
     output_.catalog = ReadCatalog(*attachment);
   }
   LogCatalog(console_, output_.catalog);
+  stateIfStopped_ =
+      "O banco de dados ficou fora de uso (shutdown total), inteiro, e a cópia " + databaseCopy +
+      " em uso pelo serviço de backup, que pode seguir no servidor até terminar; o próximo BACKUP coloca o "
+      "banco de dados de volta online.";
   copy.Backup();
   KeepBackupFile(target, serverVersion);
 }
