@@ -19,7 +19,8 @@ class HeldKeyFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type == QEvent::Show && watched == window_) keys_.clear();
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+      return false;
     if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != window_) return false;
     const auto* keyEvent = static_cast<QKeyEvent*>(event);
     Key& key = keys_[keyEvent->key()];
@@ -45,7 +46,7 @@ class HeldKeyFilter : public QObject {
   struct Key {
     bool pressedHere = false;     // its press reached the window since it was shown
     quint64 releasedAt = 0;       // the time of its last release (0: none, or a time not known)
-    bool wasPressedHere = false;   // pressedHere before that release
+    bool wasPressedHere = false;  // pressedHere before that release
   };
   QWidget* window_;
   QHash<int, Key> keys_;
