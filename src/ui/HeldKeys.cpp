@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QHash>
 #include <QKeyEvent>
-#include <utility>
 
 namespace zelvano {
 namespace {
@@ -24,28 +23,38 @@ class HeldKeyFilter : public QObject {
     if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != window_) return false;
     const auto* keyEvent = static_cast<QKeyEvent*>(event);
     Key& key = keys_[keyEvent->key()];
-    bool repeat = keyEvent->isAutoRepeat();
+    const quint64 time = keyEvent->timestamp();
+    const bool repeat = keyEvent->isAutoRepeat();
+    // A key event the focus widget ignores goes on to its parents, through here again: the same
+    // event must leave the same state.
     if (type == QEvent::KeyRelease) {
       if (!repeat) {
-        key.releasedAt = keyEvent->timestamp();
-        key.wasPressedHere = std::exchange(key.pressedHere, false);
+        if (key.pressedHere || key.releasedAt != time) key.wasPressedHere = key.pressedHere;
+        key.pressedHere = false;
+        key.releasedAt = time;
       }
+    } else if (!repeat && time != 0 && time == key.releasedAt) {
+      // The X server repeats a held key as a release and a press of the same time (Qt's own test
+      // of a repeat), which Qt flags only when the press has arrived by the time it reads the
+      // release: the key is still down, and this press is no new one.
+      key.pressedHere = key.wasPressedHere;
+      return Drop(event);
     } else if (!repeat) {
-      // The X server repeats a key as a release and a press of the same time, which Qt takes for
-      // a repeat only when both have arrived by the time it reads the release; it misses some.
-      repeat = keyEvent->timestamp() != 0 && keyEvent->timestamp() == key.releasedAt;
-      key.pressedHere = repeat ? key.wasPressedHere : true;
+      key.pressedHere = true;
     }
-    if (!repeat || key.pressedHere) return false;
-    // An accepted override keeps the window's shortcuts out of it; the key press after it ends here.
+    return repeat && !key.pressedHere && Drop(event);
+  }
+
+ private:
+  // An accepted override keeps the window's shortcuts out of it; the key press after it ends here.
+  static bool Drop(QEvent* event) {
     event->accept();
     return true;
   }
 
- private:
   struct Key {
     bool pressedHere = false;     // its press reached the window since it was shown
-    quint64 releasedAt = 0;       // the time of its last release (0: none, or a time not known)
+    quint64 releasedAt = 0;       // the time of its last release (0: none, or not known)
     bool wasPressedHere = false;  // pressedHere before that release
   };
   QWidget* window_;

@@ -188,11 +188,14 @@ class TestMessageBoxes : public QObject {
         << QList<KeyStep>{{QEvent::KeyRelease, Qt::Key_Return, false, 5000},
                           {QEvent::KeyPress, Qt::Key_Return, false, 5040}}
         << 0 << false;
-    // From "Não" to "Sim" and, repeated, back: Enter clicks the button that has the focus.
-    QTest::newRow("Tab pressed in the box, then repeated")
+    // From "Não" to "Sim" and, repeated, back (the repeat Qt did not flag moves nothing): Enter
+    // clicks the button that has the focus.
+    QTest::newRow("Tab pressed in the box, then held")
         << QList<KeyStep>{{QEvent::KeyPress, Qt::Key_Tab, false, 5000},
-                          {QEvent::KeyRelease, Qt::Key_Tab, true, 5500},
-                          {QEvent::KeyPress, Qt::Key_Tab, true, 5500}}
+                          {QEvent::KeyRelease, Qt::Key_Tab, false, 5500},
+                          {QEvent::KeyPress, Qt::Key_Tab, false, 5500},
+                          {QEvent::KeyRelease, Qt::Key_Tab, true, 5540},
+                          {QEvent::KeyPress, Qt::Key_Tab, true, 5540}}
         << int(Qt::Key_Return) << false;
   }
   void questionBox_takesNoRepeatOfAKeyHeldBeforeItOpened() {
