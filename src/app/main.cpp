@@ -20,6 +20,14 @@
 #include "ui/TfrConfig.h"
 #include "ui/TfrZelvano.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitized build: LeakSanitizer's check at exit walks the dynamic TLS that the libraries
+// loaded at run time left (the Firebird client and its plugins, Qt's plugins), and its tracer
+// dies of SIGSEGV on what an unloaded one left behind, failing the exit. Not following that TLS,
+// it still reports leaks. ASAN_OPTIONS is read after this.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 int main(int argc, char* argv[]) {
   using namespace zelvano;
   // Before any file is opened: a closed standard stream's number would go to the next file.

@@ -17,7 +17,8 @@ class EnterClick : public QObject {
       const auto* key = static_cast<QKeyEvent*>(event);
       const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
       if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        static_cast<QAbstractButton*>(watched)->click();
+        // A held Enter clicks once, as Space does.
+        if (!key->isAutoRepeat()) static_cast<QAbstractButton*>(watched)->click();
         return true;
       }
     }

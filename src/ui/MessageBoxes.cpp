@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "operations/LoggingConsole.h"
+#include "ui/HeldKeys.h"
 #include "ui/WindowThread.h"
 
 namespace zelvano {
@@ -119,6 +120,7 @@ void RunModal(QMessageBox& box) {
     Answerer()(box);
     return;
   }
+  IgnoreKeysHeldBeforeOpening(&box);
   box.exec();
 }
 
@@ -130,6 +132,7 @@ void OpenModal(QMessageBox* box, std::function<void(QMessageBox&)> closed) {
     return;
   }
   box->setWindowModality(Qt::ApplicationModal);
+  IgnoreKeysHeldBeforeOpening(box);
   QObject::connect(box, &QDialog::finished, box, [box, closed = std::move(closed)] {
     box->deleteLater();
     closed(*box);

@@ -37,8 +37,9 @@ class AvisoBox : public Aviso {
   void MsgWarning(const std::string& text) override;
 };
 
-// Runs `box` modally. While a test has set an answerer, the box is handed to it instead, ready
-// to be inspected, shown or closed; an empty answerer brings the real modal loop back.
+// Runs `box` modally; a key held down before it opened does not answer it (see HeldKeys.h).
+// While a test has set an answerer, the box is handed to it instead, ready to be inspected, shown
+// or closed; an empty answerer brings the real modal loop back.
 using ModalAnswerer = std::function<void(QMessageBox&)>;
 void SetModalAnswerer(ModalAnswerer answerer);
 void RunModal(QMessageBox& box);

@@ -5,6 +5,7 @@
 #include "settings/MigracaoSettings.h"
 #include "ui/EnterClicksButton.h"
 #include "ui/HandlerGuard.h"
+#include "ui/HeldKeys.h"
 #include "ui/MessageBoxes.h"
 
 namespace zelvano {
@@ -65,6 +66,9 @@ TfrConfig::TfrConfig(const std::string& pastaPrograma, QWidget* pai)
   setTabOrder(edtNomeBackup, BitBtn1);
   setTabOrder(BitBtn1, BitBtn2);
   setTabOrder(BitBtn2, edtPorta);
+
+  // Neither Esc nor a letter held since before the dialog opened closes or fills it.
+  IgnoreKeysHeldBeforeOpening(this);
 
   connect(BitBtn1, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { BitBtn1Click(); }); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { BitBtn2Click(); }); });

@@ -14,6 +14,7 @@
 #include "platform/Libraries.h"
 #include "settings/ProgramSettings.h"
 #include "settings/TextEncoding.h"
+#include "ui/HeldKeys.h"
 #include "ui/TfrConfig.h"
 
 namespace zelvano {
@@ -44,6 +45,8 @@ TfrZelvano::TfrZelvano(const std::string& programFolder, QWidget* parent)
       clock_(new QTimer(this)) {
   setObjectName(QStringLiteral("frZelvano"));
   CreateComponents();
+  // A key held down since a box closed on its press clicks no button here.
+  IgnoreKeysHeldBeforeOpening(this);
   clock_->setInterval(250);  // a timer may fire early: the shown second must not lag
   connect(clock_, &QTimer::timeout, this, &TfrZelvano::ShowElapsed);
   connect(runner_, &OperationRunner::Ended, this, [this] {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -48,6 +49,17 @@ void AddKeysThatClickAButton() {
   QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
   QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
   QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+}
+
+void SendKey(QWidget* receiver, const KeyStep& step) {
+  QString text;
+  if (const char ascii = QTest::keyToAscii(step.key); ascii != 0) text = QChar::fromLatin1(ascii);
+  if (step.type == QEvent::KeyPress &&
+      qt_sendShortcutOverrideEvent(receiver, step.time, step.key, step.modifiers, text, step.repeat))
+    return;
+  QKeyEvent event(step.type, step.key, step.modifiers, text, step.repeat);
+  event.setTimestamp(step.time);
+  QApplication::sendEvent(receiver, &event);
 }
 
 void WindowTest::PrepareFolders() {

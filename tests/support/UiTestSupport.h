@@ -43,6 +43,17 @@ void WhenModalOpens(std::function<void(QWidget*)> action);
 // for each key that clicks a button (Enter, keypad Enter, Space).
 void AddKeysThatClickAButton();
 
+// One key event as the platform hands it over: a press goes to the shortcut map first, as QTest's
+// do; `repeat` is Qt's auto-repeat flag, `time` the event's timestamp (0: not known).
+struct KeyStep {
+  QEvent::Type type;  // QEvent::KeyPress or QEvent::KeyRelease
+  Qt::Key key;
+  bool repeat = false;
+  quint64 time = 0;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+void SendKey(QWidget* receiver, const KeyStep& step);
+
 // Activates `window`, puts the focus on `start` and presses Tab `presses` times: the names of the
 // widgets visited, in order.
 QStringList TabVisits(QWidget* window, QWidget* start, int presses);

@@ -19,6 +19,8 @@
 
 using namespace zelvano;
 
+Q_DECLARE_METATYPE(QList<zelvano::test::KeyStep>)
+
 namespace {
 const QColor kVerde(0, 128, 0);
 const char* const kBotoes[] = {"btnConfiguracao", "btnBackup",    "btnInstalar",
@@ -192,6 +194,47 @@ class TestMainWindow : public test::WindowTest {
     // No settings file: BACKUP fails at once with its box.
     QCOMPARE(boxes_->boxes.size(), std::size_t{1});
     QCOMPARE(boxes_->boxes.front().text, QStringLiteral("'' is not a valid integer value."));
+  }
+
+  // A held key repeats into the window that has the focus: Enter held on a button clicks it once,
+  // and Enter held since a box closed on its press (or since before the window was shown) not at all.
+  void heldEnterOnAFocusedButton_clicksAtMostOnce_data() {
+    using test::KeyStep;
+    QTest::addColumn<QList<KeyStep>>("steps");
+    QTest::addColumn<int>("operations");
+    QTest::newRow("held since before") << QList<KeyStep>{{QEvent::KeyPress, Qt::Key_Return, true, 1000},
+                                                         {QEvent::KeyRelease, Qt::Key_Return, true, 1040},
+                                                         {QEvent::KeyPress, Qt::Key_Return, true, 1040}}
+                                       << 0;
+    QTest::newRow("held since before, a repeat Qt did not flag")
+        << QList<KeyStep>{{QEvent::KeyRelease, Qt::Key_Return, false, 1000},
+                          {QEvent::KeyPress, Qt::Key_Return, false, 1000}}
+        << 0;
+    QTest::newRow("pressed here, then held")
+        << QList<KeyStep>{{QEvent::KeyPress, Qt::Key_Return, false, 1000},
+                          {QEvent::KeyRelease, Qt::Key_Return, true, 1500},
+                          {QEvent::KeyPress, Qt::Key_Return, true, 1500},
+                          {QEvent::KeyRelease, Qt::Key_Return, false, 1540},
+                          {QEvent::KeyPress, Qt::Key_Return, false, 1540}}
+        << 1;
+    QTest::newRow("pressed here twice") << QList<KeyStep>{{QEvent::KeyPress, Qt::Key_Return, false, 1000},
+                                                          {QEvent::KeyRelease, Qt::Key_Return, false, 1100},
+                                                          {QEvent::KeyPress, Qt::Key_Return, false, 1200}}
+                                        << 2;
+  }
+  void heldEnterOnAFocusedButton_clicksAtMostOnce() {
+    QFETCH(QList<test::KeyStep>, steps);
+    QFETCH(int, operations);
+    showWindow();
+    QApplication::setActiveWindow(window_.get());
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+    Child("btnBackup")->setFocus();
+    for (const test::KeyStep& step : steps) {
+      test::SendKey(QApplication::focusWidget(), step);
+      QVERIFY(WaitForOperation());
+    }
+    // No settings file: each BACKUP fails at once with its box.
+    QCOMPARE(boxes_->boxes.size(), std::size_t(operations));
   }
 
   void failingHandler_keepsWhatItDidAndAnEarlierGreenCaption() {

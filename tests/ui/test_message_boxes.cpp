@@ -12,6 +12,8 @@
 
 using namespace zelvano;
 
+Q_DECLARE_METATYPE(QList<zelvano::test::KeyStep>)
+
 class TestMessageBoxes : public QObject {
   Q_OBJECT
 
@@ -158,6 +160,61 @@ class TestMessageBoxes : public QObject {
     std::optional<bool> answered;
     OpenQuestion(nullptr, QStringLiteral("Continuar?"), [&answered](bool yes) { answered = yes; });
     QVERIFY(!answered);  // opened, not answered in a loop of its own
+    QTRY_VERIFY(answered.has_value());
+    QCOMPARE(*answered, answer);
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+  }
+
+  // A key held down since before the question opened repeats into it (the X server repeats a key
+  // whose release went elsewhere until it ends): no answer. A key pressed in it still repeats.
+  void questionBox_takesNoRepeatOfAKeyHeldBeforeItOpened_data() {
+    using test::KeyStep;
+    QTest::addColumn<QList<KeyStep>>("steps");
+    QTest::addColumn<int>("thenKey");  // pressed once the steps have answered nothing; 0: none
+    QTest::addColumn<bool>("answer");
+    const KeyStep heldEnter{QEvent::KeyPress, Qt::Key_Return, true};
+    QTest::newRow("Enter") << QList<KeyStep>{heldEnter, heldEnter} << int(Qt::Key_S) << true;
+    QTest::newRow("Esc") << QList<KeyStep>{{QEvent::KeyPress, Qt::Key_Escape, true}} << int(Qt::Key_S)
+                         << true;
+    QTest::newRow("the letter of Não")
+        << QList<KeyStep>{{QEvent::KeyPress, Qt::Key_N, true}} << int(Qt::Key_S) << true;
+    QTest::newRow("Alt and the letter of Não")
+        << QList<KeyStep>{{QEvent::KeyPress, Qt::Key_N, true, 0, Qt::AltModifier}} << int(Qt::Key_S) << true;
+    QTest::newRow("Enter, a repeat Qt did not flag")
+        << QList<KeyStep>{{QEvent::KeyRelease, Qt::Key_Return, false, 5000},
+                          {QEvent::KeyPress, Qt::Key_Return, false, 5000}}
+        << int(Qt::Key_S) << true;
+    QTest::newRow("Enter released, then pressed in the box")
+        << QList<KeyStep>{{QEvent::KeyRelease, Qt::Key_Return, false, 5000},
+                          {QEvent::KeyPress, Qt::Key_Return, false, 5040}}
+        << 0 << false;
+    // From "Não" to "Sim" and, repeated, back (the repeat Qt did not flag moves nothing): Enter
+    // clicks the button that has the focus.
+    QTest::newRow("Tab pressed in the box, then held")
+        << QList<KeyStep>{{QEvent::KeyPress, Qt::Key_Tab, false, 5000},
+                          {QEvent::KeyRelease, Qt::Key_Tab, false, 5500},
+                          {QEvent::KeyPress, Qt::Key_Tab, false, 5500},
+                          {QEvent::KeyRelease, Qt::Key_Tab, true, 5540},
+                          {QEvent::KeyPress, Qt::Key_Tab, true, 5540}}
+        << int(Qt::Key_Return) << false;
+  }
+  void questionBox_takesNoRepeatOfAKeyHeldBeforeItOpened() {
+    QFETCH(QList<test::KeyStep>, steps);
+    QFETCH(int, thenKey);
+    QFETCH(bool, answer);
+    test::WhenModalOpens([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      QVERIFY(box);
+      const auto focus = [box] { return box->focusWidget() != nullptr ? box->focusWidget() : box; };
+      for (const test::KeyStep& step : steps) test::SendKey(focus(), step);
+      if (thenKey == 0) return;
+      // A letter clicks its button a moment later: none is on its way.
+      QVERIFY(box->isVisible());
+      for (const QAbstractButton* button : box->buttons()) QVERIFY(!button->isDown());
+      QTest::keyClick(focus(), Qt::Key(thenKey));
+    });
+    std::optional<bool> answered;
+    OpenQuestion(nullptr, QStringLiteral("Continuar?"), [&answered](bool yes) { answered = yes; });
     QTRY_VERIFY(answered.has_value());
     QCOMPARE(*answered, answer);
     QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);

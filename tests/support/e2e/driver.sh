@@ -281,6 +281,21 @@ e2e_key() { # window, keys...
   xdotool key --clearmodifiers "$@"
 }
 
+# Whether the X server holds a key down, by its keysym's name (Return, s...).
+e2e_key_down() { # keysym
+  python3 - "$1" <<'EOF'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XStringToKeysym.restype = ctypes.c_ulong
+display = ctypes.c_void_p(x.XOpenDisplay(None))
+code = x.XKeysymToKeycode(display, ctypes.c_ulong(x.XStringToKeysym(sys.argv[1].encode())))
+keys = (ctypes.c_char * 32)()
+x.XQueryKeymap(display, keys)
+sys.exit(0 if code and keys.raw[code // 8] >> code % 8 & 1 else 1)
+EOF
+}
+
 # Waits for what a Ctrl+C just put on the clipboard (anything new since the last reading); sets
 # e2e_text.
 e2e_read_clipboard() {
