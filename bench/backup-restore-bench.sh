@@ -25,7 +25,8 @@ bench_firebird
 export ISC_USER=$ZELVANO_FB_USER ISC_PASSWORD=$ZELVANO_FB_PASSWORD
 service="$ZELVANO_FB_HOST/$ZELVANO_FB_PORT:service_mgr"
 # Where BACKUP reads from: host, port, isql, gbak (with their environment).
-from_host=$ZELVANO_FB_HOST from_port=$ZELVANO_FB_PORT from_isql=(isql-fb) from_gbak=(gbak) source_name=fonte.fdb
+from_host=$ZELVANO_FB_HOST from_port=$ZELVANO_FB_PORT from_user=$ZELVANO_FB_USER from_password=$ZELVANO_FB_PASSWORD
+from_isql=(isql-fb) from_gbak=(gbak) source_name=fonte.fdb
 if [ "$old_server" = 2.5 ]; then
   "$root/scripts/firebird25-test-server.sh" "$build_dir" >&2
   set -a
@@ -34,6 +35,7 @@ if [ "$old_server" = 2.5 ]; then
   set +a
   old=(env FIREBIRD="$ZELVANO_FB25_ROOT" ISC_USER="$ZELVANO_FB25_USER" ISC_PASSWORD="$ZELVANO_FB25_PASSWORD")
   from_host=$ZELVANO_FB25_HOST from_port=$ZELVANO_FB25_PORT source_name=fonte25.fdb
+  from_user=$ZELVANO_FB25_USER from_password=$ZELVANO_FB25_PASSWORD
   from_isql=("${old[@]}" "$ZELVANO_FB25_ROOT/bin/isql") from_gbak=("${old[@]}" "$ZELVANO_FB25_ROOT/bin/gbak")
 fi
 
@@ -151,16 +153,12 @@ SQL
 fi
 echo "Database: $(du -m "$source_db" | cut -f1) MB"
 
-cat >"$program/zelvano3.ini" <<INI
-[PROGRAMA]
-USUARIO=$ZELVANO_FB_USER
-SENHA=$ZELVANO_FB_PASSWORD
-FBCLIENT3=$(readlink -f "$(ldconfig -p | awk '/libfbclient\.so\.2 / { print $NF; exit }')")
-INI
-chmod 600 "$program/zelvano3.ini"
-settings() {  # HOST PORT DATABASE
+fbclient3=$(readlink -f "$(ldconfig -p | awk '/libfbclient\.so\.2 / { print $NF; exit }')")
+settings() {  # HOST PORT USER PASSWORD DATABASE
+  printf '[PROGRAMA]\nUSUARIO=%s\nSENHA=%s\nFBCLIENT3=%s\n' "$3" "$4" "$fbclient3" >"$program/zelvano3.ini"
+  chmod 600 "$program/zelvano3.ini"
   printf '[MIGRACAO]\r\nHOST=%s\r\nPORTA=%s\r\nDATABASE=%s\r\nLOCALBACKUP=%s\r\nNOMEBACKUP=ZARNEK.FBK\r\n' \
-    "$1" "$2" "$3" "$backups" >"$program/migracao.ini"
+    "$1" "$2" "$5" "$backups" >"$program/migracao.ini"
 }
 seconds() { local start=$EPOCHREALTIME; "$@" >/dev/null; awk -v a="$EPOCHREALTIME" -v b="$start" 'BEGIN { printf "%.3f", a - b }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
@@ -168,7 +166,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 echo "BACKUP from Firebird $old_server ($from_host/$from_port), RESTORE onto 3.0; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 cp "$source_db" "$database"
 chown firebird:firebird "$database"
-settings "$from_host" "$from_port" "$database"
+settings "$from_host" "$from_port" "$from_user" "$from_password" "$database"
 : >"$work/backup.txt"
 : >"$work/peer-backup.txt"
 for round in $(seq "$rounds"); do
@@ -187,7 +185,7 @@ done
 : >"$work/restore.txt"
 : >"$work/peer-restore.txt"
 restored=$work/RESTAURADO.FDB
-settings "$ZELVANO_FB_HOST" "$ZELVANO_FB_PORT" "$restored"
+settings "$ZELVANO_FB_HOST" "$ZELVANO_FB_PORT" "$ZELVANO_FB_USER" "$ZELVANO_FB_PASSWORD" "$restored"
 for round in $(seq "$rounds"); do
   "$bench" restore "$program" | tee -a "$work/restore.txt" | sed "s/^/  round $round RESTORE: /"
   rm -f "$restored"
