@@ -1,40 +1,48 @@
 #!/usr/bin/env bash
 # BACKUP and RESTORE against the server's own tool, side by side, on a generated database of
-# at least 500 MB (several tables, indexes, blobs, and what the checks read: procedures, triggers,
-# views, computed columns, check constraints, a UDF declaration, text in character set NONE), on
-# the same server:
-#   BACKUP's service phase            vs  gbak -b -g -v -se   (median ratio target <= 1.05)
-#   BACKUP before the service         vs  gbak -b -g -v -se   (median ratio target <= 0.10)
-#   BACKUP before the service         vs  the whole BACKUP    (median ratio target <= 0.10)
-#   BACKUP's record after the service vs  sha256sum           (no target: the step is more than the hash)
-#   the database copy                 vs  cp + sync           (median ratio target <= 1.05)
-#   peak memory of the program during BACKUP                  (target < 100 MB)
-#   RESTORE before the service        vs  sha256sum           (no target: the step is more than the hash)
-#   RESTORE's service phase           vs  gbak -c -v -se      (median ratio target <= 1.05)
-#   RESTORE after the service         vs  gbak -c -v -se      (median ratio target <= 0.10)
-# Before BACKUP's service: the version, the room, the names and sources, the users, the UDFs, the
-# NONE-text sample, the other connections, the shutdown, the generators and indices. After it: the
-# full shutdown, the backup file's SHA-256 and the record. Before RESTORE's service: the backup
-# file's SHA-256 against the record, the room. After it: the opening, the counts, generators and
-# indices, the users, the UDFs, the recompiled sources, a 2.x client's login, the summary.
-# gbak gets -g because BACKUP asks the service for no garbage collection too. BACKUP flushes its
-# copy to the disk before it takes its name, so the peer is cp followed by sync of that file.
-# Usage (as root): bench/backup-restore-bench.sh [rounds]   (BUILD_DIR selects the build folder)
-# The generated database is kept in /var/tmp/zelvano-bench and reused by later runs.
+# about 1 GB (several tables, indexes, blobs, and what the checks read: procedures, triggers,
+# views, computed columns, check constraints, a UDF declaration, text in character set NONE):
+#   the BACKUP click (to the database's deletion)  vs  gbak -b -g -v -se + cp + sync of the database
+#   the RESTORE click, less its 3-second pause      vs  gbak -c -v -se
+# each as the median of the rounds' ratios (goal <= 1.0), and one row per step of each click beside
+# the peer's whole run, from the times of the log lines (bench/backup_restore_bench.cpp names the
+# steps). Also the program's peak memory during BACKUP (target < 100 MB).
+# gbak gets -g because BACKUP asks the service for no garbage collection too. BACKUP's copy of the
+# database is on the disk before the database goes, so the peer's cp is followed by sync.
+# BENCH_SERVER=2.5 makes BACKUP read from the Firebird 2.5 test server (localhost/3051; its own
+# generated database, by its isql; the peer is its gbak), RESTORE then restores onto 3.0 as always.
+# Usage (as root): bench/backup-restore-bench.sh [rounds]   (BUILD_DIR selects the build folder,
+# BENCH_WORK the folder of the generated databases, default /var/tmp/zelvano-bench, reused by
+# later runs).
 set -euo pipefail
 # shellcheck source=bench-common.sh
 . "$(dirname "$0")/bench-common.sh"
-work=/var/tmp/zelvano-bench
+work=${BENCH_WORK:-/var/tmp/zelvano-bench}
+old_server=${BENCH_SERVER:-3.0}
 
 bench_start backup_restore_bench "${1:-3}"
 bench_firebird
 export ISC_USER=$ZELVANO_FB_USER ISC_PASSWORD=$ZELVANO_FB_PASSWORD
 service="$ZELVANO_FB_HOST/$ZELVANO_FB_PORT:service_mgr"
+# Where BACKUP reads from: host, port, isql, gbak (with their environment).
+from_host=$ZELVANO_FB_HOST from_port=$ZELVANO_FB_PORT from_user=$ZELVANO_FB_USER from_password=$ZELVANO_FB_PASSWORD
+from_isql=(isql-fb) from_gbak=(gbak) source_name=fonte.fdb
+if [ "$old_server" = 2.5 ]; then
+  "$root/scripts/firebird25-test-server.sh" "$build_dir" >&2
+  set -a
+  # shellcheck disable=SC1091
+  . "$build_dir/firebird25-test-server.env"
+  set +a
+  old=(env FIREBIRD="$ZELVANO_FB25_ROOT" ISC_USER="$ZELVANO_FB25_USER" ISC_PASSWORD="$ZELVANO_FB25_PASSWORD")
+  from_host=$ZELVANO_FB25_HOST from_port=$ZELVANO_FB25_PORT source_name=fonte25.fdb
+  from_user=$ZELVANO_FB25_USER from_password=$ZELVANO_FB25_PASSWORD
+  from_isql=("${old[@]}" "$ZELVANO_FB25_ROOT/bin/isql") from_gbak=("${old[@]}" "$ZELVANO_FB25_ROOT/bin/gbak")
+fi
 
 mkdir -p "$work"
 chgrp firebird "$work"
 chmod 2770 "$work"
-source_db=$work/fonte.fdb
+source_db=$work/$source_name
 database=$work/ZARNEK.FDB
 backups=$work/BACKUP
 program=$work/programa/
@@ -99,8 +107,8 @@ SQL
 
 if [ ! -f "$source_db" ]; then
   echo "Generating the database (once)..."
-  isql-fb -q -b -ch UTF8 <<SQL
-create database '$ZELVANO_FB_HOST/$ZELVANO_FB_PORT:$source_db' page_size 8192 default character set UTF8;
+  "${from_isql[@]}" -q -b -ch UTF8 <<SQL
+create database '$from_host/$from_port:$source_db' page_size 8192 default character set UTF8;
 create table clientes (id integer not null primary key, nome varchar(100), cidade varchar(60), criado timestamp);
 create table pedidos (id integer not null primary key, cliente_id integer not null references clientes (id),
                       total numeric(12, 2), obs varchar(200));
@@ -141,44 +149,43 @@ end^
 set term ;^
 commit;
 SQL
-  checked_objects | isql-fb -q -b -ch UTF8 "$ZELVANO_FB_HOST/$ZELVANO_FB_PORT:$source_db"
+  checked_objects | "${from_isql[@]}" -q -b -ch UTF8 "$from_host/$from_port:$source_db"
 fi
 echo "Database: $(du -m "$source_db" | cut -f1) MB"
 
-cat >"$program/zelvano3.ini" <<INI
-[PROGRAMA]
-USUARIO=$ZELVANO_FB_USER
-SENHA=$ZELVANO_FB_PASSWORD
-FBCLIENT3=$(readlink -f "$(ldconfig -p | awk '/libfbclient\.so\.2 / { print $NF; exit }')")
-INI
-chmod 600 "$program/zelvano3.ini"
-settings() {  # DATABASE
+fbclient3=$(readlink -f "$(ldconfig -p | awk '/libfbclient\.so\.2 / { print $NF; exit }')")
+settings() {  # HOST PORT USER PASSWORD DATABASE
+  printf '[PROGRAMA]\nUSUARIO=%s\nSENHA=%s\nFBCLIENT3=%s\n' "$3" "$4" "$fbclient3" >"$program/zelvano3.ini"
+  chmod 600 "$program/zelvano3.ini"
   printf '[MIGRACAO]\r\nHOST=%s\r\nPORTA=%s\r\nDATABASE=%s\r\nLOCALBACKUP=%s\r\nNOMEBACKUP=ZARNEK.FBK\r\n' \
-    "$ZELVANO_FB_HOST" "$ZELVANO_FB_PORT" "$1" "$backups" >"$program/migracao.ini"
+    "$1" "$2" "$5" "$backups" >"$program/migracao.ini"
 }
 seconds() { local start=$EPOCHREALTIME; "$@" >/dev/null; awk -v a="$EPOCHREALTIME" -v b="$start" 'BEGIN { printf "%.3f", a - b }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
+echo "BACKUP from Firebird $old_server ($from_host/$from_port), RESTORE onto 3.0; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 cp "$source_db" "$database"
 chown firebird:firebird "$database"
-settings "$database"
+settings "$from_host" "$from_port" "$from_user" "$from_password" "$database"
 : >"$work/backup.txt"
+: >"$work/peer-backup.txt"
 for round in $(seq "$rounds"); do
-  # BACKUP: service, copy, deletion; then the copy goes back as the database for the next round.
+  # BACKUP: to the database's deletion; then the copy goes back as the database for the next round.
   "$bench" backup "$program" | tee -a "$work/backup.txt" | sed "s/^/  round $round BACKUP: /"
   mv "$backups/BDZARNEK.FDB" "$database"
   chown firebird:firebird "$database"
-  peer_backup=$(seconds gbak -b -g -v -se "$service" "$database" "$work/peer.fbk")
+  peer_backup=$(seconds "${from_gbak[@]}" -b -g -v -se "$from_host/$from_port:service_mgr" "$database" "$work/peer.fbk")
   peer_copy=$(seconds sh -c 'cp "$1" "$2" && sync "$2"' sh "$database" "$work/peer-copia.fdb")
   peer_hash=$(seconds sha256sum "$backups/ZARNEK.FBK")
-  echo "  round $round gbak -b: ${peer_backup}s  cp: ${peer_copy}s  sha256sum: ${peer_hash}s"
+  echo "  round $round gbak -b: ${peer_backup}s  cp + sync: ${peer_copy}s  sha256sum: ${peer_hash}s"
   echo "$peer_backup $peer_copy $peer_hash" >>"$work/peer-backup.txt"
   rm -f "$work/peer.fbk" "$work/peer-copia.fdb"
 done
 
 : >"$work/restore.txt"
+: >"$work/peer-restore.txt"
 restored=$work/RESTAURADO.FDB
-settings "$restored"
+settings "$ZELVANO_FB_HOST" "$ZELVANO_FB_PORT" "$ZELVANO_FB_USER" "$ZELVANO_FB_PASSWORD" "$restored"
 for round in $(seq "$rounds"); do
   "$bench" restore "$program" | tee -a "$work/restore.txt" | sed "s/^/  round $round RESTORE: /"
   rm -f "$restored"
@@ -188,33 +195,53 @@ for round in $(seq "$rounds"); do
   rm -f "$work/peer.fdb"
 done
 
-ours_backup=$(field service_s <"$work/backup.txt" | median)
-backup_before=$(field before_s <"$work/backup.txt" | median)
-backup_after=$(field after_s <"$work/backup.txt" | median)
-ours_copy=$(field copy_s <"$work/backup.txt" | median)
-backup_total=$(field total_s <"$work/backup.txt" | median)
-peak=$(field peak_rss_mb <"$work/backup.txt" | sort -g | tail -n 1)
+# Each round's click against the peer's run beside it.
+paste -d' ' <(field total_s <"$work/backup.txt") "$work/peer-backup.txt" |
+  awk '{ print $1 / ($2 + $3) }' >"$work/backup-ratios.txt"
+paste -d' ' <(field click_s <"$work/restore.txt") "$work/peer-restore.txt" |
+  awk '{ print $1 / $2 }' >"$work/restore-ratios.txt"
 gbak_backup=$(cut -d' ' -f1 "$work/peer-backup.txt" | median)
 cp_copy=$(cut -d' ' -f2 "$work/peer-backup.txt" | median)
 sha256sum_file=$(cut -d' ' -f3 "$work/peer-backup.txt" | median)
-ours_restore=$(field service_s <"$work/restore.txt" | median)
-restore_before=$(field before_s <"$work/restore.txt" | median)
-restore_after=$(field after_s <"$work/restore.txt" | median)
+peer_backup=$(awk '{ print $1 + $2 }' "$work/peer-backup.txt" | median)
 gbak_restore=$(median <"$work/peer-restore.txt")
-rm -f "$work"/peer-*.txt
+peak=$(field peak_rss_mb <"$work/backup.txt" | sort -g | tail -n 1)
 
 echo
-row() {  # LABEL OURS PEER TARGET
-  printf '%-36s %11ss %11ss %8s %8s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")" "$4"
+row() {  # LABEL SECONDS PEER
+  printf '%-58s %9ss %9ss %7s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")"
 }
-printf '%-36s %12s %12s %8s %8s\n' "median of $rounds rounds" "Zelvano3" "peer" "ratio" "target"
-row "BACKUP service vs gbak -b" "$ours_backup" "$gbak_backup" "<= 1.05"
-row "BACKUP before the service vs gbak -b" "$backup_before" "$gbak_backup" "<= 0.10"
-row "BACKUP before the service vs BACKUP" "$backup_before" "$backup_total" "<= 0.10"
-row "BACKUP record vs sha256sum" "$backup_after" "$sha256sum_file" "-"
-row "database copy vs cp" "$ours_copy" "$cp_copy" "<= 1.05"
-row "RESTORE before the service vs sha256sum" "$restore_before" "$sha256sum_file" "-"
-row "RESTORE service vs gbak -c" "$ours_restore" "$gbak_restore" "<= 1.05"
-row "RESTORE after the service vs gbak -c" "$restore_after" "$gbak_restore" "<= 0.10"
-printf '%-36s %10s MB %12s %8s %8s\n' "peak memory during BACKUP" "$peak" "" "" "< 100 MB"
-echo "(peak memory: the program's resident high-water mark over the whole BACKUP run)"
+steps() {  # FILE PEER (KEY LABEL)...
+  local file=$1 peer=$2
+  shift 2
+  while [ $# -gt 0 ]; do
+    row "  $2" "$(field "$1" <"$file" | median)" "$peer"
+    shift 2
+  done
+}
+printf '%-58s %10s %10s %7s\n' "median of $rounds rounds, BACKUP from $old_server" "Zelvano3" "peer" "ratio"
+row "BACKUP click vs gbak -b -g -v -se + cp + sync" "$(field total_s <"$work/backup.txt" | median)" "$peer_backup"
+steps "$work/backup.txt" "$peer_backup" \
+  checks_s "checks before, the question, single-user shutdown" \
+  full_s "full shutdown, read back" \
+  take_s "the database file taken" \
+  copy_s "copy to BDZARNEK.FDB (on the disk later: see deletion)" \
+  online_s "the copy online, the catalog read from it" \
+  service_s "the backup service on the copy (SHA-256 alongside)" \
+  record_s "rest of the SHA-256, the record, the rename" \
+  delete_s "shutdown re-read, the copy on the disk, the deletion"
+printf '%-58s %9s\n' "  median of the rounds' ratios (goal <= 1.0)" "$(median <"$work/backup-ratios.txt")"
+row "RESTORE click less its pause vs gbak -c -v -se" "$(field click_s <"$work/restore.txt" | median)" "$gbak_restore"
+steps "$work/restore.txt" "$gbak_restore" \
+  pause_s "the client library's copy and the pause" \
+  checks_s "checks before: version, the record read" \
+  hash_s "the record check: what is left of the SHA-256" \
+  room_s "the room, to the service's first line" \
+  service_s "the restore service" \
+  after_s "checks after, the summary"
+printf '%-58s %9s\n' "  median of the rounds' ratios (goal <= 1.0)" "$(median <"$work/restore-ratios.txt")"
+printf '%-58s %9ss %9ss (gbak -b alone; cp + sync alone)\n' "peer parts" "$gbak_backup" "$cp_copy"
+printf '%-58s %9ss\n' "sha256sum of the backup file" "$sha256sum_file"
+printf '%-58s %8s MB (target < 100 MB)\n' "peak memory during BACKUP" "$peak"
+echo "(load average at the end: $(cut -d' ' -f1-3 /proc/loadavg))"
+rm -f "$work"/peer-*.txt "$work"/*-ratios.txt

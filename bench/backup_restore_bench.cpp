@@ -1,18 +1,26 @@
-// Runs BACKUP or RESTORE once, as the window would, and prints how long each phase took and
-// the process's peak memory. Usage: backup_restore_bench backup|restore PROGRAM_FOLDER/ [TIMED_LOG]
+// Runs BACKUP or RESTORE once, as the window would (the RESTORE pause too), and prints how long
+// each step took, from the times of the log lines that end them, and the process's peak memory.
+// Usage: backup_restore_bench backup|restore PROGRAM_FOLDER/ [TIMED_LOG]
 // (the folder holds migracao.ini and zelvano3.ini; TIMED_LOG gets each log line after the
 // seconds since the start, to see where the time goes).
-// The service phase runs from the service's first verbose line to its last; before and after it
-// come the operation's own steps (BACKUP: checks, shutdown, generators; then the record and its
-// SHA-256. RESTORE: the backup file's SHA-256 and room; then the checks of the restored database).
-// BACKUP's copy is timed on its own, and the whole of BACKUP (the click: checks, service, record,
-// copy, deletion) too.
+// BACKUP: checks_s (the checks before, the question, the single-user shutdown), full_s (the full
+// shutdown read back), take_s (the database file taken), copy_s (to BDZARNEK.FDB), online_s (the
+// copy online, the catalog read from it), service_s (to the service's last line), record_s (the
+// rest of the SHA-256, the record, the rename), delete_s (the shutdown re-read from the held
+// file, the copy on the disk, the deletion). RESTORE: pause_s (the client library's copy and the
+// pause), checks_s (the server's version, the record read), hash_s (the backup file against the
+// record: what is left of its SHA-256), room_s (the room, to the service's first line),
+// service_s, after_s (the checks of the restored database and the summary); click_s is the click
+// less its pause.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "operations/ServiceOperations.h"
 #include "operations/StageLine.h"
@@ -23,40 +31,42 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Takes the log lines as the window does (keeps them) and notes when the phases begin and end.
+// Takes the log lines as the window does (keeps them, with their times).
 class TimingConsole : public Console {
  public:
   void AppendLine(const std::string& line) override {
-    const auto now = Clock::now();
-    if (line.rfind("gbak:", 0) == 0) {
-      if (serviceStart == Clock::time_point{}) serviceStart = now;
-      serviceEnd = now;
-    }
-    if (line == Stage("Copiando banco de dados")) copyStart = now;
-    if (line == Stage("Arquivo copiado com sucesso")) copyEnd = now;
-    if (line == Stage("Restore Concluido")) restoreEnd = now;
-    bytes += line.size();
     log.push_back(line);
-    times.push_back(now);
+    times.push_back(Clock::now());
   }
-  void ClearLog() override {
-    log.clear();
-    times.clear();
-  }
+  void ClearLog() override {}
   void SetProgressMaximum(std::int64_t) override {}
   void SetProgressPosition(std::int64_t) override {}
   ProgressBarState ProgressState() const override { return {}; }
   // Unattended: the benchmark goes on past every question.
   bool Ask(const std::string&) override { return true; }
   void MarkComplete(Operation) override { completed = true; }
-  // The pause is the window's; the restore's service phase starts when it ends.
-  void Pause(int) override { pauseEnd = Clock::now(); }
+  void Pause(int milliseconds) override {
+    pauseStart = Clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    pauseEnd = Clock::now();
+  }
+
+  // The first line from `from` on that `matches`, and the last of all; the log's size for none.
+  std::size_t Find(std::size_t from, const std::function<bool(const std::string&)>& matches) const {
+    for (std::size_t i = from; i < log.size(); ++i)
+      if (matches(log[i])) return i;
+    return log.size();
+  }
+  std::size_t Last(const std::function<bool(const std::string&)>& matches) const {
+    for (std::size_t i = log.size(); i > 0; --i)
+      if (matches(log[i - 1])) return i - 1;
+    return log.size();
+  }
 
   std::vector<std::string> log;
   std::vector<Clock::time_point> times;
-  std::size_t bytes = 0;
   bool completed = false;
-  Clock::time_point serviceStart, serviceEnd, copyStart, copyEnd, restoreEnd, pauseEnd;
+  Clock::time_point pauseStart, pauseEnd;
 };
 
 class PrintedAviso : public Aviso {
@@ -76,6 +86,32 @@ long PeakMemoryKb() {
   return -1;
 }
 
+auto Is(const std::string& stage) {
+  return [line = Stage(stage)](const std::string& each) { return each == line; };
+}
+auto Has(const std::string& part) {
+  return [part](const std::string& each) { return each.find(part) != std::string::npos; };
+}
+bool ServiceLine(const std::string& line) { return line.rfind("gbak:", 0) == 0; }
+
+// One step per end: each runs from the previous end (the first from `start`) to its own; a step
+// whose line is missing ends where the previous one did.
+struct Steps {
+  const TimingConsole& console;
+  Clock::time_point at;
+  std::string printed;
+  void End(const char* name, Clock::time_point end) {
+    if (end < at) end = at;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s=%.3f ", name, Seconds(at, end));
+    printed += text;
+    at = end;
+  }
+  void End(const char* name, std::size_t line) {
+    End(name, line < console.times.size() ? console.times[line] : at);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,17 +126,31 @@ int main(int argc, char** argv) {
   ServiceOperations operations(console, ReadProgramSettings(pasta), pasta);
   try {
     const auto start = Clock::now();
+    Steps steps{console, start, {}};
     if (mode == "backup") {
       operations.RunBackup(ReadMigracaoSettings(migra));
-      std::printf("service_s=%.3f before_s=%.3f after_s=%.3f copy_s=%.3f total_s=%.3f",
-                  Seconds(console.serviceStart, console.serviceEnd), Seconds(start, console.serviceStart),
-                  Seconds(console.serviceEnd, console.copyStart), Seconds(console.copyStart, console.copyEnd),
-                  Seconds(start, Clock::now()));
+      const auto end = Clock::now();
+      const std::size_t serviceEnd = console.Last(ServiceLine);
+      steps.End("checks_s", console.Find(0, Is("Banco de dados em shutdown monousuário")));
+      steps.End("full_s", console.Find(0, Is("Banco de dados fechado a todos (shutdown total)")));
+      steps.End("take_s", console.Find(0, Is("Copiando banco de dados")));
+      steps.End("copy_s", console.Find(0, Is("Arquivo copiado com sucesso")));
+      steps.End("online_s", console.Find(0, Has("Registrados para o RESTORE")));
+      steps.End("service_s", serviceEnd);
+      steps.End("record_s", console.Find(serviceEnd, Is("Deletando banco de dados")));
+      steps.End("delete_s", end);
+      std::printf("%stotal_s=%.3f", steps.printed.c_str(), Seconds(start, end));
     } else {
       operations.RunRestore(ReadMigracaoSettings(migra));
-      std::printf(
-          "service_s=%.3f before_s=%.3f after_s=%.3f", Seconds(console.serviceStart, console.serviceEnd),
-          Seconds(console.pauseEnd, console.serviceStart), Seconds(console.serviceEnd, console.restoreEnd));
+      const auto end = Clock::now();
+      steps.End("pause_s", console.pauseEnd);
+      steps.End("checks_s", console.Find(0, Has("Conferindo o arquivo de backup")));
+      steps.End("hash_s", console.Find(0, Has("Arquivo de backup conferido")));
+      steps.End("room_s", console.Find(0, ServiceLine));
+      steps.End("service_s", console.Last(ServiceLine));
+      steps.End("after_s", end);
+      std::printf("%stotal_s=%.3f click_s=%.3f", steps.printed.c_str(), Seconds(start, end),
+                  Seconds(start, end) - Seconds(console.pauseStart, console.pauseEnd));
     }
     std::printf(" lines=%zu peak_rss_mb=%.1f complete=%d\n", console.log.size(), PeakMemoryKb() / 1024.0,
                 console.completed ? 1 : 0);

@@ -94,7 +94,7 @@ for _ in $(seq "$rounds"); do
   mv "$backups/BDZARNEK.FDB" "$work/ZARNEK.FDB"
 done
 backup_total=$(field total_s <"$work/backup.txt" | median)
-backup_before=$(field before_s <"$work/backup.txt" | median)
+backup_checks=$(field checks_s <"$work/backup.txt" | median)
 rm -rf "$program" "$backups" "$work/ZARNEK.FDB" "$work/backup.txt"
 
 echo
@@ -104,7 +104,7 @@ printf '%-62s %8s  ratio %s\n' "check, 3 NOT NULL columns lead no index (one sca
 printf '%-62s %8s  ratio %s\n' "check, every NOT NULL column leads an index" "${indexed} s" \
   "$(awk -v a="$indexed" -v b="$gbak_b" 'BEGIN { printf "%.3f", a / b }')"
 printf '%-62s %8s\n' "the whole BACKUP (the click), no index, median" "${backup_total} s"
-printf '%-62s %8s  ratio %s\n' "BACKUP before the service (every check), no index" "${backup_before} s" \
-  "$(awk -v a="$backup_before" -v b="$backup_total" 'BEGIN { printf "%.3f", a / b }')"
+printf '%-62s %8s  ratio %s\n' "BACKUP checks, question and single-user shutdown, no index" "${backup_checks} s" \
+  "$(awk -v a="$backup_checks" -v b="$backup_total" 'BEGIN { printf "%.3f", a / b }')"
 printf '%-62s %8s  ratio %s\n' "check, no index, against the whole BACKUP" "${scan} s" \
   "$(awk -v a="$scan" -v b="$backup_total" 'BEGIN { printf "%.3f", a / b }')"

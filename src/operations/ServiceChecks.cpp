@@ -9,7 +9,6 @@
 #include <system_error>
 #include <vector>
 
-#include "download/FileDigest.h"
 #include "operations/BackupFindings.h"
 #include "operations/FreeRoom.h"
 #include "operations/NoneText.h"
@@ -123,7 +122,8 @@ std::string Joined(const std::vector<std::string>& parts) {
 
 // The backup file against what BACKUP recorded beside it: raises when it differs; asks when the
 // record cannot prove it; says what was not checked.
-bool BackupFileAccepted(Console& console, const std::string& target, RestoreSummary& summary) {
+bool BackupFileAccepted(Console& console, const std::string& target, RestoreSummary& summary,
+                        const std::function<std::string()>& sha256) {
   const std::string recordPath = target + ".tabelas";
   const auto record = BackupRecord::Read(recordPath);
   const BackupFileProof proof = ProofIn(record, recordPath);
@@ -132,7 +132,7 @@ bool BackupFileAccepted(Console& console, const std::string& target, RestoreSumm
     std::error_code error;
     const std::uint64_t size = std::filesystem::file_size(platform::ToPath(target), error);
     const bool same = !error && (!record->size || size == *record->size) &&
-                      (record->sha256.empty() || FileSha256(target) == record->sha256);
+                      (record->sha256.empty() || sha256() == record->sha256);
     if (!same) {
       throw std::runtime_error("O arquivo de backup foi alterado depois do BACKUP: " + target +
                                " não tem mais o " + Joined(proof.checked) + " registrado(s) em " +
@@ -194,7 +194,8 @@ bool BackupMayStart(Console& console, firebird::BackupService& backup, const std
 }
 
 bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
-                     const std::string& serverVersion, bool local, RestoreSummary& summary) {
+                     const std::string& serverVersion, bool local, RestoreSummary& summary,
+                     const std::function<std::string()>& backupSha256) {
   if (const auto refusal = RestoreServerRefusal(serverVersion); !refusal.empty())
     throw std::runtime_error(refusal);
   if (!local) return true;
@@ -212,7 +213,7 @@ bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
                              ". O RESTORE nunca substitui um banco de dados: renomeie-o ou mova-o para "
                              "outra pasta e tente de novo; nada foi restaurado");
   }
-  if (!BackupFileAccepted(console, target, summary)) return false;
+  if (!BackupFileAccepted(console, target, summary, backupSha256)) return false;
   const std::string folder = platform::FromPath(platform::ToPath(file).parent_path());
   return RoomAccepted(console, folder, target, true);
 }

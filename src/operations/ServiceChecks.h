@@ -5,6 +5,7 @@
 // ask the operator return false for "Não", with a line saying the operator stopped the operation;
 // nothing has changed then.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,10 @@ bool BackupMayStart(Console& console, firebird::BackupService& backup, const std
 // SHA-256 differ from what BACKUP recorded beside it; asks when the record lacks either or holds
 // either twice (the log and `summary` say what was not checked, also without a record); then the room on
 // the target's file system (what a restore was measured to need, with a margin). `local`: the
-// server's paths are paths on this machine.
+// server's paths are paths on this machine. `backupSha256` gives the backup file's SHA-256, which
+// the caller may have begun to compute earlier.
 bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
-                     const std::string& serverVersion, bool local, RestoreSummary& summary);
+                     const std::string& serverVersion, bool local, RestoreSummary& summary,
+                     const std::function<std::string()>& backupSha256);
 
 }  // namespace zelvano

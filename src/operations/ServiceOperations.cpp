@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <map>
 #include <set>
@@ -422,7 +423,7 @@ void ServiceOperations::BackupWhileShutDown(const std::string& target, const std
   // last state, which a backup of the database itself would miss when a commit slipped in
   // between the end of the service and the full shutdown.
   try {
-    BackUpCopy(target, databaseCopy, serverVersion);
+    BackUpCopy(target, databaseCopy, serverVersion, database);
   } catch (const firebird::ServerSilent&) {
     throw;  // the service may still be reading the copy
   } catch (const std::exception&) {
@@ -442,7 +443,7 @@ void ServiceOperations::BackupWhileShutDown(const std::string& target, const std
 }
 
 void ServiceOperations::BackUpCopy(const std::string& target, const std::string& databaseCopy,
-                                   const std::string& serverVersion) {
+                                   const std::string& serverVersion, platform::HeldFile& database) {
   firebird::BackupService copy = backup_;
   copy.Database = databaseCopy;
   BringCopyOnline(copy);
@@ -455,12 +456,17 @@ void ServiceOperations::BackUpCopy(const std::string& target, const std::string&
     output_.catalog = ReadCatalog(*attachment);
   }
   LogCatalog(console_, output_.catalog);
+  // The copy goes to the disk while the service reads it, after the server wrote its header.
+  database.StartCopyToDisk();
+  // Hashed while the service writes it, which an earlier file under its name would get into.
+  RemoveFileError(target + kPartialSuffix);
+  FollowedSha256 sha256(target + kPartialSuffix);
   stateIfStopped_ =
       "O banco de dados ficou fora de uso (shutdown total), inteiro, e a cópia " + databaseCopy +
       " em uso pelo serviço de backup, que pode seguir no servidor até terminar; o próximo BACKUP coloca o "
       "banco de dados de volta online.";
   copy.Backup();
-  KeepBackupFile(target, serverVersion);
+  KeepBackupFile(target, serverVersion, sha256);
 }
 
 void ServiceOperations::TakeDatabaseFile(platform::HeldFile& database) {
@@ -497,7 +503,8 @@ firebird::ShutdownState ServiceOperations::HeldShutdownState(platform::HeldFile&
 
 // The record goes first: should the rename not follow, the earlier backup file no longer matches
 // it, and RESTORE refuses rather than trusting it.
-void ServiceOperations::KeepBackupFile(const std::string& target, const std::string& serverVersion) {
+void ServiceOperations::KeepBackupFile(const std::string& target, const std::string& serverVersion,
+                                       FollowedSha256& sha256) {
   const std::string written = target + kPartialSuffix;
   BackupRecord record{serverVersion,           Now(),           std::nullopt, {},
                       output_.counts.Counts(), output_.catalog, backupUsers_, {}};
@@ -505,7 +512,7 @@ void ServiceOperations::KeepBackupFile(const std::string& target, const std::str
   const auto size = std::filesystem::file_size(platform::ToPath(written), sizeError);
   if (sizeError) throw std::runtime_error("O arquivo de backup " + written + " não foi encontrado.");
   record.size = size;
-  record.sha256 = FileSha256(written);
+  record.sha256 = sha256.Finish();
   std::string error;
   if (!platform::WriteFileWhole(target + ".tabelas", record.Text(), error)) {
     throw std::runtime_error("Não foi possível guardar a contagem de registros do backup.\n" + error);
@@ -569,6 +576,10 @@ void ServiceOperations::RunRestore(const MigracaoSettings& migracao) {
 
 void ServiceOperations::RestoreSteps(const MigracaoSettings& migracao) {
   console_.ClearLog();
+  const std::string target = migracao.Localbackup + platform::PathSeparator() + migracao.NomeBackup;
+  // Hashed while the client library is copied and the window pauses; the check waits for it.
+  const std::shared_future<std::string> sha256 =
+      std::async(std::launch::async, [target] { return FileSha256(target); }).share();
   const std::string source =
       settings_.firebird3Client.empty() ? platform::DefaultFbClient3() : settings_.firebird3Client;
   const std::string library = platform::ClientLibraryNames().front();
@@ -579,7 +590,6 @@ void ServiceOperations::RestoreSteps(const MigracaoSettings& migracao) {
   }
   console_.Pause(3000);
   CarregaVariaveis(migracao);
-  const std::string target = migracao.Localbackup + platform::PathSeparator() + migracao.NomeBackup;
   restore_.Host = migracao.Host;
   restore_.Port = StrToInt(migracao.Porta);
   restore_.Database = migracao.DataBase;
@@ -596,7 +606,9 @@ void ServiceOperations::RestoreSteps(const MigracaoSettings& migracao) {
     return;
   }
   summary_ = {};
-  if (!RestoreMayStart(console_, restore_, serverVersion, local, summary_)) return;
+  if (!RestoreMayStart(console_, restore_, serverVersion, local, summary_,
+                       [&sha256] { return sha256.get(); }))
+    return;
   // Conditions kept for a database that is no longer there concern no database.
   if (local) RemoveFileError(pending);
   const bool existedBefore = local && Exists(restore_.Database);

@@ -21,6 +21,8 @@
 
 namespace zelvano {
 
+class FollowedSha256;
+
 class ServiceOperations {
  public:
   // `limits`: how long a silent server is waited on before the log says so and a stop request
@@ -99,11 +101,13 @@ class ServiceOperations {
   // backed up, deleted; the database is brought back online when they fail.
   void BackupWhileShutDown(const std::string& target, const std::string& databaseCopy,
                            const std::string& serverVersion);
-  // The copy brought online, its catalog read and logged, backed up, and the backup file kept.
+  // The copy brought online, its catalog read and logged, backed up while `database`'s copy goes
+  // to the disk, and the backup file kept.
   void BackUpCopy(const std::string& target, const std::string& databaseCopy,
-                  const std::string& serverVersion);
-  // Records the backup file's size, SHA-256 and counts beside it, then gives it its name.
-  void KeepBackupFile(const std::string& target, const std::string& serverVersion);
+                  const std::string& serverVersion, platform::HeldFile& database);
+  // Records the backup file's size, SHA-256 (`sha256` followed the service as it wrote the file)
+  // and counts beside it, then gives it its name.
+  void KeepBackupFile(const std::string& target, const std::string& serverVersion, FollowedSha256& sha256);
   void CopyDatabase(platform::HeldFile& database, const std::string& databaseCopy);
   void BringCopyOnline(firebird::BackupService& copy);
   void CompareCounts(const std::optional<BackupRecord>& record, const std::string& target);

@@ -49,6 +49,11 @@ std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::s
 // about to replace another survives a power cut whole. False when that fails (errno is set).
 bool SyncToDisk(std::FILE* file);
 
+// Whether a file that another program is writing may be opened and read meanwhile. Not on
+// Windows, where the server's backup service shares the file it writes with nobody: an open
+// there before its own would make it fail.
+bool ReadableWhileWritten();
+
 // Creates one folder level that a local database server running under its own account can
 // write into. False when the folder could not be created (also when it is there already).
 bool CreateBackupFolder(const std::string& path, std::string& error);
@@ -95,9 +100,15 @@ class HeldFile {
   // The held file's size in bytes.
   std::int64_t Size() const;
   // Copies the held file whole to `to`, as WriteFileWhole writes, in large blocks; `copied`
-  // hears the bytes copied so far every few megabytes and at the end.
+  // hears the bytes copied so far every few megabytes and at the end. Elsewhere than Windows, a
+  // copy that replaces nothing takes its name before it is on the disk: Delete puts it there
+  // first, and refuses when it cannot.
   bool CopyTo(const std::string& to, const std::function<void(std::int64_t copied)>& copied,
               std::string& error);
+  // Begins to put such a copy on the disk while the caller goes on, for Delete to wait less. A
+  // server writing through to the disk (forced writes) in the copy would wait behind it: begun
+  // once the server has opened the copy.
+  void StartCopyToDisk();
   // Deletes the held file. Elsewhere than Windows it is refused, the file left under its name
   // and still held, when another process has it open, when it was written since it was taken,
   // or when its name no longer leads to it.

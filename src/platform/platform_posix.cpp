@@ -355,6 +355,8 @@ class OwnedFd {
   }
   // Closes now, so that a failure the destructor would lose is seen.
   bool Close() { return close(std::exchange(fd_, -1)) == 0; }
+  // Hands the descriptor over, open.
+  int Release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -510,9 +512,29 @@ bool NotHeld(std::string& error) {
 }  // namespace
 
 struct HeldFile::State {
+  ~State() {
+    if (syncing.joinable()) syncing.join();
+  }
+  // The copy that took its name before it was on the disk: there before the database may go.
+  bool CopyOnDisk(std::string& error) {
+    if (copy.Get() < 0) return true;
+    if (syncing.joinable()) syncing.join();
+    // Again: the server wrote to the copy after the first pass began (it brought it online).
+    if (syncError != 0) errno = syncError;
+    if (syncError != 0 || fsync(copy.Get()) != 0)
+      return Failed("Não foi possível gravar a cópia " + copyPath + " no disco", error);
+    SyncFolderOf(copyPath);
+    copy.Reset(-1);
+    return true;
+  }
+
   OwnedFd fd{-1};
   std::string path;
   struct stat taken {};  // as it was when taken: a write since then shows in its size or time
+  OwnedFd copy{-1};
+  std::string copyPath;
+  std::thread syncing;
+  int syncError = 0;
 };
 
 HeldFile::HeldFile() = default;
@@ -582,6 +604,7 @@ std::int64_t HeldFile::Size() const { return state_ ? static_cast<std::int64_t>(
 bool HeldFile::CopyTo(const std::string& to, const std::function<void(std::int64_t copied)>& copied,
                       std::string& error) {
   if (!state_) return NotHeld(error);
+  if (!state_->CopyOnDisk(error)) return false;
   const int in = state_->fd.Get();
   if (lseek(in, 0, SEEK_SET) != 0) return Failed("Não foi possível ler " + state_->path, error);
   OwnedFd out(CreateFresh(to + ".parcial", state_->taken.st_mode & 0777));
@@ -594,13 +617,28 @@ bool HeldFile::CopyTo(const std::string& to, const std::function<void(std::int64
   }
   if (!CopyBlocks(in, out.Get(), copied))
     return Failed("Não foi possível copiar " + state_->path + " para " + temporary.Path(), error);
-  return FinishWhole(out, temporary, to, error);
+  // A copy that replaces nothing takes its name at once; one that would replace an earlier copy
+  // is on the disk first.
+  if (renameat2(AT_FDCWD, temporary.Path().c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+    return FinishWhole(out, temporary, to, error);
+  temporary.Keep();
+  state_->copy.Reset(out.Release());
+  state_->copyPath = to;
+  return true;
+}
+
+void HeldFile::StartCopyToDisk() {
+  if (!state_ || state_->copy.Get() < 0 || state_->syncing.joinable()) return;
+  state_->syncing = std::thread([state = state_.get()] {
+    if (fsync(state->copy.Get()) != 0) state->syncError = errno;
+  });
 }
 
 bool HeldFile::Delete(std::string& error) {
   // A 2.x server takes no lock and opens the file by name: under another name it can no longer,
   // so whoever has it open now is seen below.
   if (!state_) return NotHeld(error);
+  if (!state_->CopyOnDisk(error)) return false;
   const std::string& path = state_->path;
   const std::string moved = path + ".excluindo";
   if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, moved.c_str(), RENAME_NOREPLACE) != 0)
@@ -630,6 +668,8 @@ bool HeldFile::Delete(std::string& error) {
   state_.reset();
   return true;
 }
+
+bool ReadableWhileWritten() { return true; }
 
 bool CreateBackupFolder(const std::string& path, std::string& error) {
   if (mkdir(path.c_str(), 0755) != 0) return Failed("Não foi possível criar a pasta " + path, error);

@@ -308,6 +308,8 @@ std::FILE* OpenForWritingNoFollow(const std::string& path, bool truncate, std::s
 
 bool SyncToDisk(std::FILE* file) { return std::fflush(file) == 0 && _commit(_fileno(file)) == 0; }
 
+bool ReadableWhileWritten() { return false; }
+
 bool CreateBackupFolder(const std::string& path, std::string& error) {
   if (CreateDirectoryW(Wide(path).c_str(), nullptr)) return true;
   error = "Não foi possível criar a pasta " + path + ": " + ErrorText(GetLastError());
@@ -642,6 +644,9 @@ bool HeldFile::CopyTo(const std::string& to, const std::function<void(std::int64
   copy.kept = true;
   return RenameWhole(temporary, to, error);
 }
+
+// The copy is on the disk before it takes its name.
+void HeldFile::StartCopyToDisk() {}
 
 bool HeldFile::Delete(std::string& error) {
   if (!state_) return NotHeld(error);

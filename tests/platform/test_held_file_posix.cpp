@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -198,6 +200,56 @@ TEST(HeldFileTest, heldFile_readCopiedFromItsStartAndDeleted) {
   ASSERT_TRUE(held.Delete(error)) << error;
   EXPECT_FALSE(Exists(path));
   EXPECT_FALSE(Exists(path + ".excluindo"));
+}
+
+// The pages of the file at `path` that are not on the disk yet (dirty, or being written), as the
+// system's page cache tells (cachestat); -1 where it cannot tell.
+long PagesNotOnDisk(const std::string& path) {
+  struct Range {
+    std::uint64_t offset = 0, length = 0;  // the whole file
+  } range;
+  struct Stat {
+    std::uint64_t cached, dirty, writeback, evicted, recentlyEvicted;
+  } stat{};
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  constexpr long kCachestat = 451;
+  const long result = syscall(kCachestat, fd, &range, &stat, 0);
+  close(fd);
+  return result == 0 ? static_cast<long>(stat.dirty + stat.writeback) : -1;
+}
+
+// A copy under a free name takes it before it is on the disk; the deletion of the held file puts
+// it there first, with what was written into it meanwhile (the server brings it online), whether
+// it was begun early or not. One that replaces an earlier copy is on the disk as it takes the name.
+TEST(HeldFileTest, copy_onTheDiskBeforeTheHeldFileIsDeleted_orBeforeItReplacesAnEarlierCopy) {
+  for (const bool startedEarly : {false, true}) {
+    SCOPED_TRACE(startedEarly ? "begun early" : "left to the deletion");
+    test::TempFolder folder;
+    const std::string path = folder.Write("ZARNEK.FDB", std::string(std::size_t{8} << 20, 'd'));
+    const std::string copy = folder.WithSeparator() + "COPIA.FDB";
+    platform::HeldFile held;
+    platform::TakeReport report;
+    std::string error;
+    ASSERT_TRUE(held.Take(path, 0, report, error)) << error;
+    ASSERT_TRUE(held.CopyTo(copy, nullptr, error)) << error;
+    if (PagesNotOnDisk(copy) < 0) GTEST_SKIP() << "The system does not tell a file's pages (cachestat).";
+    if (startedEarly) held.StartCopyToDisk();
+    std::fstream(copy, std::ios::in | std::ios::out | std::ios::binary).write("online", 6);
+    ASSERT_TRUE(held.Delete(error)) << error;
+    EXPECT_EQ(PagesNotOnDisk(copy), 0);
+    EXPECT_EQ(folder.Read("COPIA.FDB").substr(0, 7), "onlined");
+  }
+  test::TempFolder folder;
+  const std::string path = folder.Write("ZARNEK.FDB", std::string(std::size_t{8} << 20, 'n'));
+  folder.Write("COPIA.FDB", "a cópia de antes");
+  platform::HeldFile held;
+  platform::TakeReport report;
+  std::string error;
+  ASSERT_TRUE(held.Take(path, 0, report, error)) << error;
+  ASSERT_TRUE(held.CopyTo(folder.WithSeparator() + "COPIA.FDB", nullptr, error)) << error;
+  EXPECT_EQ(PagesNotOnDisk(folder.WithSeparator() + "COPIA.FDB"), 0);
+  EXPECT_EQ(folder.Read("COPIA.FDB"), std::string(std::size_t{8} << 20, 'n'));
 }
 
 // Without root the open files of another user's processes cannot be read: they are named, not
