@@ -112,7 +112,35 @@ TEST_F(ClientLibraryTest, noNameLoads_errorNamesEveryLibraryTriedAndWhy) {
     ASSERT_NE(at, std::string::npos) << tried << " missing or out of order in: " << message;
   }
   EXPECT_NE(message.find("too short"), std::string::npos) << message;
+  EXPECT_NE(message.find("Procurado o cliente do Firebird de 64 bits (" + names[0] + ", " + names[1] +
+                         "), nesta ordem:\n- pasta do programa (" + Beside("") +
+                         ")\n- as pastas em que o sistema busca bibliotecas"),
+            std::string::npos)
+      << message;
   EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+}
+
+// The log gets each place looked in and the library loaded, once for each library the search
+// settles on, not at every call.
+TEST_F(ClientLibraryTest, searchThatFindsAnotherLibrary_isLoggedPlaceByPlace) {
+  ClientLibraryLoader loader(program_.WithSeparator());
+  std::vector<std::string> said;
+  loader.Say = [&said](const std::string& line) { said.push_back(line); };
+  const std::string system = platform::ClientLibraryNames().front();
+  loader.Current();
+  const std::vector<std::string> first = {
+      "Cliente do Firebird: nenhum libfbclient.so, libfbclient.so.2 em pasta do programa (" + Beside("") + ")",
+      "Cliente do Firebird carregado: " + system + " (busca do sistema)"};
+  EXPECT_EQ(said, first);
+  loader.Current();
+  EXPECT_EQ(said, first) << "the same library said again";
+  program_.Write("libfbclient.so", "not a library");
+  PutClient("libfbclient.so.2");
+  said.clear();
+  loader.Current();
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0].rfind("Cliente do Firebird: " + Beside("libfbclient.so") + " não carregado: ", 0), 0u) << said[0];
+  EXPECT_EQ(said[1], "Cliente do Firebird carregado: " + Beside("libfbclient.so.2") + " (pasta do programa)");
 }
 
 TEST_F(ClientLibraryTest, libraryWithoutAServiceFunction_errorNamesTheFunction) {

@@ -51,10 +51,12 @@ TEST(ClientLibraryCopyTest, copiesTheLibraryWithTheImportsBesideItAndTheMessageF
   }
   programFolder.Write("firebird.msg", "versão anterior");
 
-  const auto failed = CopyClientLibrary(firebird.WithSeparator() + "fbclient.dll",
-                                        programFolder.WithSeparator(), "fbclient.dll");
+  const auto copy = CopyClientLibrary(firebird.WithSeparator() + "fbclient.dll",
+                                      programFolder.WithSeparator(), "fbclient.dll");
 
-  EXPECT_TRUE(failed.empty());
+  EXPECT_TRUE(copy.failed.empty());
+  EXPECT_EQ(copy.from, firebird.WithSeparator() + "fbclient.dll");
+  EXPECT_EQ(copy.refused, "");
   EXPECT_EQ(Names(programFolder.Path()), expected);
   EXPECT_EQ(programFolder.Read("fbclient.dll"), library);
   EXPECT_EQ(programFolder.Read("firebird.msg"), "mensagens");
@@ -66,9 +68,9 @@ TEST(ClientLibraryCopyTest, aLibraryThatIsNotThereIsNamedAndNothingIsLeftBehind)
   test::TempFolder firebird;
   test::TempFolder programFolder;
   firebird.Write("firebird.msg", "mensagens");
-  const auto failed = CopyClientLibrary(firebird.WithSeparator() + "fbclient.dll",
-                                        programFolder.WithSeparator(), "fbclient.dll");
-  EXPECT_EQ(failed, std::vector<std::string>{"fbclient.dll"});
+  const auto copy = CopyClientLibrary(firebird.WithSeparator() + "fbclient.dll",
+                                      programFolder.WithSeparator(), "fbclient.dll");
+  EXPECT_EQ(copy.failed, std::vector<std::string>{"fbclient.dll"});
   EXPECT_EQ(Names(programFolder.Path()), std::set<std::string>{"firebird.msg"});
 }
 
