@@ -48,7 +48,8 @@ const ClientLibrary& ClientLibraryLoader::Current() {
   std::string runNames;
   bool runFound = false;
   const auto closeRun = [&] {
-    if (!runPlace.empty() && !runFound) lines.push_back("Cliente do Firebird: nenhum " + runNames + " em " + runWhat + " (" + runPlace + ")");
+    if (!runPlace.empty() && !runFound)
+      lines.push_back("Cliente do Firebird: nenhum " + runNames + " em " + runWhat + " (" + runPlace + ")");
     runPlace.clear();
     runNames.clear();
     runFound = false;

@@ -12,12 +12,15 @@ struct Folder {
 std::vector<Folder> Folders(const ClientPlaces& places) {
   std::vector<Folder> folders = {{places.programFolder, "pasta do programa"}};
   for (const auto& server : places.registered) {
-    const std::string registered = std::string("Firebird registrado, ") + (server.is64 ? "64" : "32") + " bits";
-    folders.push_back({server.folder + "bin" + places.separator, "bin" + places.separator + " do " + registered});
+    const std::string registered =
+        std::string("Firebird registrado, ") + (server.is64 ? "64" : "32") + " bits";
+    folders.push_back(
+        {server.folder + "bin" + places.separator, "bin" + places.separator + " do " + registered});
     folders.push_back({server.folder, registered});
     // Only a 64-bit installer brings a second client, of 32 bits, for 32-bit programs.
     if (server.is64 && !places.program64)
-      folders.push_back({server.folder + "WOW64" + places.separator, "WOW64" + places.separator + " do " + registered});
+      folders.push_back(
+          {server.folder + "WOW64" + places.separator, "WOW64" + places.separator + " do " + registered});
   }
   if (!places.systemFolder.empty()) folders.push_back({places.systemFolder, "pasta do sistema"});
   return folders;
@@ -25,7 +28,8 @@ std::vector<Folder> Folders(const ClientPlaces& places) {
 
 }  // namespace
 
-std::vector<ClientCandidate> ClientCandidates(const ClientPlaces& places, const std::vector<std::string>& names,
+std::vector<ClientCandidate> ClientCandidates(const ClientPlaces& places,
+                                              const std::vector<std::string>& names,
                                               const std::vector<std::string>& lastNames) {
   const auto folders = Folders(places);
   std::vector<ClientCandidate> candidates;

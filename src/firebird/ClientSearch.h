@@ -27,7 +27,8 @@ struct ClientCandidate {
   std::string what;   // that folder in the operator's words
 };
 
-std::vector<ClientCandidate> ClientCandidates(const ClientPlaces& places, const std::vector<std::string>& names,
+std::vector<ClientCandidate> ClientCandidates(const ClientPlaces& places,
+                                              const std::vector<std::string>& names,
                                               const std::vector<std::string>& lastNames);
 
 // The places of `places`, in order, in the operator's words: "pasta do programa (C:\Z\)", ...

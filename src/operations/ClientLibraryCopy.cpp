@@ -31,7 +31,8 @@ std::string FolderOf(const std::filesystem::path& file) {
 
 }  // namespace
 
-ClientLibraryCopy CopyClientLibrary(const std::string& library, const std::string& folder, const std::string& name) {
+ClientLibraryCopy CopyClientLibrary(const std::string& library, const std::string& folder,
+                                    const std::string& name) {
   ClientLibraryCopy copy{library, {}, {}};
   const std::string mismatch = platform::IsFile(library) ? platform::LibraryMismatch(library) : std::string();
   const std::filesystem::path asked = platform::ToPath(library);
@@ -39,8 +40,9 @@ ClientLibraryCopy CopyClientLibrary(const std::string& library, const std::strin
     const std::string wow64 = platform::FromPath(asked.parent_path() / "WOW64" / asked.filename());
     if (!platform::IsFile(wow64) || !platform::LibraryMismatch(wow64).empty()) {
       copy.refused = "O cliente do Firebird 3.0 " + library + " não foi copiado: " + mismatch +
-                     ", e não há " + platform::FromPath(asked.filename()) + " de " + platform::ProgramBitness() +
-                     " em " + FolderOf(asked) + "WOW64" + platform::PathSeparator();
+                     ", e não há " + platform::FromPath(asked.filename()) + " de " +
+                     platform::ProgramBitness() + " em " + FolderOf(asked) + "WOW64" +
+                     platform::PathSeparator();
       copy.failed.push_back(name);
       return copy;
     }

@@ -20,6 +20,7 @@ struct ClientLibraryCopy {
 // separator) under the name `name`, with the libraries it imports that sit beside it and the
 // message file (beside it, or in the installation's folder above WOW64), each replacing an
 // earlier copy without rewriting a file in use.
-ClientLibraryCopy CopyClientLibrary(const std::string& library, const std::string& folder, const std::string& name);
+ClientLibraryCopy CopyClientLibrary(const std::string& library, const std::string& folder,
+                                    const std::string& name);
 
 }  // namespace zelvano

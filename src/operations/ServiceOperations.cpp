@@ -540,7 +540,8 @@ void ServiceOperations::RestoreSteps(const MigracaoSettings& migracao) {
   const ClientLibraryCopy copy = CopyClientLibrary(source, programFolder_, library);
   if (!copy.refused.empty()) console_.AppendLine(copy.refused);
   if (copy.refused.empty() && copy.from != source)
-    console_.AppendLine("Cliente do Firebird 3.0 de " + platform::ProgramBitness() + " copiado de " + copy.from);
+    console_.AppendLine("Cliente do Firebird 3.0 de " + platform::ProgramBitness() + " copiado de " +
+                        copy.from);
   for (const auto& failed : copy.failed) {
     // The library's line keeps its Windows name on every platform, as operators know it.
     const std::string shown = failed == library ? "FBCLIENT.DLL" : text::AsciiUpper(failed);

@@ -1,6 +1,5 @@
 #include "platform/PeHeader.h"
 
-
 namespace zelvano::platform {
 
 namespace {

@@ -166,8 +166,10 @@ std::wstring FirebirdInstancesValue(const wchar_t* name, REGSAM view) {
       value.resize(size / sizeof(wchar_t) + 1);
       continue;
     }
-    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) value.clear();
-    else value.resize(wcsnlen(value.data(), size / sizeof(wchar_t)));
+    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
+      value.clear();
+    else
+      value.resize(wcsnlen(value.data(), size / sizeof(wchar_t)));
     break;
   }
   RegCloseKey(key);
@@ -368,7 +370,8 @@ std::vector<RegisteredFirebird> RegisteredFirebirds() {
   const bool ours64 = sizeof(void*) == 8;
   for (const bool is64 : {ours64, !ours64}) {
     if (is64 && !IsWindows64()) continue;
-    std::wstring folder = FirebirdInstancesValue(L"DefaultInstance", is64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY);
+    std::wstring folder =
+        FirebirdInstancesValue(L"DefaultInstance", is64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY);
     if (folder.empty()) continue;
     if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
     const std::string utf8 = Narrow(folder);
@@ -407,7 +410,8 @@ std::string ClientLibraryAdvice(const std::string& said) {
     folder.clear();
   }
   if (!folder.empty()) places.emplace_back(folder);
-  for (const wchar_t* variable : {sizeof(void*) == 8 ? L"ProgramFiles(x86)" : L"ProgramW6432", L"ProgramFiles"}) {
+  for (const wchar_t* variable :
+       {sizeof(void*) == 8 ? L"ProgramFiles(x86)" : L"ProgramW6432", L"ProgramFiles"}) {
     folder.assign(MAX_PATH, L'\0');
     folder.resize(GetEnvironmentVariableW(variable, folder.data(), MAX_PATH));
     if (folder.empty()) continue;

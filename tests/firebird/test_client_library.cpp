@@ -129,7 +129,8 @@ TEST_F(ClientLibraryTest, searchThatFindsAnotherLibrary_isLoggedPlaceByPlace) {
   const std::string system = platform::ClientLibraryNames().front();
   loader.Current();
   const std::vector<std::string> first = {
-      "Cliente do Firebird: nenhum libfbclient.so, libfbclient.so.2 em pasta do programa (" + Beside("") + ")",
+      "Cliente do Firebird: nenhum libfbclient.so, libfbclient.so.2 em pasta do programa (" + Beside("") +
+          ")",
       "Cliente do Firebird carregado: " + system + " (busca do sistema)"};
   EXPECT_EQ(said, first);
   loader.Current();
@@ -139,7 +140,8 @@ TEST_F(ClientLibraryTest, searchThatFindsAnotherLibrary_isLoggedPlaceByPlace) {
   said.clear();
   loader.Current();
   ASSERT_EQ(said.size(), 2u);
-  EXPECT_EQ(said[0].rfind("Cliente do Firebird: " + Beside("libfbclient.so") + " não carregado: ", 0), 0u) << said[0];
+  EXPECT_EQ(said[0].rfind("Cliente do Firebird: " + Beside("libfbclient.so") + " não carregado: ", 0), 0u)
+      << said[0];
   EXPECT_EQ(said[1], "Cliente do Firebird carregado: " + Beside("libfbclient.so.2") + " (pasta do programa)");
 }
 

@@ -30,7 +30,9 @@ TEST(ClientSearchTest, placesInOrderForEachLayout) {
   };
   const std::vector<std::string> names = {"fbclient.dll"};
   const Case cases[] = {
-      {"nothingRegistered", {kProgram, {}, kSystem, false, "\\"}, {kProgram + "fbclient.dll", kSystem + "fbclient.dll"}},
+      {"nothingRegistered",
+       {kProgram, {}, kSystem, false, "\\"},
+       {kProgram + "fbclient.dll", kSystem + "fbclient.dll"}},
       {"32BitFirebird25",
        {kProgram, {{kFirebird25x86, false}}, kSystem, false, "\\"},
        {kProgram + "fbclient.dll", kFirebird25x86 + "bin\\fbclient.dll", kFirebird25x86 + "fbclient.dll",
@@ -48,7 +50,9 @@ TEST(ClientSearchTest, placesInOrderForEachLayout) {
        {kProgram + "fbclient.dll", kFirebird25x86 + "bin\\fbclient.dll", kFirebird25x86 + "fbclient.dll",
         kFirebird30 + "bin\\fbclient.dll", kFirebird30 + "fbclient.dll", kFirebird30 + "WOW64\\fbclient.dll",
         kSystem + "fbclient.dll"}},
-      {"noSystemFolderMeansPlainNames", {"/opt/z/", {}, "", true, "/"}, {"/opt/z/fbclient.dll", "fbclient.dll"}},
+      {"noSystemFolderMeansPlainNames",
+       {"/opt/z/", {}, "", true, "/"},
+       {"/opt/z/fbclient.dll", "fbclient.dll"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Files(c.places, names, {}), c.files) << c.name;
@@ -90,7 +94,8 @@ TEST(ClientSearchTest, placesAreNamedForTheOperator) {
   };
   EXPECT_EQ(SearchedPlaces(places), expected);
   EXPECT_EQ(SearchedPlaces({"/opt/z/", {}, "", true, "/"}),
-            (std::vector<std::string>{"pasta do programa (/opt/z/)", "as pastas em que o sistema busca bibliotecas"}));
+            (std::vector<std::string>{"pasta do programa (/opt/z/)",
+                                      "as pastas em que o sistema busca bibliotecas"}));
 }
 
 }  // namespace

@@ -104,8 +104,8 @@ TEST(ClientLibraryCopyTest, clientOfAnotherBitness_theOneInWow64IsCopiedWithItsR
     expected.insert(imported);
   }
 
-  const auto copy = CopyClientLibrary(firebird.WithSeparator() + "fbclient.dll", programFolder.WithSeparator(),
-                                      "fbclient.dll");
+  const auto copy = CopyClientLibrary(firebird.WithSeparator() + "fbclient.dll",
+                                      programFolder.WithSeparator(), "fbclient.dll");
 
   EXPECT_EQ(copy.from, firebird.WithSeparator() + "WOW64\\fbclient.dll");
   EXPECT_EQ(copy.refused, "");
@@ -121,12 +121,13 @@ TEST(ClientLibraryCopyTest, clientOfAnotherBitnessWithoutWow64_isNotCopiedAndThe
   test::TempFolder programFolder;
   firebird.Write("fbclient.dll", Fake(FAKE_FBCLIENT_64));
   firebird.Write("firebird.msg", "mensagens");
-  const auto copy = CopyClientLibrary(firebird.WithSeparator() + "fbclient.dll", programFolder.WithSeparator(),
-                                      "fbclient.dll");
-  EXPECT_EQ(copy.refused, "O cliente do Firebird 3.0 " + firebird.WithSeparator() +
-                              "fbclient.dll não foi copiado: é uma biblioteca de 64 bits, e este programa é de 32 "
-                              "bits, e não há fbclient.dll de 32 bits em " +
-                              firebird.WithSeparator() + "WOW64\\");
+  const auto copy = CopyClientLibrary(firebird.WithSeparator() + "fbclient.dll",
+                                      programFolder.WithSeparator(), "fbclient.dll");
+  EXPECT_EQ(copy.refused,
+            "O cliente do Firebird 3.0 " + firebird.WithSeparator() +
+                "fbclient.dll não foi copiado: é uma biblioteca de 64 bits, e este programa é de 32 "
+                "bits, e não há fbclient.dll de 32 bits em " +
+                firebird.WithSeparator() + "WOW64\\");
   EXPECT_EQ(copy.failed, std::vector<std::string>{"fbclient.dll"});
   EXPECT_TRUE(Names(programFolder.Path()).empty());
 }

@@ -17,7 +17,8 @@ using platform::kPeMachineAmd64;
 using platform::kPeMachineI386;
 
 // "MZ", the pointer at 0x3C to `peAt`, there "PE\0\0" and the machine.
-std::string Header(std::uint32_t peAt, std::uint16_t machine, std::string signature = std::string("PE\0\0", 4)) {
+std::string Header(std::uint32_t peAt, std::uint16_t machine,
+                   std::string signature = std::string("PE\0\0", 4)) {
   std::string bytes(peAt + 24, '\0');
   bytes[0] = 'M';
   bytes[1] = 'Z';
@@ -43,7 +44,8 @@ TEST(PeHeaderTest, machineReadFromTheHeaderOrZeroWhenThereIsNone) {
       {"cutInsideTheMachineField", i386.substr(0, 0x80 + 5), 0},
       {"cutBeforeThePointer", i386.substr(0, 0x3E), 0},
       {"pointerBeyondTheBytes", Header(0x80, kPeMachineI386).substr(0, 0x60) + std::string(0x10, '\0'), 0},
-      {"pointerNearTheTopOfItsRange", i386.substr(0, 0x3C) + std::string("\xFA\xFF\xFF\xFF", 4) + i386.substr(0x40), 0},
+      {"pointerNearTheTopOfItsRange",
+       i386.substr(0, 0x3C) + std::string("\xFA\xFF\xFF\xFF", 4) + i386.substr(0x40), 0},
       {"noMzSignature", "ZM" + i386.substr(2), 0},
       {"noPeSignature", Header(0x80, kPeMachineI386, "NE\0\0"), 0},
       {"empty", "", 0},

@@ -112,7 +112,8 @@ TEST(ClientLibraryAdviceTest, saysWhatItNeedsAndTheClientsOfTheOtherBitness) {
   std::filesystem::create_directories(firebird25);
   std::filesystem::create_directories(firebird30);
   std::ofstream(firebird25 / "fbclient.dll", std::ios::binary) << program;
-  std::ofstream(firebird30 / "fbclient.dll", std::ios::binary) << WithMachine(program, IMAGE_FILE_MACHINE_AMD64);
+  std::ofstream(firebird30 / "fbclient.dll", std::ios::binary)
+      << WithMachine(program, IMAGE_FILE_MACHINE_AMD64);
   const std::string client64 = platform::FromPath(firebird30 / "fbclient.dll");
   ScopedVariable x86(L"ProgramFiles", programFilesX86.Path());
   ScopedVariable x64(L"ProgramW6432", programFiles.Path());
@@ -120,7 +121,8 @@ TEST(ClientLibraryAdviceTest, saysWhatItNeedsAndTheClientsOfTheOtherBitness) {
   const std::string advice = platform::ClientLibraryAdvice("");
   for (const std::string& said :
        {std::string("Este programa é de 32 bits e precisa do cliente do Firebird de 32 bits"),
-        std::string("o Firebird 2.5 ou 3.0 de 32 bits o traz, e o de 64 bits também, em WOW64\\ da sua pasta"),
+        std::string(
+            "o Firebird 2.5 ou 3.0 de 32 bits o traz, e o de 64 bits também, em WOW64\\ da sua pasta"),
         std::string("(msvcr*.dll, msvcp*.dll) e o firebird.msg, para a pasta do zelvano3.exe"),
         "Há cliente do Firebird de 64 bits, que este programa não carrega:\n" + client64}) {
     EXPECT_NE(advice.find(said), std::string::npos) << said << "\n---\n" << advice;
@@ -150,10 +152,11 @@ TEST(ClientLibraryAdviceTest, loaderNamesAClientOfAnotherBitnessOnce) {
   const auto first = error.find(bitness);
   ASSERT_NE(first, std::string::npos) << error;
   EXPECT_EQ(error.find(bitness, first + 1), std::string::npos) << error;
-  EXPECT_NE(error.find("Procurado o cliente do Firebird de 32 bits (fbclient.dll; por último, gds32.dll), nesta "
-                       "ordem:\n- pasta do programa (" +
-                       folder.WithSeparator() + ")"),
-            std::string::npos)
+  EXPECT_NE(
+      error.find("Procurado o cliente do Firebird de 32 bits (fbclient.dll; por último, gds32.dll), nesta "
+                 "ordem:\n- pasta do programa (" +
+                 folder.WithSeparator() + ")"),
+      std::string::npos)
       << error;
 }
 
