@@ -40,9 +40,13 @@ windows_prefix_complete() {
   [ -f "$1/.complete" ]
 }
 
-# Wine's loader and server for a 64-bit prefix: 64-bit Windows, where a 32-bit program runs
-# through WoW64 (Debian's wine32 beside wine64), as on the technicians' machines.
+# Wine's loaders and server for a 64-bit prefix: 64-bit Windows, where a 32-bit program runs
+# through WoW64 (Debian's wine32 beside wine64), as on the technicians' machines. Wine's own
+# programs (wineboot, cmd, reg, explorer) start with the 64-bit loader; the program and its tests
+# with the 32-bit one, which runs them in its own process: the 64-bit loader would hand a 32-bit
+# program to a new process of its own, whose process id is another one.
 windows_wine=/usr/lib/wine/wine64
+windows_wine32=/usr/lib/wine/wine
 windows_wineserver=/usr/lib/wine/wineserver64
 
 # The folders with the DLLs that the programs and tests load: the dependencies and the

@@ -75,7 +75,7 @@ fi
 # The packaged program, as an operator starts it: its boxes on the display, then a picture in a
 # Wine desktop that draws Windows' frames.
 echo "End-to-end under Wine: tests/e2e/wine_boxes.sh"
-ZELVANO3=$work/app/zelvano3-win32 WINE=$windows_wine \
+ZELVANO3=$work/app/zelvano3-win32 WINE=$windows_wine32 \
   ZELVANO_FAKE_FBCLIENT=$build_dir/tests/firebird/libzelvano_fake_fbclient.dll \
   timeout 300 bash "$root/tests/e2e/wine_boxes.sh" || tests=$?
 (cd "$work/app/zelvano3-win32" &&
