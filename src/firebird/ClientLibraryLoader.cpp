@@ -84,7 +84,9 @@ const ClientLibrary& ClientLibraryLoader::Current() {
       if (!sameAsBeside) failed(candidate.file, reason.what());
     }
     if (!library) continue;
-    if (library != said_ && Say) {
+    // Where the system's search of plain names decides (no system folder of ours), the log keeps
+    // its lines as they were: there is no walk of places to tell.
+    if (library != said_ && Say && !places.systemFolder.empty()) {
       for (const auto& line : lines) Say(line);
       Say("Cliente do Firebird carregado: " + candidate.file + " (" + candidate.what + ")");
     }

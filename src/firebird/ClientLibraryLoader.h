@@ -24,7 +24,8 @@ class ClientLibraryLoader {
                                std::vector<std::string> names = platform::ClientLibraryNames());
 
   // Gets the lines of a search that found another library than the one before: each place
-  // looked in, each file skipped and why, and the one loaded.
+  // looked in, each file skipped and why, and the one loaded. Only where the program walks the
+  // places itself (a system library folder, Windows); the system's search of plain names is not told.
   std::function<void(const std::string&)> Say;
 
   // The library the search finds now, loaded when it is not one already in use. Libraries

@@ -120,29 +120,18 @@ TEST_F(ClientLibraryTest, noNameLoads_errorNamesEveryLibraryTriedAndWhy) {
   EXPECT_NE(message.find("No such file"), std::string::npos) << message;
 }
 
-// The log gets each place looked in and the library loaded, once for each library the search
-// settles on, not at every call.
-TEST_F(ClientLibraryTest, searchThatFindsAnotherLibrary_isLoggedPlaceByPlace) {
+// Where the system's search of plain names has the last word, the log gets no search lines, also
+// when a file beside the program was passed over: its lines stay as the operator knows them (the
+// Windows layouts test the lines where the program walks the places itself).
+TEST_F(ClientLibraryTest, searchByPlainNames_saysNothingInTheLog) {
   ClientLibraryLoader loader(program_.WithSeparator());
   std::vector<std::string> said;
   loader.Say = [&said](const std::string& line) { said.push_back(line); };
-  const std::string system = platform::ClientLibraryNames().front();
   loader.Current();
-  const std::vector<std::string> first = {
-      "Cliente do Firebird: nenhum libfbclient.so, libfbclient.so.2 em pasta do programa (" + Beside("") +
-          ")",
-      "Cliente do Firebird carregado: " + system + " (busca do sistema)"};
-  EXPECT_EQ(said, first);
-  loader.Current();
-  EXPECT_EQ(said, first) << "the same library said again";
   program_.Write("libfbclient.so", "not a library");
   PutClient("libfbclient.so.2");
-  said.clear();
-  loader.Current();
-  ASSERT_EQ(said.size(), 2u);
-  EXPECT_EQ(said[0].rfind("Cliente do Firebird: " + Beside("libfbclient.so") + " não carregado: ", 0), 0u)
-      << said[0];
-  EXPECT_EQ(said[1], "Cliente do Firebird carregado: " + Beside("libfbclient.so.2") + " (pasta do programa)");
+  EXPECT_EQ(loader.Current().Path(), Beside("libfbclient.so.2"));
+  EXPECT_EQ(said, std::vector<std::string>{});
 }
 
 TEST_F(ClientLibraryTest, libraryWithoutAServiceFunction_errorNamesTheFunction) {
