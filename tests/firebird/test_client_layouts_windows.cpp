@@ -41,10 +41,11 @@ fs::path SystemFolder() {
 // One registered server: DefaultInstance in the view of `bits`, removed at the end.
 class Registration {
  public:
-  Registration(const fs::path& folder, Bits bits) : view_(bits == Bits::b32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY) {
+  Registration(const fs::path& folder, Bits bits)
+      : view_(bits == Bits::b32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY) {
     HKEY key = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstances, 0, nullptr, 0, KEY_SET_VALUE | view_, nullptr, &key,
-                              nullptr),
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstances, 0, nullptr, 0, KEY_SET_VALUE | view_, nullptr,
+                              &key, nullptr),
               ERROR_SUCCESS);
     // As instreg writes it: the folder with a trailing backslash.
     const std::wstring value = folder.wstring() + L"\\";
@@ -112,7 +113,8 @@ TEST(ClientLayoutTest, eachInstallersLayoutGivesTheClientOfThisProgramsBitness) 
        x86 + "Firebird_2_5/bin/fbclient.dll",
        {}},
       {"firebird25Of64Bits",
-       {{x64 + "Firebird_2_5/bin/fbclient.dll", Bits::b64}, {x64 + "Firebird_2_5/WOW64/fbclient.dll", Bits::b32}},
+       {{x64 + "Firebird_2_5/bin/fbclient.dll", Bits::b64},
+        {x64 + "Firebird_2_5/WOW64/fbclient.dll", Bits::b32}},
        {{x64 + "Firebird_2_5", Bits::b64}},
        x64 + "Firebird_2_5/WOW64/fbclient.dll",
        {x64 + "Firebird_2_5/bin/fbclient.dll"}},
@@ -163,21 +165,24 @@ TEST(ClientLayoutTest, eachInstallersLayoutGivesTheClientOfThisProgramsBitness) 
     }
     std::vector<std::unique_ptr<Registration>> registrations;
     for (const auto& [folder, bits] : layout.registered)
-      registrations.push_back(std::make_unique<Registration>((machine.Path() / folder).make_preferred(), bits));
+      registrations.push_back(
+          std::make_unique<Registration>((machine.Path() / folder).make_preferred(), bits));
 
     ClientLibraryLoader loader(Where(machine, "programa/"));
     std::vector<std::string> said;
     loader.Say = [&said](const std::string& line) { said.push_back(line); };
     std::string loaded;
-    const std::string error = test::RaisedError<std::runtime_error>([&] { loaded = loader.Current().Path(); });
+    const std::string error =
+        test::RaisedError<std::runtime_error>([&] { loaded = loader.Current().Path(); });
     std::string lines;
     for (const auto& line : said) lines += line + "\n";
     if (layout.loaded.empty()) {
       EXPECT_NE(error, "") << "loaded " << loaded;
-      EXPECT_NE(error.find("Procurado o cliente do Firebird de 32 bits (fbclient.dll, fbembed.dll; por último, "
-                           "gds32.dll), nesta ordem:\n- pasta do programa (" +
-                           Where(machine, "programa/") + ")"),
-                std::string::npos)
+      EXPECT_NE(
+          error.find("Procurado o cliente do Firebird de 32 bits (fbclient.dll, fbembed.dll; por último, "
+                     "gds32.dll), nesta ordem:\n- pasta do programa (" +
+                     Where(machine, "programa/") + ")"),
+          std::string::npos)
           << error;
       EXPECT_NE(error.find("Este programa é de 32 bits e precisa do cliente do Firebird de 32 bits"),
                 std::string::npos)
@@ -185,7 +190,9 @@ TEST(ClientLayoutTest, eachInstallersLayoutGivesTheClientOfThisProgramsBitness) 
     } else {
       EXPECT_EQ(error, "");
       EXPECT_EQ(loaded, Where(machine, layout.loaded)) << lines;
-      EXPECT_NE(lines.find("Cliente do Firebird carregado: " + Where(machine, layout.loaded)), std::string::npos) << lines;
+      EXPECT_NE(lines.find("Cliente do Firebird carregado: " + Where(machine, layout.loaded)),
+                std::string::npos)
+          << lines;
     }
     for (const auto& file : layout.skipped) {
       const std::string why = "é uma biblioteca de 64 bits, e este programa é de 32 bits";
