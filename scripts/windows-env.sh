@@ -11,7 +11,7 @@ windows_cache=${ZELVANO_WINDOWS_CACHE:-/var/cache/zelvano3-windows-i686}
 # The other bitness, for the tests only: a 64-bit client the program must refuse.
 windows_other_target=x86_64-w64-mingw32
 # Raise when a build recipe in windows-deps.sh changes.
-windows_recipe=1
+windows_recipe=2
 
 # The version of the Debian source package behind an installed package.
 windows_source_version() {
