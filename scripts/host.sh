@@ -25,3 +25,15 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
   host_changed "packages installed: ${missing[*]}"
 }
+
+# Lets dpkg install packages built for the processor architecture $1 (as root).
+add_architecture() {
+  dpkg --print-foreign-architectures | grep -qx "$1" && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "dpkg does not take $1 packages. Run this as root, or: dpkg --add-architecture $1" >&2
+    return 1
+  fi
+  dpkg --add-architecture "$1"
+  host_changed "dpkg architecture added: $1"
+  DEBIAN_FRONTEND=noninteractive apt-get update -q
+}

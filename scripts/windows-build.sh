@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds the program and its tests for 64-bit Windows (warnings as errors) into
-# build-windows/ (override with BUILD_DIR), then packs dist/zelvano3-win64.zip: a folder that
-# runs on Windows 10 and 11 (x64) with nothing else installed but Firebird.
+# Cross-builds the program and its tests for Windows, 32-bit (warnings as errors), into
+# build-windows/ (override with BUILD_DIR), then packs dist/zelvano3-win32.zip: a folder that
+# runs on Windows 10 and 11, 32- and 64-bit, with nothing else installed but Firebird.
 # Needs the dependencies of scripts/windows-deps.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -34,7 +34,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" "${launcher[@]}" \
   -DFIREBIRD_INCLUDE_DIR="$build_dir/firebird-include" \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_PREFIX_PATH="$windows_all_prefixes" \
+  -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain_file" -DCMAKE_PREFIX_PATH="$windows_all_prefixes" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DZELVANO_WERROR=ON -DZELVANO_BUILD_BENCH=OFF \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST \
@@ -59,8 +59,8 @@ copy_imports() {
 }
 
 dist=$root/dist
-package=$dist/zelvano3-win64
-rm -rf "$package" "$dist/zelvano3-win64.zip"
+package=$dist/zelvano3-win32
+rm -rf "$package" "$dist/zelvano3-win32.zip"
 mkdir -p "$package/platforms" "$package/styles"
 cp "$build_dir/src/app/zelvano3.exe" "$build_dir/src/app/zelvano3.com" "$package/"
 cp "$windows_prefix_qt/plugins/platforms/qwindows.dll" "$package/platforms/"
@@ -73,5 +73,5 @@ done
 install -m 600 "$root/src/app/zelvano3.ini" "$package/zelvano3.ini"
 # UTF-8 with a mark and CR LF, so every Notepad reads it right.
 { printf '\xEF\xBB\xBF'; sed 's/$/\r/' "$root/src/app/windows/LEIA-ME.txt"; } > "$package/LEIA-ME.txt"
-(cd "$dist" && zip -q -r -X zelvano3-win64.zip zelvano3-win64)
-echo "Package: $dist/zelvano3-win64.zip ($(du -h "$dist/zelvano3-win64.zip" | cut -f1))"
+(cd "$dist" && zip -q -r -X zelvano3-win32.zip zelvano3-win32)
+echo "Package: $dist/zelvano3-win32.zip ($(du -h "$dist/zelvano3-win32.zip" | cut -f1))"

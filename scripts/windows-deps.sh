@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds what the Windows build needs for x86_64-w64-mingw32 from Debian's source
+# Builds what the Windows build needs for i686-w64-mingw32 from Debian's source
 # packages: libsodium, libcurl (Schannel, no OpenSSL), GoogleTest, Qt base and the
 # whole cpp-httplib header. Each lands in its own prefix under the cache folder
-# (ZELVANO_WINDOWS_CACHE, default /var/cache/zelvano3-windows) and is skipped on
+# (ZELVANO_WINDOWS_CACHE, default /var/cache/zelvano3-windows-i686) and is skipped on
 # the next run when the same versions are already there. Run as root (apt-get).
 #
 # CI runs this at full speed; a developer sharing the machine can start it with
@@ -15,10 +15,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=host.sh
 . "$root/scripts/host.sh"
 jobs=$(nproc)
-toolchain_file="$root/cmake/mingw-w64-x86_64.cmake"
 export DEBIAN_FRONTEND=noninteractive
 
-windows_packages=(g++-mingw-w64-x86-64-posix wine64 fonts-wine xvfb x11-utils xdotool xclip minisign imagemagick dpkg-dev
+# The 64-bit compiler builds the tests' 64-bit client library; wine32 (i386) runs the 32-bit
+# program in Wine's 64-bit prefix, as WoW64 runs it on 64-bit Windows.
+windows_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine64 wine32:i386 fonts-wine xvfb x11-utils xdotool xclip minisign imagemagick dpkg-dev
                   autoconf automake libtool cmake ninja-build pkg-config zip perl qt6-base-dev qt6-base-dev-tools
                   libcurl4-openssl-dev libsodium-dev libgtest-dev libcpp-httplib-dev firebird-dev)
 
@@ -94,7 +95,7 @@ build_curl() {
 }
 
 build_gtest() {
-  cmake -S /usr/src/googletest -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" \
+  cmake -S /usr/src/googletest -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain_file" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$1" -Dgtest_disable_pthreads=OFF >/dev/null
   cmake --build build --parallel "$jobs" >/dev/null
   cmake --install build >/dev/null
@@ -147,7 +148,7 @@ build_qt() {
   local features=() feature
   for feature in "${off[@]}"; do features+=("-DFEATURE_$feature=OFF"); done
   for feature in "${on[@]}"; do features+=("-DFEATURE_$feature=ON"); done
-  cmake -S . -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain_file" -DCMAKE_BUILD_TYPE=Release \
+  cmake -S . -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain_file" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$1" -DBUILD_SHARED_LIBS=ON -DINPUT_opengl=no \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF "${features[@]}" > configure.log 2>&1 ||
@@ -161,6 +162,7 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "Run as root: it installs packages with apt-get." >&2
   exit 1
 fi
+add_architecture i386
 install_missing "${windows_packages[@]}"
 enable_source_packages
 mkdir -p "$windows_cache"

@@ -3,10 +3,15 @@
 # each Debian source version, so a changed version builds anew beside the old one.
 # ZELVANO_WINDOWS_CACHE overrides the folder.
 
-windows_target=x86_64-w64-mingw32
-windows_cache=${ZELVANO_WINDOWS_CACHE:-/var/cache/zelvano3-windows}
+# The program is 32-bit: a 32-bit Firebird 2.x, the common one, brings only 32-bit clients, and
+# every 64-bit Firebird brings a 32-bit client too (WOW64\ of its folder).
+windows_target=i686-w64-mingw32
+windows_toolchain_file=$root/cmake/mingw-w64-i686.cmake
+windows_cache=${ZELVANO_WINDOWS_CACHE:-/var/cache/zelvano3-windows-i686}
+# The other bitness, for the tests only: a 64-bit client the program must refuse.
+windows_other_target=x86_64-w64-mingw32
 # Raise when a build recipe in windows-deps.sh changes.
-windows_recipe=1
+windows_recipe=2
 
 # The version of the Debian source package behind an installed package.
 windows_source_version() {
@@ -35,8 +40,13 @@ windows_prefix_complete() {
   [ -f "$1/.complete" ]
 }
 
-# Wine's own 64-bit loader and server (the `wine` wrapper asks for a 32-bit Wine).
+# Wine's loaders and server for a 64-bit prefix: 64-bit Windows, where a 32-bit program runs
+# through WoW64 (Debian's wine32 beside wine64), as on the technicians' machines. Wine's own
+# programs (wineboot, cmd, reg, explorer) start with the 64-bit loader; the program and its tests
+# with the 32-bit one, which runs them in its own process: the 64-bit loader would hand a 32-bit
+# program to a new process of its own, whose process id is another one.
 windows_wine=/usr/lib/wine/wine64
+windows_wine32=/usr/lib/wine/wine
 windows_wineserver=/usr/lib/wine/wineserver64
 
 # The folders with the DLLs that the programs and tests load: the dependencies and the

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows program and tests (scripts/windows-build.sh), runs the core and window tests
-# under Wine on an Xvfb display, then starts zelvano3.exe from dist/zelvano3-win64.zip and saves
+# under Wine on an Xvfb display, then starts zelvano3.exe from dist/zelvano3-win32.zip and saves
 # a picture of its main window in the build folder (BUILD_DIR/screenshot-windows.png;
 # scripts/update-windows-screenshot.sh puts it in docs/).
 # Wine runs in a prefix of its own, made anew each time (about 15 s), under a server started
@@ -52,12 +52,12 @@ echo "Windows Firebird server here); the Linux run covers them."
 tests=0
 WINEPATH=$winepath ctest --test-dir "$build_dir" --output-on-failure -j1 --timeout 300 || tests=$?
 
-unzip -q "$root/dist/zelvano3-win64.zip" -d "$work/app"
+unzip -q "$root/dist/zelvano3-win32.zip" -d "$work/app"
 
 # The console program, as a technician types "zelvano3" in cmd: cmd picks zelvano3.com, waits for
 # it and sees its exit status; its lines reach cmd's output.
 console_run() {
-  (cd "$work/app/zelvano3-win64" &&
+  (cd "$work/app/zelvano3-win32" &&
     "$windows_wine" cmd /v:on /c "zelvano3 $1 & echo saida=!errorlevel!" >"$work/console.out" 2>&1 </dev/null)
   tr -d '\r' <"$work/console.out"
 }
@@ -75,10 +75,10 @@ fi
 # The packaged program, as an operator starts it: its boxes on the display, then a picture in a
 # Wine desktop that draws Windows' frames.
 echo "End-to-end under Wine: tests/e2e/wine_boxes.sh"
-ZELVANO3=$work/app/zelvano3-win64 WINE=$windows_wine \
+ZELVANO3=$work/app/zelvano3-win32 WINE=$windows_wine32 \
   ZELVANO_FAKE_FBCLIENT=$build_dir/tests/firebird/libzelvano_fake_fbclient.dll \
   timeout 300 bash "$root/tests/e2e/wine_boxes.sh" || tests=$?
-(cd "$work/app/zelvano3-win64" &&
+(cd "$work/app/zelvano3-win32" &&
   exec "$windows_wine" explorer /desktop=zelvano3,800x640 zelvano3.exe >"$work/zelvano3.log" 2>&1 </dev/null) &
 desktop=
 for _ in $(seq 60); do

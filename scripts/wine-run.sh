@@ -15,13 +15,13 @@ for argument in "$@"; do
 done
 [ -z "$report" ] || rm -f "$report"
 output=$(mktemp)
-"$windows_wine" "$@" >"$output" 2>&1 </dev/null
+"$windows_wine32" "$@" >"$output" 2>&1 </dev/null
 status=$?
 # Once in a few hundred runs Wine ends at once, saying nothing and starting nothing (seen with a
 # test that passed in the runs before and after): said, and tried once more.
 if [ "$status" -ne 0 ] && [ ! -s "$output" ] && { [ -z "$report" ] || [ ! -f "$report" ]; }; then
   echo "(Wine ended with status $status and no word from the program; once more)"
-  "$windows_wine" "$@" >"$output" 2>&1 </dev/null
+  "$windows_wine32" "$@" >"$output" 2>&1 </dev/null
   status=$?
 fi
 tr -d '\r' <"$output"

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
+#include "firebird/ClientSearch.h"
 #include "platform/Files.h"
 #include "platform/Libraries.h"
 
@@ -34,28 +36,72 @@ ClientLibraryLoader::ClientLibraryLoader(std::string programFolder, std::vector<
     : programFolder_(std::move(programFolder)), names_(std::move(names)) {}
 
 const ClientLibrary& ClientLibraryLoader::Current() {
-  std::string failures;
-  std::vector<std::string> besideReasons(names_.size());
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    const std::string besideProgram = programFolder_ + names_[i];
-    if (!platform::IsFile(besideProgram)) continue;
+  const ClientPlaces places{programFolder_, platform::RegisteredFirebirds(), platform::SystemLibraryFolder(),
+                            sizeof(void*) == 8, platform::PathSeparator()};
+  const std::vector<std::string> lastNames = platform::ClientLibraryLastNames();
+  std::vector<std::string> lines;  // for the log
+  std::string failures;            // for the error
+  std::map<std::string, std::string> folderReasons;
+  // Consecutive candidates in one folder: a line for the folder when none of them is there.
+  std::string runPlace;
+  std::string runWhat;
+  std::string runNames;
+  bool runFound = false;
+  const auto closeRun = [&] {
+    if (!runPlace.empty() && !runFound)
+      lines.push_back("Cliente do Firebird: nenhum " + runNames + " em " + runWhat + " (" + runPlace + ")");
+    runPlace.clear();
+    runNames.clear();
+    runFound = false;
+  };
+  const auto failed = [&](const std::string& file, const std::string& reason) {
+    lines.push_back("Cliente do Firebird: " + file + " não carregado: " + reason);
+    failures += "\n" + file + ": " + reason;
+  };
+  for (const auto& candidate : ClientCandidates(places, names_, lastNames)) {
+    if (candidate.place != runPlace) closeRun();
+    const std::string name = candidate.file.substr(candidate.place.size());
+    runPlace = candidate.place;
+    runWhat = candidate.what;
+    runNames += (runNames.empty() ? "" : ", ") + name;
+    const ClientLibrary* library = nullptr;
     try {
-      return LoadFromFolder(besideProgram);
-    } catch (const LibraryNotLoaded& reason) {
-      besideReasons[i] = reason.what();
-      failures += "\n" + besideProgram + ": " + besideReasons[i];
-    }
-  }
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    try {
-      return LoadBySystemSearch(names_[i]);
+      if (candidate.place.empty()) {
+        library = &LoadBySystemSearch(candidate.file);
+      } else if (platform::IsFile(candidate.file)) {
+        runFound = true;
+        const std::string mismatch = platform::LibraryMismatch(candidate.file);
+        if (!mismatch.empty()) {
+          failed(candidate.file, mismatch);
+          continue;
+        }
+        library = &LoadFromFolder(candidate.file);
+      }
     } catch (const LibraryNotLoaded& reason) {
       // The system's search finds the file beside the program first: its reason is said once.
-      if (reason.what() != besideReasons[i]) failures += "\n" + names_[i] + ": " + reason.what();
+      const bool sameAsBeside = candidate.place.empty() && folderReasons[name] == reason.what();
+      if (candidate.place == programFolder_) folderReasons[name] = reason.what();
+      if (!sameAsBeside) failed(candidate.file, reason.what());
     }
+    if (!library) continue;
+    // Where the system's search of plain names decides (no system folder of ours), the log keeps
+    // its lines as they were: there is no walk of places to tell.
+    if (library != said_ && Say && !places.systemFolder.empty()) {
+      for (const auto& line : lines) Say(line);
+      Say("Cliente do Firebird carregado: " + candidate.file + " (" + candidate.what + ")");
+    }
+    said_ = library;
+    return *library;
   }
+  closeRun();
+  std::string allNames;
+  for (const auto& name : names_) allNames += (allNames.empty() ? "" : ", ") + name;
+  for (const auto& name : lastNames) allNames += "; por último, " + name;
+  std::string where;
+  for (const auto& place : SearchedPlaces(places)) where += "\n- " + place;
   throw std::runtime_error("Não foi possível carregar a biblioteca cliente do Firebird." + failures +
-                           platform::ClientLibraryAdvice(failures));
+                           "\n\nProcurado o cliente do Firebird de " + platform::ProgramBitness() + " (" +
+                           allNames + "), nesta ordem:" + where + platform::ClientLibraryAdvice(failures));
 }
 
 const ClientLibrary* ClientLibraryLoader::Find(const std::string& path, const std::string& content) const {

@@ -1,11 +1,12 @@
 #pragma once
 // Finds the Firebird client library the way the program is meant to: by its plain platform
-// names, all of them in the program's own folder first, then all of them through the system's
-// search. A file beside the program that cannot be loaded (a copy built for another
-// architecture) does not hide the system's library. Every call searches again, so a library put
-// beside the program after an earlier service call (RESTORE copies the 3.0 client there) is
-// the one the next call uses.
+// names, in the places ClientSearch.h lists, in order. A file that cannot be loaded (a copy built
+// for another architecture) does not hide the next one; one of another bitness is skipped
+// without asking the system to load it. Every call searches again, so a library put beside the
+// program after an earlier service call (RESTORE copies the 3.0 client there) is the one the
+// next call uses.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ class ClientLibraryLoader {
   // they are tried.
   explicit ClientLibraryLoader(std::string programFolder,
                                std::vector<std::string> names = platform::ClientLibraryNames());
+
+  // Gets the lines of a search that found another library than the one before: each place
+  // looked in, each file skipped and why, and the one loaded. Only where the program walks the
+  // places itself (a system library folder, Windows); the system's search of plain names is not told.
+  std::function<void(const std::string&)> Say;
 
   // The library the search finds now, loaded when it is not one already in use. Libraries
   // loaded by earlier calls stay loaded. Throws naming every library tried and why it failed;
@@ -42,6 +48,7 @@ class ClientLibraryLoader {
   std::string programFolder_;
   std::vector<std::string> names_;
   std::vector<Loaded> loaded_;
+  const ClientLibrary* said_ = nullptr;
 };
 
 }  // namespace zelvano::firebird

@@ -25,21 +25,42 @@ bool CopyLibraryReplacing(const std::string& from, const std::string& to) {
   return false;
 }
 
+std::string FolderOf(const std::filesystem::path& file) {
+  return platform::FromPath(file.parent_path()) + platform::PathSeparator();
+}
+
 }  // namespace
 
-std::vector<std::string> CopyClientLibrary(const std::string& library, const std::string& folder,
-                                           const std::string& name) {
-  std::vector<std::string> failed;
-  if (!CopyLibraryReplacing(library, folder + name)) failed.push_back(name);
-  const std::string sourceFolder =
-      platform::FromPath(platform::ToPath(library).parent_path()) + platform::PathSeparator();
-  std::vector<std::string> companions = platform::ImportedLibraries(library);
-  companions.push_back("firebird.msg");
-  for (const auto& companion : companions) {
-    if (!platform::IsFile(sourceFolder + companion)) continue;
-    if (!CopyLibraryReplacing(sourceFolder + companion, folder + companion)) failed.push_back(companion);
+ClientLibraryCopy CopyClientLibrary(const std::string& library, const std::string& folder,
+                                    const std::string& name) {
+  ClientLibraryCopy copy{library, {}, {}};
+  const std::string mismatch = platform::IsFile(library) ? platform::LibraryMismatch(library) : std::string();
+  const std::filesystem::path asked = platform::ToPath(library);
+  if (!mismatch.empty()) {
+    const std::string wow64 = platform::FromPath(asked.parent_path() / "WOW64" / asked.filename());
+    if (!platform::IsFile(wow64) || !platform::LibraryMismatch(wow64).empty()) {
+      copy.refused = "O cliente do Firebird 3.0 " + library + " não foi copiado: " + mismatch +
+                     ", e não há " + platform::FromPath(asked.filename()) + " de " +
+                     platform::ProgramBitness() + " em " + FolderOf(asked) + "WOW64" +
+                     platform::PathSeparator();
+      copy.failed.push_back(name);
+      return copy;
+    }
+    copy.from = wow64;
   }
-  return failed;
+  if (!CopyLibraryReplacing(copy.from, folder + name)) copy.failed.push_back(name);
+  const std::string sourceFolder = FolderOf(platform::ToPath(copy.from));
+  for (const auto& companion : platform::ImportedLibraries(copy.from)) {
+    if (!platform::IsFile(sourceFolder + companion)) continue;
+    if (!CopyLibraryReplacing(sourceFolder + companion, folder + companion)) copy.failed.push_back(companion);
+  }
+  // The installers put firebird.msg in the installation's folder only, not in WOW64.
+  for (const std::string& messages : {sourceFolder + "firebird.msg", FolderOf(asked) + "firebird.msg"}) {
+    if (!platform::IsFile(messages)) continue;
+    if (!CopyLibraryReplacing(messages, folder + "firebird.msg")) copy.failed.push_back("firebird.msg");
+    break;
+  }
+  return copy;
 }
 
 }  // namespace zelvano

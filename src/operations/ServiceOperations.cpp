@@ -142,6 +142,7 @@ ServiceOperations::ServiceOperations(Console& console, ProgramSettings settings,
       clientLibraryLoader_(programFolder_),
       backup_(clientLibraryLoader_),
       restore_(clientLibraryLoader_) {
+  clientLibraryLoader_.Say = [this](const std::string& line) { console_.AppendLine(line); };
   // The settings the two components keep for the whole run; each service line goes to the log.
   wait_->Say = [this](const std::string& line) { console_.AppendLine(Stage(line)); };
   const auto configure = [this](firebird::FirebirdService& service) {
@@ -583,7 +584,12 @@ void ServiceOperations::RestoreSteps(const MigracaoSettings& migracao) {
   const std::string source =
       settings_.firebird3Client.empty() ? platform::DefaultFbClient3() : settings_.firebird3Client;
   const std::string library = platform::ClientLibraryNames().front();
-  for (const auto& failed : CopyClientLibrary(source, programFolder_, library)) {
+  const ClientLibraryCopy copy = CopyClientLibrary(source, programFolder_, library);
+  if (!copy.refused.empty()) console_.AppendLine(copy.refused);
+  if (copy.refused.empty() && copy.from != source)
+    console_.AppendLine("Cliente do Firebird 3.0 de " + platform::ProgramBitness() + " copiado de " +
+                        copy.from);
+  for (const auto& failed : copy.failed) {
     // The library's line keeps its Windows name on every platform, as operators know it.
     const std::string shown = failed == library ? "FBCLIENT.DLL" : text::AsciiUpper(failed);
     console_.AppendLine("... ERRO NA COPIA DO ARQUIVO " + shown + "...........");

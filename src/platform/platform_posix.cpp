@@ -153,6 +153,17 @@ std::vector<std::string> ImportedLibraries(const std::string&) { return {}; }
 
 std::vector<std::string> ClientLibraryNames() { return {"libfbclient.so", "libfbclient.so.2"}; }
 
+std::vector<std::string> ClientLibraryLastNames() { return {}; }
+
+std::vector<RegisteredFirebird> RegisteredFirebirds() { return {}; }
+
+std::string SystemLibraryFolder() { return {}; }
+
+// The system's loader names a shared object of another class or machine itself.
+std::string LibraryMismatch(const std::string&) { return {}; }
+
+std::string ProgramBitness() { return sizeof(void*) == 8 ? "64 bits" : "32 bits"; }
+
 std::string ClientLibraryAdvice(const std::string&) { return {}; }
 
 bool HasLocalServerTransport() { return false; }

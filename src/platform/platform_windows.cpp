@@ -3,6 +3,7 @@
 #include "platform/Desktop.h"
 #include "platform/Files.h"
 #include "platform/Libraries.h"
+#include "platform/PeHeader.h"
 #include "platform/Process.h"
 
 #define WIN32_LEAN_AND_MEAN
@@ -73,19 +74,16 @@ std::string ErrorText(DWORD code) {
 }
 
 // The processor a PE file is built for, from its header; 0 when it is no PE file.
-WORD PeMachine(const std::wstring& path) {
+WORD PeMachineOf(const std::wstring& path) {
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
-  char dosHeader[64];
-  if (!in.read(dosHeader, sizeof dosHeader) || dosHeader[0] != 'M' || dosHeader[1] != 'Z') return 0;
-  std::uint32_t peOffset = 0;
-  std::memcpy(&peOffset, dosHeader + 0x3C, sizeof peOffset);
-  char peHeader[6];
-  if (!in.seekg(peOffset) || !in.read(peHeader, sizeof peHeader) || std::memcmp(peHeader, "PE\0\0", 4) != 0)
-    return 0;
-  WORD machine = 0;
-  std::memcpy(&machine, peHeader + 4, sizeof machine);
-  return machine;
+  std::string start(kPeHeaderReach, '\0');
+  in.read(start.data(), static_cast<std::streamsize>(start.size()));
+  start.resize(static_cast<std::size_t>(in.gcount()));
+  return PeMachine(start);
 }
+
+constexpr WORD kProgramMachine = sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
+constexpr WORD kOtherMachine = sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_I386 : IMAGE_FILE_MACHINE_AMD64;
 
 // The names in the import table of the PE file `bytes`; empty when it has none or is no PE file.
 std::vector<std::string> PeImports(const std::string& bytes) {
@@ -142,19 +140,52 @@ std::wstring LocateLibrary(const std::wstring& nameOrPath) {
   return found;
 }
 
-// "Not a valid Win32 application" says nothing of the usual cause: a 32-bit client library
-// (a 32-bit Firebird on 64-bit Windows) found by a 64-bit program. Empty when that is not it.
+// "Not a valid Win32 application" says nothing of the usual cause: a client library of the other
+// bitness. Empty when that is not it.
 std::string WrongBitnessText(const std::string& nameOrPath) {
   const std::wstring file = LocateLibrary(Wide(nameOrPath));
-  const WORD machine = file.empty() ? 0 : PeMachine(file);
-  const WORD ours = sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386;
-  if (machine == 0 || machine == ours) return {};
-  const std::string kind = machine == IMAGE_FILE_MACHINE_I386    ? "de 32 bits"
-                           : machine == IMAGE_FILE_MACHINE_AMD64 ? "de 64 bits"
-                                                                 : "de outro processador";
-  const std::string programBits = sizeof(void*) == 8 ? "64" : "32";
-  return Narrow(file) + " é uma biblioteca " + kind + ", e este programa é de " + programBits +
-         " bits: instale o cliente do Firebird de " + programBits + " bits";
+  const std::string mismatch = PeMachineMismatch(file.empty() ? 0 : PeMachineOf(file), kProgramMachine);
+  if (mismatch.empty()) return {};
+  return Narrow(file) + " " + mismatch + ": instale o cliente do Firebird de " + ProgramBitness();
+}
+
+// A value of the Firebird servers' key in one registry view (KEY_WOW64_32KEY or _64KEY); empty
+// when it is not there.
+std::wstring FirebirdInstancesValue(const wchar_t* name, REGSAM view) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Firebird Project\\Firebird Server\\Instances", 0,
+                    KEY_QUERY_VALUE | view, &key) != ERROR_SUCCESS)
+    return {};
+  std::wstring value(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD type = 0;
+    DWORD size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    const LSTATUS status =
+        RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
+    if (status == ERROR_MORE_DATA) {
+      value.resize(size / sizeof(wchar_t) + 1);
+      continue;
+    }
+    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
+      value.clear();
+    else
+      value.resize(wcsnlen(value.data(), size / sizeof(wchar_t)));
+    break;
+  }
+  RegCloseKey(key);
+  return value;
+}
+
+// The folder of the system's own libraries where this program's loader finds them: System32, or
+// SysWOW64 for a 32-bit program on 64-bit Windows (which reaches it through System32 too).
+std::wstring SystemFolderOfThisProgram() {
+  std::wstring folder(MAX_PATH, L'\0');
+  folder.resize(GetSystemWow64DirectoryW(folder.data(), MAX_PATH));
+  if (sizeof(void*) == 8 || !IsWindows64() || folder.empty()) {
+    folder.assign(MAX_PATH, L'\0');
+    folder.resize(GetSystemDirectoryW(folder.data(), MAX_PATH));
+  }
+  return folder;
 }
 
 // Links and mount points redirect a write; other reparse points (cloud files under OneDrive) do
@@ -227,20 +258,25 @@ std::string ErrorCodeText(const std::error_code& error) {
 }
 
 bool IsWindows64() {
-  // A 64-bit process runs on 64-bit Windows only; a 32-bit one asks whether it is emulated.
+  // A 64-bit process runs on 64-bit Windows only; a 32-bit one asks which processor the system
+  // is built for (IsWow64Process2, Windows 10 1709 and later; emulated x86 on ARM64 too), or else
+  // whether it is emulated.
   if (sizeof(void*) == 8) return true;
-  bool result = false;
-  HMODULE kernel = LoadLibraryW(L"kernel32.dll");
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
   if (!kernel) return false;
+  using IsWow64Process2Fn = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
   using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
+  if (auto isWow64Process2 = reinterpret_cast<IsWow64Process2Fn>(
+          reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process2")))) {
+    USHORT process = 0;
+    USHORT native = 0;
+    if (isWow64Process2(GetCurrentProcess(), &process, &native))
+      return native == IMAGE_FILE_MACHINE_AMD64 || native == IMAGE_FILE_MACHINE_ARM64;
+  }
   auto isWow64Process =
       reinterpret_cast<IsWow64ProcessFn>(reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
-  if (isWow64Process) {
-    BOOL flag = FALSE;
-    if (isWow64Process(GetCurrentProcess(), &flag)) result = flag != FALSE;
-  }
-  FreeLibrary(kernel);
-  return result;
+  BOOL flag = FALSE;
+  return isWow64Process && isWow64Process(GetCurrentProcess(), &flag) && flag != FALSE;
 }
 
 bool OpenWithDesktop(const std::string& path, std::string& error) {
@@ -327,24 +363,60 @@ std::vector<std::string> ImportedLibraries(const std::string& path) {
 
 std::vector<std::string> ClientLibraryNames() { return {"fbclient.dll", "fbembed.dll"}; }
 
+std::vector<std::string> ClientLibraryLastNames() { return {"gds32.dll"}; }
+
+std::vector<RegisteredFirebird> RegisteredFirebirds() {
+  // A 32-bit installer on 64-bit Windows registers in the 32-bit view; on 32-bit Windows both
+  // flags read the one registry there is.
+  std::vector<RegisteredFirebird> servers;
+  const bool ours64 = sizeof(void*) == 8;
+  for (const bool is64 : {ours64, !ours64}) {
+    if (is64 && !IsWindows64()) continue;
+    std::wstring folder =
+        FirebirdInstancesValue(L"DefaultInstance", is64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY);
+    if (folder.empty()) continue;
+    if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+    const std::string utf8 = Narrow(folder);
+    if (std::none_of(servers.begin(), servers.end(), [&](const auto& known) { return known.folder == utf8; }))
+      servers.push_back({utf8, is64});
+  }
+  return servers;
+}
+
+std::string SystemLibraryFolder() { return Narrow(SystemFolderOfThisProgram()) + "\\"; }
+
+std::string LibraryMismatch(const std::string& path) {
+  return PeMachineMismatch(PeMachineOf(Wide(path)), kProgramMachine);
+}
+
+std::string ProgramBitness() { return sizeof(void*) == 8 ? "64 bits" : "32 bits"; }
+
 std::string ClientLibraryAdvice(const std::string& said) {
-  std::string names;
-  for (const auto& name : ClientLibraryNames()) names += (names.empty() ? "" : ", ") + name;
-  std::string advice = "\n\nProcurados: " + names + ", primeiro na pasta do programa (" + ExePath() +
-                       "), depois nas pastas em que o Windows busca bibliotecas (System32 e as do PATH). "
-                       "Este programa é de 64 bits e precisa do cliente do Firebird de 64 bits: instale o "
-                       "componente cliente do instalador de 64 bits do Firebird 3.0, ou copie dele o "
-                       "fbclient.dll, com as DLLs ao lado dele (msvcr100.dll, msvcp100.dll) e o "
-                       "firebird.msg, para a pasta do zelvano3.exe.";
-  // A 32-bit Firebird 2.x keeps its client in SysWOW64 or in its own folder, where a 64-bit
-  // program never looks.
+  const std::string bits = ProgramBitness();
+  std::string advice = "\n\nEste programa é de " + bits + " e precisa do cliente do Firebird de " + bits +
+                       ": o Firebird 2.5 ou 3.0 de " + bits + " o traz" +
+                       (sizeof(void*) == 8 ? "" : ", e o de 64 bits também, em WOW64\\ da sua pasta") +
+                       "; ou copie o fbclient.dll desse cliente, com as DLLs ao lado dele (msvcr*.dll, "
+                       "msvcp*.dll) e o firebird.msg, para a pasta do zelvano3.exe.";
+  // The other bitness's clients, in the folders of the other bitness, which this program's
+  // search never reads: the system's other folder and Firebird's folders under the other
+  // Program Files.
   std::vector<std::filesystem::path> places;
   std::wstring folder(MAX_PATH, L'\0');
-  folder.resize(GetSystemWow64DirectoryW(folder.data(), MAX_PATH));
+  if (sizeof(void*) == 8) {
+    folder.resize(GetSystemWow64DirectoryW(folder.data(), MAX_PATH));
+  } else if (IsWindows64()) {
+    folder.resize(GetWindowsDirectoryW(folder.data(), MAX_PATH));
+    if (!folder.empty()) folder += L"\\Sysnative";  // the real System32, seen from a 32-bit program
+  } else {
+    folder.clear();
+  }
   if (!folder.empty()) places.emplace_back(folder);
-  for (const wchar_t* variable : {L"ProgramFiles(x86)", L"ProgramFiles"}) {
+  for (const wchar_t* variable :
+       {sizeof(void*) == 8 ? L"ProgramFiles(x86)" : L"ProgramW6432", L"ProgramFiles"}) {
     folder.assign(MAX_PATH, L'\0');
     folder.resize(GetEnvironmentVariableW(variable, folder.data(), MAX_PATH));
+    if (folder.empty()) continue;
     std::error_code error;
     for (std::filesystem::directory_iterator it(std::filesystem::path(folder) / L"Firebird", error), end;
          !error && it != end; it.increment(error)) {
@@ -356,12 +428,13 @@ std::string ClientLibraryAdvice(const std::string& said) {
   for (const auto& place : places) {
     for (const auto& name : ClientLibraryNames()) {
       const std::wstring file = (place / Wide(name)).wstring();
-      if (PeMachine(file) != IMAGE_FILE_MACHINE_I386 || said.find(Narrow(file)) != std::string::npos)
-        continue;
+      if (PeMachineOf(file) != kOtherMachine || said.find(Narrow(file)) != std::string::npos) continue;
       if (found.find(Narrow(file)) == std::string::npos) found += "\n" + Narrow(file);
     }
   }
-  if (!found.empty()) advice += "\n\nHá somente cliente de 32 bits, que este programa não carrega:" + found;
+  if (!found.empty())
+    advice += "\n\nHá cliente do Firebird de " + std::string(sizeof(void*) == 8 ? "32" : "64") +
+              " bits, que este programa não carrega:" + found;
   return advice;
 }
 

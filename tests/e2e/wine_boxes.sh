@@ -6,8 +6,8 @@
 # command maps one box that points to the console program, and no window. There is no
 # accessibility interface under Wine: a Windows message box copies its text on Ctrl+C, read here
 # from the clipboard, and is answered with its keys.
-# Environment: ZELVANO3 (the unzipped zelvano3-win64 folder), ZELVANO_FAKE_FBCLIENT (the scripted
-# client library, staged as fbclient.dll), WINE (Wine's 64-bit loader), DISPLAY and WINEPREFIX.
+# Environment: ZELVANO3 (the unzipped zelvano3-win32 folder), ZELVANO_FAKE_FBCLIENT (the scripted
+# client library, staged as fbclient.dll), WINE (Wine's 32-bit loader, in a 64-bit prefix), DISPLAY and WINEPREFIX.
 source "$(dirname "$0")/../support/e2e/driver.sh"
 
 windows_path() { echo "Z:${1//\//\\}"; }

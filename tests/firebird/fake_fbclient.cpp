@@ -16,6 +16,7 @@
 #include <ibase.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,9 +24,20 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
+
+// A handle that is not zero: a number, or on 32-bit builds a pointer (ibase.h's FB_API_HANDLE).
+template <typename Handle>
+Handle OpenHandle() {
+  if constexpr (std::is_pointer_v<Handle>) {
+    return reinterpret_cast<Handle>(std::uintptr_t{1});
+  } else {
+    return Handle{1};
+  }
+}
 
 constexpr const char* kScriptVariable = "ZELVANO_FAKE_FBCLIENT_SCRIPT";
 constexpr const char* kErrorVariable = "ZELVANO_FAKE_FBCLIENT_ERROR";
@@ -120,7 +132,7 @@ ISC_STATUS ISC_EXPORT isc_service_attach(ISC_STATUS* status, unsigned short leng
     status[2] = isc_arg_end;
     return status[1];
   }
-  *handle = 1;
+  *handle = OpenHandle<FB_API_HANDLE>();
   return Succeed(status);
 }
 
@@ -181,7 +193,7 @@ void ISC_EXPORT isc_get_client_version(ISC_SCHAR* text) {
 
 ISC_STATUS ISC_EXPORT isc_attach_database(ISC_STATUS* status, short, const ISC_SCHAR*, isc_db_handle* handle,
                                           short, const ISC_SCHAR*) {
-  *handle = 1;
+  *handle = OpenHandle<FB_API_HANDLE>();
   return Succeed(status);
 }
 
@@ -196,7 +208,7 @@ ISC_STATUS ISC_EXPORT isc_drop_database(ISC_STATUS* status, isc_db_handle* handl
 }
 
 ISC_STATUS ISC_EXPORT isc_start_multiple(ISC_STATUS* status, isc_tr_handle* handle, short, void*) {
-  *handle = 1;
+  *handle = OpenHandle<FB_API_HANDLE>();
   return Succeed(status);
 }
 
@@ -214,7 +226,7 @@ ISC_STATUS ISC_EXPORT isc_rollback_transaction(ISC_STATUS* status, isc_tr_handle
 
 ISC_STATUS ISC_EXPORT isc_dsql_allocate_statement(ISC_STATUS* status, isc_db_handle*,
                                                   isc_stmt_handle* handle) {
-  *handle = 1;
+  *handle = OpenHandle<FB_API_HANDLE>();
   return Succeed(status);
 }
 
@@ -248,7 +260,7 @@ ISC_STATUS ISC_EXPORT isc_dsql_free_statement(ISC_STATUS* status, isc_stmt_handl
 // No query answers a row, so no BLOB is ever opened; these are here because the loader requires them.
 ISC_STATUS ISC_EXPORT isc_open_blob2(ISC_STATUS* status, isc_db_handle*, isc_tr_handle*,
                                      isc_blob_handle* handle, ISC_QUAD*, ISC_USHORT, const ISC_UCHAR*) {
-  *handle = 1;
+  *handle = OpenHandle<FB_API_HANDLE>();
   return Succeed(status);
 }
 

@@ -112,7 +112,26 @@ TEST_F(ClientLibraryTest, noNameLoads_errorNamesEveryLibraryTriedAndWhy) {
     ASSERT_NE(at, std::string::npos) << tried << " missing or out of order in: " << message;
   }
   EXPECT_NE(message.find("too short"), std::string::npos) << message;
+  EXPECT_NE(message.find("Procurado o cliente do Firebird de 64 bits (" + names[0] + ", " + names[1] +
+                         "), nesta ordem:\n- pasta do programa (" + Beside("") +
+                         ")\n- as pastas em que o sistema busca bibliotecas"),
+            std::string::npos)
+      << message;
   EXPECT_NE(message.find("No such file"), std::string::npos) << message;
+}
+
+// Where the system's search of plain names has the last word, the log gets no search lines, also
+// when a file beside the program was passed over: its lines stay as the operator knows them (the
+// Windows layouts test the lines where the program walks the places itself).
+TEST_F(ClientLibraryTest, searchByPlainNames_saysNothingInTheLog) {
+  ClientLibraryLoader loader(program_.WithSeparator());
+  std::vector<std::string> said;
+  loader.Say = [&said](const std::string& line) { said.push_back(line); };
+  loader.Current();
+  program_.Write("libfbclient.so", "not a library");
+  PutClient("libfbclient.so.2");
+  EXPECT_EQ(loader.Current().Path(), Beside("libfbclient.so.2"));
+  EXPECT_EQ(said, std::vector<std::string>{});
 }
 
 TEST_F(ClientLibraryTest, libraryWithoutAServiceFunction_errorNamesTheFunction) {

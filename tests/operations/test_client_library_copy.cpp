@@ -51,10 +51,12 @@ TEST(ClientLibraryCopyTest, copiesTheLibraryWithTheImportsBesideItAndTheMessageF
   }
   programFolder.Write("firebird.msg", "versão anterior");
 
-  const auto failed = CopyClientLibrary(firebird.WithSeparator() + "fbclient.dll",
-                                        programFolder.WithSeparator(), "fbclient.dll");
+  const auto copy = CopyClientLibrary(firebird.WithSeparator() + "fbclient.dll",
+                                      programFolder.WithSeparator(), "fbclient.dll");
 
-  EXPECT_TRUE(failed.empty());
+  EXPECT_TRUE(copy.failed.empty());
+  EXPECT_EQ(copy.from, firebird.WithSeparator() + "fbclient.dll");
+  EXPECT_EQ(copy.refused, "");
   EXPECT_EQ(Names(programFolder.Path()), expected);
   EXPECT_EQ(programFolder.Read("fbclient.dll"), library);
   EXPECT_EQ(programFolder.Read("firebird.msg"), "mensagens");
@@ -66,11 +68,70 @@ TEST(ClientLibraryCopyTest, aLibraryThatIsNotThereIsNamedAndNothingIsLeftBehind)
   test::TempFolder firebird;
   test::TempFolder programFolder;
   firebird.Write("firebird.msg", "mensagens");
-  const auto failed = CopyClientLibrary(firebird.WithSeparator() + "fbclient.dll",
-                                        programFolder.WithSeparator(), "fbclient.dll");
-  EXPECT_EQ(failed, std::vector<std::string>{"fbclient.dll"});
+  const auto copy = CopyClientLibrary(firebird.WithSeparator() + "fbclient.dll",
+                                      programFolder.WithSeparator(), "fbclient.dll");
+  EXPECT_EQ(copy.failed, std::vector<std::string>{"fbclient.dll"});
   EXPECT_EQ(Names(programFolder.Path()), std::set<std::string>{"firebird.msg"});
 }
+
+#ifdef _WIN32
+// The scripted client of each bitness, built beside the firebird layer's tests.
+std::string Fake(const char* name) {
+  std::ifstream in(platform::ToPath(platform::ExePath() + "..\\firebird\\" + name), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A 64-bit Firebird 3.0 keeps the client for 32-bit programs in WOW64\ with its own runtime, and
+// firebird.msg in its folder only (its installer's layout): that client goes beside the 32-bit
+// program, with the libraries beside it in WOW64\, never those of the 64-bit client.
+TEST(ClientLibraryCopyTest, clientOfAnotherBitness_theOneInWow64IsCopiedWithItsRuntime) {
+  const std::string client32 = Fake(FAKE_FBCLIENT_32);
+  const std::string client64 = Fake(FAKE_FBCLIENT_64);
+  ASSERT_FALSE(client32.empty());
+  ASSERT_FALSE(client64.empty());
+  test::TempFolder firebird;
+  test::TempFolder programFolder;
+  std::filesystem::create_directories(firebird.Path() / "WOW64");
+  firebird.Write("fbclient.dll", client64);
+  firebird.Write("firebird.msg", "mensagens");
+  firebird.Write("WOW64\\fbclient.dll", client32);
+  const auto imports = platform::ImportedLibraries(firebird.WithSeparator() + "WOW64\\fbclient.dll");
+  ASSERT_FALSE(imports.empty());
+  std::set<std::string> expected{"fbclient.dll", "firebird.msg"};
+  for (const auto& imported : imports) {
+    firebird.Write("WOW64\\" + imported, "32 bits " + imported);
+    firebird.Write(imported, "64 bits " + imported);
+    expected.insert(imported);
+  }
+
+  const auto copy = CopyClientLibrary(firebird.WithSeparator() + "fbclient.dll",
+                                      programFolder.WithSeparator(), "fbclient.dll");
+
+  EXPECT_EQ(copy.from, firebird.WithSeparator() + "WOW64\\fbclient.dll");
+  EXPECT_EQ(copy.refused, "");
+  EXPECT_TRUE(copy.failed.empty());
+  EXPECT_EQ(Names(programFolder.Path()), expected);
+  EXPECT_EQ(programFolder.Read("fbclient.dll"), client32);
+  EXPECT_EQ(programFolder.Read("firebird.msg"), "mensagens");
+  for (const auto& imported : imports) EXPECT_EQ(programFolder.Read(imported), "32 bits " + imported);
+}
+
+TEST(ClientLibraryCopyTest, clientOfAnotherBitnessWithoutWow64_isNotCopiedAndTheReasonSaid) {
+  test::TempFolder firebird;
+  test::TempFolder programFolder;
+  firebird.Write("fbclient.dll", Fake(FAKE_FBCLIENT_64));
+  firebird.Write("firebird.msg", "mensagens");
+  const auto copy = CopyClientLibrary(firebird.WithSeparator() + "fbclient.dll",
+                                      programFolder.WithSeparator(), "fbclient.dll");
+  EXPECT_EQ(copy.refused,
+            "O cliente do Firebird 3.0 " + firebird.WithSeparator() +
+                "fbclient.dll não foi copiado: é uma biblioteca de 64 bits, e este programa é de 32 "
+                "bits, e não há fbclient.dll de 32 bits em " +
+                firebird.WithSeparator() + "WOW64\\");
+  EXPECT_EQ(copy.failed, std::vector<std::string>{"fbclient.dll"});
+  EXPECT_TRUE(Names(programFolder.Path()).empty());
+}
+#endif
 
 }  // namespace
 }  // namespace zelvano

@@ -44,9 +44,9 @@ class CurrentFolder {
   std::filesystem::path previous_;
 };
 
-// A 32-bit Firebird on 64-bit Windows leaves only a 32-bit fbclient.dll, which a 64-bit program
-// cannot load: the error names the file and what to install instead of "not a valid Win32
-// application". By path and by bare name (found through the current folder, as the loader does).
+// A 64-bit Firebird's own client (beside its 32-bit one in WOW64\) cannot be loaded by this 32-bit
+// program: the error names the file and what to install instead of "not a valid Win32
+// application". By path and by bare name (found through the current folder).
 TEST(LibraryLoadTest, libraryOfAnotherProcessorIsNamedWithWhatToInstall) {
   const std::string program = ProgramBytes();
   ASSERT_EQ(program.substr(0, 2), "MZ");
@@ -56,9 +56,9 @@ TEST(LibraryLoadTest, libraryOfAnotherProcessorIsNamedWithWhatToInstall) {
     const char* said;  // nullptr: the system's own text, nothing about bitness
   };
   const Case cases[] = {
-      {"x86", WithMachine(program, IMAGE_FILE_MACHINE_I386),
-       "fbclient.dll é uma biblioteca de 32 bits, e este programa é de 64 bits: instale o cliente do "
-       "Firebird de 64 bits"},
+      {"x64", WithMachine(program, IMAGE_FILE_MACHINE_AMD64),
+       "fbclient.dll é uma biblioteca de 64 bits, e este programa é de 32 bits: instale o cliente do "
+       "Firebird de 32 bits"},
       {"arm64", WithMachine(program, 0xAA64), "fbclient.dll é uma biblioteca de outro processador"},
       {"notAProgram", "MZ but nothing more", nullptr},
   };
@@ -100,9 +100,10 @@ class ScopedVariable {
   bool had_ = false;
 };
 
-// No client loads: the operator reads where the program looked, that it needs the 64-bit client
-// and how to get one; a 32-bit client where a 32-bit Firebird keeps it is named, once.
-TEST(ClientLibraryAdviceTest, saysWhereItLookedWhatItNeedsAndTheClientsOfAnotherBitness) {
+// No client loads: the operator reads that the program needs the 32-bit client and how to get
+// one; a 64-bit client where a 64-bit Firebird keeps it (under the real Program Files, which a
+// 32-bit program's ProgramFiles does not name) is named, once; 32-bit ones are not.
+TEST(ClientLibraryAdviceTest, saysWhatItNeedsAndTheClientsOfTheOtherBitness) {
   const std::string program = ProgramBytes();
   test::TempFolder programFilesX86;
   test::TempFolder programFiles;
@@ -110,36 +111,35 @@ TEST(ClientLibraryAdviceTest, saysWhereItLookedWhatItNeedsAndTheClientsOfAnother
   const auto firebird30 = programFiles.Path() / "Firebird" / "Firebird_3_0";
   std::filesystem::create_directories(firebird25);
   std::filesystem::create_directories(firebird30);
-  std::ofstream(firebird25 / "fbclient.dll", std::ios::binary)
-      << WithMachine(program, IMAGE_FILE_MACHINE_I386);
-  std::ofstream(firebird30 / "fbclient.dll", std::ios::binary) << program;
-  const std::string client32 = platform::FromPath(firebird25 / "fbclient.dll");
-  ScopedVariable x86(L"ProgramFiles(x86)", programFilesX86.Path());
-  ScopedVariable x64(L"ProgramFiles", programFiles.Path());
+  std::ofstream(firebird25 / "fbclient.dll", std::ios::binary) << program;
+  std::ofstream(firebird30 / "fbclient.dll", std::ios::binary)
+      << WithMachine(program, IMAGE_FILE_MACHINE_AMD64);
+  const std::string client64 = platform::FromPath(firebird30 / "fbclient.dll");
+  ScopedVariable x86(L"ProgramFiles", programFilesX86.Path());
+  ScopedVariable x64(L"ProgramW6432", programFiles.Path());
 
   const std::string advice = platform::ClientLibraryAdvice("");
   for (const std::string& said :
-       {"Procurados: fbclient.dll, fbembed.dll, primeiro na pasta do programa (" + platform::ExePath() + ")",
-        std::string("precisa do cliente do Firebird de 64 bits"),
-        std::string("instalador de 64 bits do Firebird 3.0"),
-        std::string("(msvcr100.dll, msvcp100.dll) e o firebird.msg, para a pasta do zelvano3.exe"),
-        "Há somente cliente de 32 bits, que este programa não carrega:\n" + client32}) {
+       {std::string("Este programa é de 32 bits e precisa do cliente do Firebird de 32 bits"),
+        std::string(
+            "o Firebird 2.5 ou 3.0 de 32 bits o traz, e o de 64 bits também, em WOW64\\ da sua pasta"),
+        std::string("(msvcr*.dll, msvcp*.dll) e o firebird.msg, para a pasta do zelvano3.exe"),
+        "Há cliente do Firebird de 64 bits, que este programa não carrega:\n" + client64}) {
     EXPECT_NE(advice.find(said), std::string::npos) << said << "\n---\n" << advice;
   }
-  EXPECT_EQ(advice.find("Firebird_3_0"), std::string::npos) << advice;
+  EXPECT_EQ(advice.find("Firebird_2_5"), std::string::npos) << advice;
   // Named by the loader already, as the library it could not load.
-  EXPECT_EQ(platform::ClientLibraryAdvice(client32 + ": " + client32 + " é uma biblioteca de 32 bits")
-                .find("Há somente"),
+  EXPECT_EQ(platform::ClientLibraryAdvice(client64 + ": é uma biblioteca de 64 bits").find("Há cliente"),
             std::string::npos);
-  std::filesystem::remove(firebird25 / "fbclient.dll");
-  EXPECT_EQ(platform::ClientLibraryAdvice("").find("32 bits"), std::string::npos);
+  std::filesystem::remove(firebird30 / "fbclient.dll");
+  EXPECT_EQ(platform::ClientLibraryAdvice("").find("Há cliente"), std::string::npos);
 }
 
-// A 32-bit client beside the program is found again by the system's search (here through the
-// current folder): the loader's error names it, and its bitness, once.
+// A 64-bit client beside the program is passed over without asking the system to load it: the
+// loader's error names it, and its bitness, once, and where it looked.
 TEST(ClientLibraryAdviceTest, loaderNamesAClientOfAnotherBitnessOnce) {
   test::TempFolder folder;
-  folder.Write("fbclient.dll", WithMachine(ProgramBytes(), IMAGE_FILE_MACHINE_I386));
+  folder.Write("fbclient.dll", WithMachine(ProgramBytes(), IMAGE_FILE_MACHINE_AMD64));
   CurrentFolder current(folder.Path());
   firebird::ClientLibraryLoader loader(folder.WithSeparator(), {"fbclient.dll"});
   std::string error;
@@ -148,11 +148,22 @@ TEST(ClientLibraryAdviceTest, loaderNamesAClientOfAnotherBitnessOnce) {
   } catch (const std::exception& failure) {
     error = failure.what();
   }
-  const std::string bitness = "é uma biblioteca de 32 bits";
+  const std::string bitness = "é uma biblioteca de 64 bits";
   const auto first = error.find(bitness);
   ASSERT_NE(first, std::string::npos) << error;
   EXPECT_EQ(error.find(bitness, first + 1), std::string::npos) << error;
-  EXPECT_NE(error.find("Procurados: fbclient.dll"), std::string::npos) << error;
+  EXPECT_NE(
+      error.find("Procurado o cliente do Firebird de 32 bits (fbclient.dll; por último, gds32.dll), nesta "
+                 "ordem:\n- pasta do programa (" +
+                 folder.WithSeparator() + ")"),
+      std::string::npos)
+      << error;
+}
+
+// The program is 32-bit and runs on 64-bit Windows (Wine's 64-bit prefix here) through WoW64.
+TEST(IsWindows64Test, trueFromThe32BitProgramOn64BitWindows) {
+  ASSERT_EQ(sizeof(void*), 4u);
+  EXPECT_TRUE(platform::IsWindows64());
 }
 
 std::string CopyBuilt(const char* name, const test::TempFolder& into) {
