@@ -153,12 +153,8 @@ SQL
 fi
 echo "Database: $(du -m "$source_db" | cut -f1) MB"
 
-fbclient3=$(readlink -f "$(ldconfig -p | awk '/libfbclient\.so\.2 / { print $NF; exit }')")
 settings() {  # HOST PORT USER PASSWORD DATABASE
-  printf '[PROGRAMA]\nUSUARIO=%s\nSENHA=%s\nFBCLIENT3=%s\n' "$3" "$4" "$fbclient3" >"$program/zelvano3.ini"
-  chmod 600 "$program/zelvano3.ini"
-  printf '[MIGRACAO]\r\nHOST=%s\r\nPORTA=%s\r\nDATABASE=%s\r\nLOCALBACKUP=%s\r\nNOMEBACKUP=ZARNEK.FBK\r\n' \
-    "$1" "$2" "$5" "$backups" >"$program/migracao.ini"
+  bench_settings "$program" "$1" "$2" "$3" "$4" "$5" "$backups"
 }
 seconds() { local start=$EPOCHREALTIME; "$@" >/dev/null; awk -v a="$EPOCHREALTIME" -v b="$start" 'BEGIN { printf "%.3f", a - b }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }

@@ -79,15 +79,8 @@ backups=$work/BACKUP
 rm -rf "$program" "$backups" "$work/ZARNEK.FDB"
 mkdir -p "$program"
 cp "$database" "$work/ZARNEK.FDB"
-cat >"$program/zelvano3.ini" <<INI
-[PROGRAMA]
-USUARIO=$ZELVANO_FB25_USER
-SENHA=$ZELVANO_FB25_PASSWORD
-FBCLIENT3=$(readlink -f "$(ldconfig -p | awk '/libfbclient\.so\.2 / { print $NF; exit }')")
-INI
-chmod 600 "$program/zelvano3.ini"
-printf '[MIGRACAO]\r\nHOST=%s\r\nPORTA=%s\r\nDATABASE=%s\r\nLOCALBACKUP=%s\r\nNOMEBACKUP=ZARNEK.FBK\r\n' \
-  "$ZELVANO_FB25_HOST" "$ZELVANO_FB25_PORT" "$work/ZARNEK.FDB" "$backups" >"$program/migracao.ini"
+bench_settings "$program" "$ZELVANO_FB25_HOST" "$ZELVANO_FB25_PORT" "$ZELVANO_FB25_USER" "$ZELVANO_FB25_PASSWORD" \
+  "$work/ZARNEK.FDB" "$backups"
 : >"$work/backup.txt"
 for _ in $(seq "$rounds"); do
   "$build_dir/bench/backup_restore_bench" backup "$program" >>"$work/backup.txt"

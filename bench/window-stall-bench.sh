@@ -21,15 +21,8 @@ chgrp firebird "$here"
 chmod 2770 "$here"
 database=$here/ZARNEK.FDB
 program=$here/programa/
-cat >"$program/zelvano3.ini" <<INI
-[PROGRAMA]
-USUARIO=$ZELVANO_FB_USER
-SENHA=$ZELVANO_FB_PASSWORD
-FBCLIENT3=$(readlink -f "$(ldconfig -p | awk '/libfbclient\.so\.2 / { print $NF; exit }')")
-INI
-chmod 600 "$program/zelvano3.ini"
-printf '[MIGRACAO]\r\nHOST=%s\r\nPORTA=%s\r\nDATABASE=%s\r\nLOCALBACKUP=%s\r\nNOMEBACKUP=ZARNEK.FBK\r\n' \
-  "$ZELVANO_FB_HOST" "$ZELVANO_FB_PORT" "$database" "$here/BACKUP" >"$program/migracao.ini"
+bench_settings "$program" "$ZELVANO_FB_HOST" "$ZELVANO_FB_PORT" "$ZELVANO_FB_USER" "$ZELVANO_FB_PASSWORD" "$database" \
+  "$here/BACKUP"
 
 echo "Database: $(du -m "$source_db" | cut -f1) MB"
 cp "$source_db" "$database"
