@@ -27,7 +27,7 @@ class Transaction {
  public:
   // Read-only unless `writes`; a transaction that writes is still rolled back at the end.
   explicit Transaction(DatabaseAttachment& attachment, bool writes = false)
-      : attachment_(attachment), handle_(std::make_shared<isc_tr_handle>(0)) {
+      : attachment_(attachment), handle_(std::make_shared<isc_tr_handle>()) {
     static const char kReadOnlyTransaction[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_read_committed,
                                                 isc_tpb_rec_version, isc_tpb_nowait};
     static const char kWritingTransaction[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
@@ -83,7 +83,7 @@ class Transaction {
 class Statement {
  public:
   explicit Statement(DatabaseAttachment& attachment)
-      : attachment_(attachment), handle_(std::make_shared<isc_stmt_handle>(0)) {
+      : attachment_(attachment), handle_(std::make_shared<isc_stmt_handle>()) {
     ISC_STATUS_ARRAY status{};
     attachment_.Call(
         [allocate = attachment.Api().dsqlAllocateStatement, handle = handle_](ISC_STATUS* callStatus,
