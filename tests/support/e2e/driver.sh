@@ -54,13 +54,19 @@ e2e_now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
 
 # The administrator's credentials and the server's address, from the file the server script
 # writes. Without it the test skips, unless the test command set the server up.
-e2e_use_server() {
-  local file=${ZELVANO_FB_TEST_ENV:-}
-  if [ -z "$file" ] || [ ! -r "$file" ]; then
-    [ -n "${ZELVANO_FB_REQUIRED:-}" ] && e2e_fail "no Firebird test server file ($file)"
-    echo "No Firebird test server: run scripts/firebird-test-server.sh BUILD_DIR as root first."
+# The server file $1 that script $3 writes for the server named $2; the test skips without it,
+# unless the test command set the servers up.
+e2e_server_file() {
+  if [ -z "$1" ] || [ ! -r "$1" ]; then
+    [ -n "${ZELVANO_FB_REQUIRED:-}" ] && e2e_fail "no $2 test server file ($1)"
+    echo "No $2 test server: run scripts/$3 BUILD_DIR as root first."
     exit 77
   fi
+}
+
+e2e_use_server() {
+  local file=${ZELVANO_FB_TEST_ENV:-}
+  e2e_server_file "$file" Firebird firebird-test-server.sh
   e2e_fb_host=$(sed -n 's/^ZELVANO_FB_HOST=//p' "$file")
   e2e_fb_port=$(sed -n 's/^ZELVANO_FB_PORT=//p' "$file")
   e2e_fb_user=$(sed -n 's/^ZELVANO_FB_USER=//p' "$file")
@@ -75,11 +81,7 @@ e2e_use_server() {
 # the test command set the servers up.
 e2e_use_old_server() {
   local file=${ZELVANO_FB25_TEST_ENV:-}
-  if [ -z "$file" ] || [ ! -r "$file" ]; then
-    [ -n "${ZELVANO_FB_REQUIRED:-}" ] && e2e_fail "no Firebird 2.5 test server file ($file)"
-    echo "No Firebird 2.5 test server: run scripts/firebird25-test-server.sh BUILD_DIR as root first."
-    exit 77
-  fi
+  e2e_server_file "$file" "Firebird 2.5" firebird25-test-server.sh
   e2e_old_port=$(sed -n 's/^ZELVANO_FB25_PORT=//p' "$file")
   e2e_old_user=$(sed -n 's/^ZELVANO_FB25_USER=//p' "$file")
   e2e_old_password=$(sed -n 's/^ZELVANO_FB25_PASSWORD=//p' "$file")
