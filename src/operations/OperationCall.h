@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "operations/DownloadOperations.h"
+#include "operations/downloads/DownloadOperations.h"
 #include "operations/Operation.h"
 #include "operations/ServiceOperations.h"
 #include "settings/Migracao.h"

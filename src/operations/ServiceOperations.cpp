@@ -1,13 +1,9 @@
 #include "operations/ServiceOperations.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <future>
-#include <limits>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -16,22 +12,24 @@
 
 #include "download/FileDigest.h"
 #include "firebird/ReadOnlyQuery.h"
-#include "operations/BackupFindings.h"
-#include "operations/BackupTarget.h"
+#include "operations/checks/BackupFindings.h"
+#include "operations/backup/BackupTarget.h"
 #include "operations/ByteAmount.h"
-#include "operations/ClientLibraryCopy.h"
-#include "operations/NotNullData.h"
-#include "operations/OtherAttachments.h"
+#include "operations/restore/ClientLibraryCopy.h"
+#include "operations/checks/NotNullData.h"
+#include "operations/backup/OtherAttachments.h"
 #include "operations/PathChecks.h"
-#include "operations/PendingConditions.h"
-#include "operations/Recompile.h"
-#include "operations/RefusedObjects.h"
-#include "operations/RestoreWarnings.h"
-#include "operations/RestoredDatabase.h"
-#include "operations/ServiceChecks.h"
+#include "operations/restore/PendingConditions.h"
+#include "operations/checks/CompileTrial.h"
+#include "operations/checks/RefusedObjects.h"
+#include "operations/checks/RestoreWarnings.h"
+#include "operations/restore/RestoredDatabase.h"
+#include "operations/checks/ServiceChecks.h"
 #include "operations/StageLine.h"
 #include "platform/Files.h"
 #include "platform/Libraries.h"
+#include "settings/StrToInt.h"
+#include "text/Clock.h"
 #include "text/Text.h"
 
 namespace zelvano {
@@ -40,49 +38,10 @@ namespace {
 
 const char* const kDots = ".........................................................";
 
-// The platform's integer conversion: a 32-bit integer with an optional sign, decimal or, after
-// "$", "0x" or "0X", hexadecimal.
-int StrToInt(const std::string& text) {
-  const auto invalid = [&] { return std::runtime_error("'" + text + "' is not a valid integer value"); };
-  const bool negative = !text.empty() && text[0] == '-';
-  std::size_t digitsFrom = (!text.empty() && (text[0] == '+' || negative)) ? 1 : 0;
-  int base = 10;
-  if (text.compare(digitsFrom, 1, "$") == 0) {
-    base = 16;
-    digitsFrom += 1;
-  } else if (text.compare(digitsFrom, 2, "0x") == 0 || text.compare(digitsFrom, 2, "0X") == 0) {
-    base = 16;
-    digitsFrom += 2;
-  }
-  const std::string digits = text.substr(digitsFrom);
-  const char* const allowed = base == 16 ? "0123456789abcdefABCDEF" : "0123456789";
-  if (digits.empty() || digits.find_first_not_of(allowed) != std::string::npos) throw invalid();
-  errno = 0;
-  const long long magnitude = std::strtoll(digits.c_str(), nullptr, base);
-  const long long value = negative ? -magnitude : magnitude;
-  if (errno == ERANGE || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
-    throw invalid();
-  }
-  return static_cast<int>(value);
-}
-
 std::string RemoveFileError(const std::string& path) {
   std::error_code error;
   if (std::filesystem::remove(platform::ToPath(path), error) && !error) return {};
   return error ? platform::ErrorCodeText(error) : "o arquivo não existe";
-}
-
-std::string Now() {
-  using namespace std::chrono;
-  const auto now = floor<seconds>(system_clock::now());
-  const year_month_day date{floor<days>(now)};
-  const hh_mm_ss timeOfDay{now - floor<days>(now)};
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<int>(timeOfDay.hours().count()), static_cast<int>(timeOfDay.minutes().count()),
-                static_cast<int>(timeOfDay.seconds().count()));
-  return text;
 }
 
 std::string Inactive(const DatabaseCatalog& catalog) {
@@ -507,7 +466,7 @@ firebird::ShutdownState ServiceOperations::HeldShutdownState(platform::HeldFile&
 void ServiceOperations::KeepBackupFile(const std::string& target, const std::string& serverVersion,
                                        FollowedSha256& sha256) {
   const std::string written = target + kPartialSuffix;
-  BackupRecord record{serverVersion,           Now(),           std::nullopt, {},
+  BackupRecord record{serverVersion,           text::UtcNow(),           std::nullopt, {},
                       output_.counts.Counts(), output_.catalog, backupUsers_, {}};
   std::error_code sizeError;
   const auto size = std::filesystem::file_size(platform::ToPath(written), sizeError);
@@ -906,13 +865,13 @@ void ServiceOperations::WarnAfterRestore(const std::optional<BackupRecord>& reco
     summary_.unchecked.push_back("leitura das tabelas pelo novo servidor (" + std::string(error.what()) +
                                  ")");
   }
-  RecompileResult recompiled;
+  CompileTrial recompiled;
   try {
     {
       const auto attachment = restore_.AttachDatabase();
-      recompiled = RecompileSources(*attachment);
+      recompiled = TryCompilingSources(*attachment);
     }
-    summary_.passed.push_back(RecompilePassed(recompiled));
+    summary_.passed.push_back(CompileTrialPassed(recompiled));
   } catch (const std::exception& error) {
     summary_.unchecked.push_back("código-fonte de procedures, triggers e views (" +
                                  std::string(error.what()) + ")");

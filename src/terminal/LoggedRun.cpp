@@ -3,8 +3,8 @@
 #include <exception>
 #include <ostream>
 
-#include "operations/LoggingConsole.h"
-#include "operations/MigrationLog.h"
+#include "operations/log/LoggingConsole.h"
+#include "operations/log/MigrationLog.h"
 
 namespace zelvano::terminal {
 namespace {

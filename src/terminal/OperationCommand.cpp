@@ -6,7 +6,7 @@
 #include <ostream>
 #include <thread>
 
-#include "operations/DownloadOperations.h"
+#include "operations/downloads/DownloadOperations.h"
 #include "operations/OperationCall.h"
 #include "operations/ServiceOperations.h"
 #include "platform/Process.h"

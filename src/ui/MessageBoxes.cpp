@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <QThread>
 
-#include "operations/LoggingConsole.h"
+#include "operations/log/LoggingConsole.h"
 #include "ui/HeldKeys.h"
 #include "ui/WindowThread.h"
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "operations/Console.h"
-#include "operations/DownloadOperations.h"
-#include "operations/LoggingConsole.h"
-#include "operations/MigrationLog.h"
+#include "operations/downloads/DownloadOperations.h"
+#include "operations/log/LoggingConsole.h"
+#include "operations/log/MigrationLog.h"
 #include "operations/ServiceOperations.h"
 #include "settings/ProgramSettings.h"
 #include "ui/OperationRunner.h"

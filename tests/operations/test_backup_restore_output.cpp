@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "operations/ServerVersion.h"
+#include "operations/checks/ServerVersion.h"
 #include "support/MigrationFixture.h"
 
 using namespace zelvano;
