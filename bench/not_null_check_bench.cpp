@@ -10,7 +10,7 @@
 
 #include "firebird/ClientLibraryLoader.h"
 #include "firebird/DatabaseAttachment.h"
-#include "operations/NotNullData.h"
+#include "operations/checks/NotNullData.h"
 
 using namespace zelvano;
 
