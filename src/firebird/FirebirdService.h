@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "firebird/ClientLibraryLoader.h"
@@ -104,6 +105,14 @@ class FirebirdService {
   bool localOverTcp_ = false;  // the local protocol failed: localhost over TCP/IP instead
   bool routeSaid_ = false;
 };
+
+// What `read` reads through an attachment to `service`'s database, detached before this returns,
+// so that nothing holds the database once it has been read.
+template <class Read>
+auto ReadDatabase(FirebirdService& service, Read&& read) {
+  const auto attachment = service.AttachDatabase();
+  return std::forward<Read>(read)(*attachment);
+}
 
 class BackupService : public FirebirdService {
  public:

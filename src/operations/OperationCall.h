@@ -3,9 +3,9 @@
 
 #include <functional>
 
-#include "operations/downloads/DownloadOperations.h"
 #include "operations/Operation.h"
 #include "operations/ServiceOperations.h"
+#include "operations/downloads/DownloadOperations.h"
 #include "settings/Migracao.h"
 
 namespace zelvano {

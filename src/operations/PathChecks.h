@@ -1,10 +1,12 @@
 #pragma once
-// What stands under a path, as the operations ask it: an error reading it counts as nothing there.
+// What stands under a path, as the operations ask it: an error reading it counts as nothing there;
+// and the removal of a file the operations made.
 
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "operations/Refusal.h"
 #include "platform/Files.h"
 
 namespace zelvano {
@@ -31,6 +33,13 @@ inline std::string FileBehindLinks(const std::string& path) {
     file = (file.parent_path() / target).lexically_normal();
   }
   return platform::FromPath(file);
+}
+
+// Removes the file at `path`; nothing refused once it is gone, also when it was never there.
+inline Refusal RemoveFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(platform::ToPath(path), error);
+  return error ? Refusal(platform::ErrorCodeText(error)) : Refusal();
 }
 
 }  // namespace zelvano

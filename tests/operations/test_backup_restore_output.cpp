@@ -169,7 +169,7 @@ TEST_F(ServiceOutputTest, restoreIntoAServerOlderThanThree_refusedNamingItsVersi
   ServiceAnswers({"gbak:opened file " + BackupFolder() + "/ZARNEK.FBK"});
   AfterBackup();
 
-  EXPECT_EQ(RunOperation(&ServiceOperations::RunRestore), RestoreServerRefusal(old));
+  EXPECT_EQ(RunOperation(&ServiceOperations::RunRestore), RestoreServerRefusal(old).Why());
 
   EXPECT_EQ(console_.lines,
             std::vector<std::string>{"............Servidor Firebird: " + old + ".................."});

@@ -3,14 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "operations/record/BackupFolder.h"
 #include "platform/Files.h"
 #include "text/Text.h"
 
 namespace zelvano {
 
 namespace {
-
-const char* const kCopyName = "BDZARNEK.FDB";
 
 std::string Normalised(const std::string& path) {
   std::error_code error;
@@ -28,21 +27,20 @@ bool SameFile(const std::string& one, const std::string& other) {
   return std::filesystem::equivalent(platform::ToPath(one), platform::ToPath(other), error) && !error;
 }
 
-std::string BackupTargetRefusal(const std::string& target, const std::string& copy,
-                                const std::string& database) {
-  if (text::AsciiUpper(platform::FromPath(platform::ToPath(target).filename())) == kCopyName ||
+Refusal BackupTargetRefusal(const std::string& target, const std::string& copy, const std::string& database) {
+  if (text::AsciiUpper(platform::FromPath(platform::ToPath(target).filename())) == kDatabaseCopyName ||
       SameFile(target, copy)) {
-    return "O arquivo de backup não pode se chamar " + std::string(kCopyName) +
-           ": é o nome da cópia do banco de dados. Escolha outro nome em CONFIGURAÇÃO.";
+    return Refusal("O arquivo de backup não pode se chamar " + std::string(kDatabaseCopyName) +
+                   ": é o nome da cópia do banco de dados. Escolha outro nome em CONFIGURAÇÃO.");
   }
   if (SameFile(copy, database)) {
-    return "O banco de dados " + database + " é a própria cópia " + copy +
-           " que o BACKUP faz antes do backup. Mova-o para fora da pasta do backup e acerte DATABASE em "
-           "CONFIGURAÇÃO.";
+    return Refusal("O banco de dados " + database + " é a própria cópia " + copy +
+                   " que o BACKUP faz antes do backup. Mova-o para fora da pasta do backup e acerte DATABASE "
+                   "em CONFIGURAÇÃO.");
   }
   if (SameFile(target, database)) {
-    return "O arquivo de backup " + target + " é o próprio banco de dados " + database +
-           ", que o BACKUP apaga no fim. Escolha outro nome em CONFIGURAÇÃO.";
+    return Refusal("O arquivo de backup " + target + " é o próprio banco de dados " + database +
+                   ", que o BACKUP apaga no fim. Escolha outro nome em CONFIGURAÇÃO.");
   }
   return {};
 }

@@ -4,15 +4,16 @@
 
 #include <string>
 
+#include "operations/Refusal.h"
+
 namespace zelvano {
 
 // Whether the two names reach the same file: the same path once normalised (without regard to
 // case where the system ignores it), or one file under two names (a hard link).
 bool SameFile(const std::string& one, const std::string& other);
 
-// Empty when BACKUP may write `target` beside `copy` (the database copy) and then delete
+// Nothing when BACKUP may write `target` beside `copy` (the database copy) and then delete
 // `database`; otherwise the error box's text.
-std::string BackupTargetRefusal(const std::string& target, const std::string& copy,
-                                const std::string& database);
+Refusal BackupTargetRefusal(const std::string& target, const std::string& copy, const std::string& database);
 
 }  // namespace zelvano

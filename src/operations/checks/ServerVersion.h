@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "operations/Refusal.h"
+
 namespace zelvano {
 
 struct FirebirdVersion {
@@ -18,6 +20,6 @@ struct FirebirdVersion {
 std::optional<FirebirdVersion> ParseServerVersion(const std::string& reported);
 
 // Empty when a server reporting `reported` can take the restore; otherwise the error box's text.
-std::string RestoreServerRefusal(const std::string& reported);
+Refusal RestoreServerRefusal(const std::string& reported);
 
 }  // namespace zelvano

@@ -9,17 +9,17 @@
 #include <system_error>
 #include <vector>
 
+#include "operations/PathChecks.h"
+#include "operations/StageLine.h"
 #include "operations/checks/BackupFindings.h"
 #include "operations/checks/FreeRoom.h"
 #include "operations/checks/NoneText.h"
 #include "operations/checks/NotNullData.h"
-#include "operations/PathChecks.h"
 #include "operations/checks/ReservedNames.h"
+#include "operations/checks/ServerVersion.h"
+#include "operations/record/BackupRecord.h"
 #include "operations/restore/RestoreRefusal.h"
 #include "operations/restore/RestoredDatabase.h"
-#include "operations/checks/ServerVersion.h"
-#include "operations/StageLine.h"
-#include "operations/record/BackupRecord.h"
 #include "platform/Files.h"
 
 namespace zelvano {
@@ -196,8 +196,7 @@ bool BackupMayStart(Console& console, firebird::BackupService& backup, const std
 bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
                      const std::string& serverVersion, bool local, RestoreSummary& summary,
                      const std::function<std::string()>& backupSha256) {
-  if (const auto refusal = RestoreServerRefusal(serverVersion); !refusal.empty())
-    throw std::runtime_error(refusal);
+  if (const Refusal refusal = RestoreServerRefusal(serverVersion)) throw std::runtime_error(refusal.Why());
   if (!local) return true;
   const std::string& target = restore.BackupFiles.front();
   if (!platform::IsFile(target)) {

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "operations/record/BackupFolder.h"
 #include "platform/Files.h"
 
 namespace zelvano {
@@ -63,11 +64,13 @@ std::string RefusalText(const std::vector<RefusedValue>& refused) {
 }
 
 std::string WayBackText(const std::string& backupFolder) {
-  const std::string copy = backupFolder + platform::PathSeparator() + "BDZARNEK.FDB";
+  const std::string copy = BackupFolder(backupFolder).DatabaseCopy();
   if (!platform::IsFile(copy)) return {};
   return "O BACKUP apagou o banco de dados original; a cópia dele é " + copy +
          ", que só um servidor Firebird 2.x abre (o Firebird 3.0 não abre o formato ODS 11). Para fazer o "
-         "BACKUP de novo, com um servidor Firebird 2.x no ar, copie BDZARNEK.FDB para o caminho do banco de "
+         "BACKUP de novo, com um servidor Firebird 2.x no ar, copie " +
+         std::string(kDatabaseCopyName) +
+         " para o caminho do banco de "
          "dados da CONFIGURAÇÃO.";
 }
 

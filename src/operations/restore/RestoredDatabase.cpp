@@ -60,7 +60,7 @@ void CheckRestoredDatabase(firebird::RestoreService& restore, bool local) {
   }
 }
 
-std::string RemoveDatabase(firebird::RestoreService& restore, bool local) {
+Refusal RemoveDatabase(firebird::RestoreService& restore, bool local) {
   std::string reason;
   try {
     restore.AttachDatabase()->Drop();
@@ -68,12 +68,12 @@ std::string RemoveDatabase(firebird::RestoreService& restore, bool local) {
   } catch (const std::exception& error) {
     reason = error.what();
   }
-  if (!local) return reason;
+  if (!local) return Refusal(reason);
   std::error_code error;
   // The file itself, not a link that leads to it.
   std::filesystem::remove(platform::ToPath(FileBehindLinks(restore.Database)), error);
-  if (error) return reason + "\n" + platform::ErrorCodeText(error);
-  return Exists(restore.Database) ? reason : std::string();
+  if (error) return Refusal(reason + "\n" + platform::ErrorCodeText(error));
+  return Exists(restore.Database) ? Refusal(reason) : Refusal();
 }
 
 }  // namespace zelvano

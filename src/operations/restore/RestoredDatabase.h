@@ -5,6 +5,7 @@
 #include <string>
 
 #include "firebird/FirebirdService.h"
+#include "operations/Refusal.h"
 
 namespace zelvano {
 
@@ -18,7 +19,7 @@ bool IsLocalServer(const firebird::FirebirdService& service);
 void CheckRestoredDatabase(firebird::RestoreService& restore, bool local);
 
 // Removes the database at `restore.Database` through the server, or, where the server cannot
-// and `local`, its file. Empty when it is gone; otherwise why not.
-std::string RemoveDatabase(firebird::RestoreService& restore, bool local);
+// and `local`, its file. Nothing refused when it is gone; otherwise why not.
+Refusal RemoveDatabase(firebird::RestoreService& restore, bool local);
 
 }  // namespace zelvano

@@ -156,12 +156,8 @@ TEST_F(BackupTest, portConverted_beforeAnythingElse_aBadOneStopsWithNothingDone)
     std::optional<int> value;  // none: not a valid integer value
   } cases[] = {
       // The whole table of the conversion is the settings layer's test; these show BACKUP uses it.
-      {"3050", 3050},
-      {"$BEA", 0xBEA},
-      {"-0x80000000", -2147483647 - 1},
-      {"", std::nullopt},
-      {"30 50", std::nullopt},
-      {"2147483648", std::nullopt},
+      {"3050", 3050},     {"$BEA", 0xBEA},         {"-0x80000000", -2147483647 - 1},
+      {"", std::nullopt}, {"30 50", std::nullopt}, {"2147483648", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.porta);

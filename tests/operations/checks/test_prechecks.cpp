@@ -23,7 +23,7 @@ class ServerVersionRule : public testing::TestWithParam<VersionCase> {};
 
 TEST_P(ServerVersionRule, onlyAThreeOrLaterServerTakesTheRestore) {
   const auto& c = GetParam();
-  const std::string refusal = RestoreServerRefusal(c.reported);
+  const std::string refusal = RestoreServerRefusal(c.reported).Why();
   EXPECT_EQ(refusal.empty(), c.restores) << refusal;
   if (!c.restores) {
     EXPECT_NE(refusal.find(c.reported), std::string::npos) << "names the version found: " << refusal;

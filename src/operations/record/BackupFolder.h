@@ -1,0 +1,26 @@
+#pragma once
+// What BACKUP leaves in the backup folder and RESTORE finds there, by name: the backup file, the
+// name the service writes it under until it is complete, the record beside it, the validity
+// conditions a restore without them left out, and the copy of the database.
+
+#include <string>
+
+#include "platform/Files.h"
+
+namespace zelvano {
+
+inline constexpr const char* kDatabaseCopyName = "BDZARNEK.FDB";
+
+struct BackupFolder {
+  explicit BackupFolder(const std::string& folder, const std::string& backupName = {})
+      : folder(folder), target(folder + platform::PathSeparator() + backupName) {}
+
+  std::string folder;
+  std::string target;  // the backup file
+  std::string Partial() const { return target + ".parcial"; }
+  std::string Record() const { return target + ".tabelas"; }
+  std::string Conditions() const { return target + ".condicoes"; }
+  std::string DatabaseCopy() const { return folder + platform::PathSeparator() + kDatabaseCopyName; }
+};
+
+}  // namespace zelvano
