@@ -5,6 +5,9 @@
 
 namespace zelvano {
 
+// The line of dots that closes an operation's steps, before its last stage.
+inline constexpr const char* kClosingDots = ".........................................................";
+
 inline std::string Stage(const std::string& text) { return "............" + text + ".................."; }
 
 }  // namespace zelvano

@@ -19,8 +19,6 @@ namespace zelvano {
 
 namespace {
 
-const char* const kDots = ".........................................................";
-
 std::string Inactive(const DatabaseCatalog& catalog) {
   std::size_t inactive = 0;
   for (const auto& [name, state] : catalog.indices) inactive += state.active ? 0 : 1;
@@ -199,7 +197,7 @@ void BackupOperation::BackupWhileShutDown() {
     RemoveLeftover(console_, files_.DatabaseCopy());
     throw;
   }
-  console_.AppendLine(kDots);
+  console_.AppendLine(kClosingDots);
   for (int i = 0; i < 3; ++i) console_.AppendLine("");
   DeleteDatabase(database);
 }

@@ -21,8 +21,6 @@ namespace zelvano {
 
 namespace {
 
-const char* const kDots = ".........................................................";
-
 // A check after the restore that cannot be made is said as not checked, never as a failure: the
 // data is whole by then.
 template <class Check>
@@ -258,7 +256,7 @@ void RestoreOperation::Warn(const std::string& warning) {
 
 void RestoreOperation::Conclude() {
   for (const auto& line : summary_.Lines()) console_.AppendLine(line);
-  console_.AppendLine(kDots);
+  console_.AppendLine(kClosingDots);
   for (int i = 0; i < 3; ++i) console_.AppendLine("");
   console_.AppendLine(Stage("Restore Concluido"));
   console_.MarkComplete(Operation::Restore);
