@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "download/FileDigest.h"
 #include "firebird/FirebirdService.h"
 #include "operations/ServiceContext.h"
 #include "operations/record/BackupFolder.h"
@@ -19,8 +20,6 @@
 #include "settings/MigracaoSettings.h"
 
 namespace zelvano {
-
-class FollowedSha256;
 
 class BackupOperation {
  public:
