@@ -1,6 +1,7 @@
 #include "operations/record/DatabaseCatalog.h"
 
 #include "firebird/ReadOnlyQuery.h"
+#include "firebird/SqlName.h"
 
 namespace zelvano {
 
@@ -13,12 +14,6 @@ std::vector<std::string> Names(firebird::DatabaseAttachment& attachment, const s
   return names;
 }
 
-std::string Quoted(const std::string& name) {
-  std::string quoted = "\"";
-  for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
 }  // namespace
 
 DatabaseCatalog ReadCatalog(firebird::DatabaseAttachment& attachment) {
@@ -26,8 +21,8 @@ DatabaseCatalog ReadCatalog(firebird::DatabaseAttachment& attachment) {
   for (const auto& name : Names(attachment,
                                 "select rdb$generator_name from rdb$generators where "
                                 "coalesce(rdb$system_flag, 0) = 0 order by 1")) {
-    const auto rows =
-        firebird::ReadOnlyQuery(attachment, "select gen_id(" + Quoted(name) + ", 0) from rdb$database");
+    const auto rows = firebird::ReadOnlyQuery(
+        attachment, "select gen_id(" + firebird::Quoted(name) + ", 0) from rdb$database");
     catalog.generators[name] = rows.empty() ? 0 : firebird::CellInteger(rows[0][0]);
   }
   for (const auto& row : firebird::ReadOnlyQuery(
