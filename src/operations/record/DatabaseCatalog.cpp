@@ -32,13 +32,7 @@ DatabaseCatalog ReadCatalog(firebird::DatabaseAttachment& attachment) {
     catalog.indices[firebird::CellText(row[0])] = {firebird::CellText(row[1]),
                                                    firebird::CellInteger(row[2]) == 0};
   }
-  // Only external functions name a library; 3.0 keeps its PSQL functions in the same table.
-  for (const auto& row : firebird::ReadOnlyQuery(
-           attachment,
-           "select rdb$function_name, rdb$module_name, rdb$entrypoint from rdb$functions where "
-           "rdb$module_name is not null and coalesce(rdb$system_flag, 0) = 0 order by 1")) {
-    catalog.udfs[firebird::CellText(row[0])] = {firebird::CellText(row[1]), firebird::CellText(row[2])};
-  }
+  catalog.udfs = ReadUdfDeclarations(attachment);
   catalog.procedures = Names(attachment,
                              "select rdb$procedure_name from rdb$procedures where "
                              "coalesce(rdb$system_flag, 0) = 0 order by 1");
@@ -51,6 +45,18 @@ DatabaseCatalog ReadCatalog(firebird::DatabaseAttachment& attachment) {
   const auto charset = Names(attachment, "select rdb$character_set_name from rdb$database");
   catalog.characterSet = charset.empty() ? std::string() : charset.front();
   return catalog;
+}
+
+std::map<std::string, UdfDeclaration> ReadUdfDeclarations(firebird::DatabaseAttachment& attachment) {
+  std::map<std::string, UdfDeclaration> udfs;
+  // Only external functions name a library; 3.0 keeps its PSQL functions in the same table.
+  for (const auto& row : firebird::ReadOnlyQuery(
+           attachment,
+           "select rdb$function_name, rdb$module_name, rdb$entrypoint from rdb$functions where "
+           "rdb$module_name is not null and coalesce(rdb$system_flag, 0) = 0 order by 1")) {
+    udfs[firebird::CellText(row[0])] = {firebird::CellText(row[1]), firebird::CellText(row[2])};
+  }
+  return udfs;
 }
 
 std::vector<std::string> CatalogFailures(const DatabaseCatalog& backedUp, const DatabaseCatalog& restored) {
