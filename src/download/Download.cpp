@@ -70,13 +70,13 @@ TransferResult Download::StartDownload() {
                                            " bytes/s por " + std::to_string(SlowWindow.count()) + " s");
   part.Close();
   if (result.end == TransferEnd::Complete) {
-    const std::string refusal = OnVerify ? OnVerify(platform::FromPath(partPath)) : std::string();
-    if (refusal.empty()) {
+    const Rejection rejection = OnVerify ? OnVerify(platform::FromPath(partPath)) : Rejection();
+    if (rejection) {
+      part.Discard();
+      result = {TransferEnd::Refused, rejection.Why()};
+    } else {
       MoveIntoPlace(partPath, finalPath);
       part.ForgetValidator();
-    } else {
-      part.Discard();
-      result = {TransferEnd::Refused, refusal};
     }
   }
   if (transfer.Connected() && OnHookStatus)

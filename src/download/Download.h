@@ -17,15 +17,16 @@
 #include <string>
 
 #include "download/DownloadEvents.h"
+#include "download/Rejection.h"
 #include "download/TransferResult.h"
 
 namespace zelvano {
 
 class Download {
  public:
-  // Checks the whole downloaded file (its path) before it takes the final name: empty when it
-  // may, otherwise why not.
-  using Verifier = std::function<std::string(const std::string& path)>;
+  // Checks the whole downloaded file (its path) before it takes the final name: a rejection keeps
+  // it from it.
+  using Verifier = std::function<Rejection(const std::string& path)>;
 
   // The name the file is saved under; the URL's last part and any name the server proposes
   // play no part.

@@ -32,7 +32,7 @@ TransferResult HttpTransfer::Receive(const std::string& slow) {
   if (!connected_) ReportConnect();
   // A response without a body (or one refused while following it) is judged here.
   if (!begun_ && curl_.ResponseCode() != 0) BeginResponse();
-  if (!refusal_.empty()) return {TransferEnd::Failed, refusal_};
+  if (rejection_) return {TransferEnd::Failed, rejection_.Why()};
   if (!kept_) return curl_.Judge(result, connected_, slow);
   if (result == CURLE_OK && ArrivedWhole()) return {};
   if (result == CURLE_OK || result == CURLE_PARTIAL_FILE)
@@ -76,7 +76,7 @@ void HttpTransfer::BeginResponse() {
   const bool whole = code == 200 || code == 226;
   const auto& range = headers_.Range();
   const bool continued = code == 206 && !range_.empty() && range && range->first == part_.Size();
-  if (code == 206 && !continued) return Refuse("resposta parcial (206) que não continua o arquivo");
+  if (code == 206 && !continued) return Reject("resposta parcial (206) que não continua o arquivo");
   if (!whole && !continued) {
     part_.Restart("");
     return;
@@ -86,7 +86,7 @@ void HttpTransfer::BeginResponse() {
   const std::int64_t total = continued && range->total >= 0 ? range->total
                              : length >= 0                  ? startSize + length
                                                             : -1;
-  if (total > sizeLimit_) return Refuse(TooLarge());
+  if (total > sizeLimit_) return Reject(TooLarge());
 
   if (whole) part_.Restart(headers_.Validator());
   kept_ = true;
@@ -98,8 +98,8 @@ void HttpTransfer::BeginResponse() {
 }
 
 // Its bytes are not the file's, or not all of them fit: nothing of it is kept.
-void HttpTransfer::Refuse(std::string reason) {
-  refusal_ = std::move(reason);
+void HttpTransfer::Reject(std::string reason) {
+  rejection_ = Rejection(std::move(reason));
   kept_ = false;
   part_.Restart("");
 }
@@ -115,11 +115,11 @@ bool HttpTransfer::Store(const char* data, std::size_t length) {
   std::int64_t position = part_.Size();
   const std::int64_t after = position + static_cast<std::int64_t>(length);
   if (after > sizeLimit_) {
-    Refuse(TooLarge());
+    Reject(TooLarge());
     return false;
   }
   if (total_ >= 0 && after > total_) {
-    Refuse("o servidor enviou mais bytes do que anunciou");
+    Reject("o servidor enviou mais bytes do que anunciou");
     return false;
   }
   part_.Append(data, length);

@@ -14,6 +14,7 @@
 #include "download/CurlEasy.h"
 #include "download/DownloadEvents.h"
 #include "download/PartFile.h"
+#include "download/Rejection.h"
 #include "download/ResponseHeaders.h"
 #include "download/TransferResult.h"
 
@@ -42,7 +43,7 @@ class HttpTransfer {
 
   void ReportConnect();
   void BeginResponse();
-  void Refuse(std::string reason);
+  void Reject(std::string reason);
   bool Store(const char* data, std::size_t length);
   void AskForTheRest();
   bool ArrivedWhole() const;
@@ -62,7 +63,7 @@ class HttpTransfer {
   ResponseHeaders headers_;  // of the response being received
 
   std::exception_ptr failure_;
-  std::string refusal_;  // why the response was refused or cut off, when it was
+  Rejection rejection_;  // of the response, refused or cut off
   bool connected_ = false;
   bool begun_ = false;
   bool kept_ = false;

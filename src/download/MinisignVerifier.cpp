@@ -134,54 +134,54 @@ std::int64_t TimestampOf(std::string_view comment) {
   return 0;
 }
 
-VerificationResult Refused(std::string reason) { return {false, std::move(reason), 0}; }
+SignatureCheck Rejected(std::string reason) { return {Rejection(std::move(reason)), 0}; }
 
 // Everything that does not need the file; `checked` receives what the file is then checked with.
-VerificationResult Check(const std::string& publicKey, const std::string& signatureText,
-                         const std::string& nameOnServer, PublicKey& checkedKey, Signature& checked) {
+SignatureCheck Check(const std::string& publicKey, const std::string& signatureText,
+                     const std::string& nameOnServer, PublicKey& checkedKey, Signature& checked) {
   if (sodium_init() < 0)
     throw std::runtime_error("Não foi possível iniciar a biblioteca de criptografia (libsodium)");
   const auto key = ParseKey(publicKey);
-  if (!key) return Refused("chave pública inválida");
+  if (!key) return Rejected("chave pública inválida");
   const auto signature = ParseSignature(signatureText);
-  if (!signature) return Refused("assinatura ilegível");
-  if (signature->alg == "Ed") return Refused("assinatura no formato antigo, sem pré-hash, recusada");
-  if (signature->alg != "ED") return Refused("assinatura de tipo desconhecido");
-  if (signature->keyId != key->keyId) return Refused("assinatura feita por outra chave");
+  if (!signature) return Rejected("assinatura ilegível");
+  if (signature->alg == "Ed") return Rejected("assinatura no formato antigo, sem pré-hash, recusada");
+  if (signature->alg != "ED") return Rejected("assinatura de tipo desconhecido");
+  if (signature->keyId != key->keyId) return Rejected("assinatura feita por outra chave");
 
   Bytes signedComment = signature->signature;
   signedComment.insert(signedComment.end(), signature->trustedComment.begin(),
                        signature->trustedComment.end());
   if (crypto_sign_verify_detached(signature->globalSignature.data(), signedComment.data(),
                                   signedComment.size(), key->key.data()) != 0)
-    return Refused("comentário confiável da assinatura adulterado");
-  if (!NamesFile(signature->trustedComment, nameOnServer)) return Refused("a assinatura é de outro arquivo");
+    return Rejected("comentário confiável da assinatura adulterado");
+  if (!NamesFile(signature->trustedComment, nameOnServer)) return Rejected("a assinatura é de outro arquivo");
   checkedKey = *key;
   checked = *signature;
-  return {true, {}, TimestampOf(signature->trustedComment)};
+  return {{}, TimestampOf(signature->trustedComment)};
 }
 
 }  // namespace
 
-VerificationResult CheckSignature(const std::string& publicKey, const std::string& signature,
-                                  const std::string& nameOnServer) {
+SignatureCheck CheckSignature(const std::string& publicKey, const std::string& signature,
+                              const std::string& nameOnServer) {
   PublicKey key;
   Signature checked;
   return Check(publicKey, signature, nameOnServer, key, checked);
 }
 
-VerificationResult VerifyMinisign(const std::string& publicKey, const std::string& signatureText,
-                                  const std::string& filePath, const std::string& nameOnServer) {
+Rejection VerifyMinisign(const std::string& publicKey, const std::string& signatureText,
+                         const std::string& filePath, const std::string& nameOnServer) {
   PublicKey key;
   Signature signature;
-  const auto result = Check(publicKey, signatureText, nameOnServer, key, signature);
-  if (!result.valid) return result;
+  auto check = Check(publicKey, signatureText, nameOnServer, key, signature);
+  if (check.rejection) return std::move(check.rejection);
   const auto digest = DigestOf(filePath);
-  if (!digest) return Refused("arquivo não encontrado");
+  if (!digest) return Rejection("arquivo não encontrado");
   if (crypto_sign_verify_detached(signature.signature.data(), digest->data(), digest->size(),
                                   key.key.data()) != 0)
-    return Refused("assinatura não confere com o arquivo");
-  return result;
+    return Rejection("assinatura não confere com o arquivo");
+  return {};
 }
 
 }  // namespace zelvano

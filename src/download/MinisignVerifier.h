@@ -11,26 +11,28 @@
 #include <cstdint>
 #include <string>
 
+#include "download/Rejection.h"
+
 namespace zelvano {
 
-struct VerificationResult {
-  bool valid = false;
-  // Why the file failed, in Portuguese for the operations log; empty when valid.
-  std::string reason;
-  // When the file was signed ("timestamp:" of the trusted comment, seconds since 1970); 0 when
-  // the comment has none or the signature is not valid.
+// A signature's verdict and, when it passed, when the file was signed ("timestamp:" of the
+// trusted comment, seconds since 1970; 0 when the comment has none). The rejection's text is in
+// Portuguese, for the operations log.
+struct [[nodiscard]] SignatureCheck {
+  Rejection rejection;
   std::int64_t timestamp = 0;
 };
 
 // Everything that does not need the file: the key, the kind of signature, its trusted comment
 // and the name the comment gives.
-VerificationResult CheckSignature(const std::string& publicKey, const std::string& signature,
-                                  const std::string& nameOnServer);
+SignatureCheck CheckSignature(const std::string& publicKey, const std::string& signature,
+                              const std::string& nameOnServer);
 
 // `publicKey`: the base64 key line, or the text of a minisign ".pub" file.
 // `signature`: the text of the ".minisig" file. CheckSignature, then the file's digest; the file
-// is read in pieces, never whole.
-VerificationResult VerifyMinisign(const std::string& publicKey, const std::string& signature,
-                                  const std::string& filePath, const std::string& nameOnServer);
+// is read in pieces, never whole. A file that cannot be read is rejected ("arquivo não
+// encontrado").
+Rejection VerifyMinisign(const std::string& publicKey, const std::string& signature,
+                         const std::string& filePath, const std::string& nameOnServer);
 
 }  // namespace zelvano

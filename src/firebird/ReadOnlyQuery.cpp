@@ -56,8 +56,9 @@ class Transaction {
   // Raises when the server does not roll it back: a prepared transaction would stay in limbo.
   void Rollback() { Check(attachment_.Api(), End(attachment_.Api().rollbackTransaction).data()); }
 
-  // Commits; the transaction is over either way (a failed commit is rolled back).
-  std::string Commit() {
+  // Commits; the transaction is over either way (a failed commit is rolled back). The server's
+  // refusal, empty when it committed.
+  [[nodiscard]] std::string Commit() {
     const Status status = End(attachment_.Api().commitTransaction);
     if (!Failed(status.data())) return {};
     std::string refusal = StatusText(attachment_.Api(), status.data());
@@ -144,6 +145,24 @@ std::shared_ptr<Columns> PrepareStatement(DatabaseAttachment& attachment, const 
       },
       status);
   return columns;
+}
+
+// `sql` prepared with room for its columns, in a read-only transaction of its own; the server's
+// answer in `status`, which the calls on the statement go on to use.
+struct PreparedQuery {
+  PreparedQuery(DatabaseAttachment& attachment, const std::string& sql)
+      : transaction(attachment),
+        statement(attachment),
+        columns(PrepareStatement(attachment, transaction, statement, sql, status)) {}
+  Transaction transaction;
+  Statement statement;
+  ISC_STATUS_ARRAY status{};
+  std::shared_ptr<Columns> columns;
+};
+
+// The server's refusal in `status`; empty when the call went through.
+std::string ServerRefusal(const ClientApi& api, const ISC_STATUS* status) {
+  return Failed(status) ? StatusText(api, status) : std::string();
 }
 
 // Runs the prepared statement (its output, if any, waits to be fetched).
@@ -350,20 +369,18 @@ std::vector<Row> ReadOnlyQuery(DatabaseAttachment& attachment, const std::string
 void ReadRows(DatabaseAttachment& attachment, const std::string& sql, const std::function<bool(Row)>& onRow,
               std::size_t textBlobLimit) {
   const ClientApi& api = attachment.Api();
-  Transaction transaction(attachment);
-  Statement statement(attachment);
-  ISC_STATUS_ARRAY status{};
-  const auto columns = PrepareStatement(attachment, transaction, statement, sql, status);
-  Check(api, status);
+  PreparedQuery query(attachment, sql);
+  Check(api, query.status);
+  const auto& columns = query.columns;
   BindColumns(*columns);
-  Execute(attachment, transaction, statement, status);
-  Check(api, status);
+  Execute(attachment, query.transaction, query.statement, query.status);
+  Check(api, query.status);
   const auto readBlob = [&](ISC_QUAD id) {
-    return CutAtCharacter(Blob(attachment, transaction, id).Read(textBlobLimit), textBlobLimit);
+    return CutAtCharacter(Blob(attachment, query.transaction, id).Read(textBlobLimit), textBlobLimit);
   };
   const auto fetched = std::make_shared<FetchedRows>();
   for (;;) {
-    const ISC_STATUS last = FetchSome(attachment, statement, columns, fetched, status);
+    const ISC_STATUS last = FetchSome(attachment, query.statement, columns, fetched, query.status);
     for (const auto& values : fetched->rows) {
       Row row;
       for (short i = 0; i < columns->sqlda->sqld; ++i)
@@ -372,25 +389,20 @@ void ReadRows(DatabaseAttachment& attachment, const std::string& sql, const std:
       if (!onRow(std::move(row))) return;
     }
     if (last == 100) return;
-    Check(api, status);
+    Check(api, query.status);
   }
 }
 
 std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sql) {
-  Transaction transaction(attachment);
-  Statement statement(attachment);
-  ISC_STATUS_ARRAY status{};
-  PrepareStatement(attachment, transaction, statement, sql, status);
-  return Failed(status) ? StatusText(attachment.Api(), status) : std::string();
+  const PreparedQuery query(attachment, sql);
+  return ServerRefusal(attachment.Api(), query.status);
 }
 
 std::string FirstRowRefusal(DatabaseAttachment& attachment, const std::string& sql) {
   const ClientApi& api = attachment.Api();
-  Transaction transaction(attachment);
-  Statement statement(attachment);
-  ISC_STATUS_ARRAY status{};
-  const auto columns = PrepareStatement(attachment, transaction, statement, sql, status);
-  if (Failed(status)) return StatusText(api, status);
+  PreparedQuery query(attachment, sql);
+  if (Failed(query.status)) return StatusText(api, query.status);
+  const auto& columns = query.columns;
   // Each value lands as the server sends it; nothing is read from it.
   columns->values.resize(static_cast<std::size_t>(columns->sqlda->sqld));
   columns->nulls.resize(columns->values.size());
@@ -400,10 +412,10 @@ std::string FirstRowRefusal(DatabaseAttachment& attachment, const std::string& s
     column.sqldata = columns->values[i].data();
     column.sqlind = &columns->nulls[i];
   }
-  Execute(attachment, transaction, statement, status);
-  if (Failed(status)) return StatusText(api, status);
-  if (Fetch(attachment, statement, columns, status) == 100) return {};
-  return Failed(status) ? StatusText(api, status) : std::string();
+  Execute(attachment, query.transaction, query.statement, query.status);
+  if (Failed(query.status)) return StatusText(api, query.status);
+  if (Fetch(attachment, query.statement, columns, query.status) == 100) return {};
+  return ServerRefusal(api, query.status);
 }
 
 namespace {
@@ -445,7 +457,7 @@ std::string Run(DatabaseAttachment& attachment, const Transaction& transaction, 
                 int dialect) {
   ISC_STATUS_ARRAY status{};
   PrepareAndExecute(attachment, transaction, sql, dialect, status);
-  return Failed(status) ? StatusText(attachment.Api(), status) : std::string();
+  return ServerRefusal(attachment.Api(), status);
 }
 
 // Empty when the server prepares `transaction` for its commit, else its refusal.
@@ -455,7 +467,7 @@ std::string PrepareCommit(DatabaseAttachment& attachment, const Transaction& tra
       [prepare = attachment.Api().prepareTransaction, handle = transaction.Handle()](
           ISC_STATUS* callStatus, AttachmentHandle&) { return prepare(callStatus, handle.get()); },
       status);
-  return Failed(status) ? StatusText(attachment.Api(), status) : std::string();
+  return ServerRefusal(attachment.Api(), status);
 }
 
 }  // namespace

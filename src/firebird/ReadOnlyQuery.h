@@ -32,17 +32,20 @@ std::vector<Row> ReadOnlyQuery(DatabaseAttachment& attachment, const std::string
 void ReadRows(DatabaseAttachment& attachment, const std::string& sql, const std::function<bool(Row)>& onRow,
               std::size_t textBlobLimit = kTextBlobLimit);
 
+// The refusals below are the server's text, empty when it took the statement: an expected answer
+// of a trial, not a failure (a call that fails otherwise, or a silent server, still raises).
+
 // Empty when the server compiles `sql`, which is prepared and never run; otherwise the server's
 // refusal.
-std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sql);
+[[nodiscard]] std::string CompileRefusal(DatabaseAttachment& attachment, const std::string& sql);
 
 // Empty when the server reads the first row `sql` gives (prepared, run, one row fetched, whatever
 // its columns' types); otherwise the server's refusal.
-std::string FirstRowRefusal(DatabaseAttachment& attachment, const std::string& sql);
+[[nodiscard]] std::string FirstRowRefusal(DatabaseAttachment& attachment, const std::string& sql);
 
 // Runs one statement (DDL too) in a transaction of its own and commits it. Empty when the server
 // ran and committed it; otherwise the server's refusal, and nothing changed.
-std::string CommittedRefusal(DatabaseAttachment& attachment, const std::string& sql);
+[[nodiscard]] std::string CommittedRefusal(DatabaseAttachment& attachment, const std::string& sql);
 
 // Runs statements (DDL too) in transactions that are prepared and then rolled back, so nothing
 // changes. A DDL statement only records the change: the server compiles what it touches (the
@@ -57,13 +60,13 @@ class TrialRun {
 
   // Empty when the server runs and would commit `sql`, in a transaction of its own; otherwise the
   // server's refusal.
-  std::string Refusal(const std::string& sql);
+  [[nodiscard]] std::string Refusal(const std::string& sql);
 
   // Refusal of each statement. First all in one transaction, prepared once (each transaction
   // forces writes to the disk, 30 ms apiece here); what that refuses, alone. For statements that
   // leave the database as it was, such as objects altered to their own definitions: one that
   // passes together would pass alone.
-  std::vector<std::string> Refusals(const std::vector<std::string>& statements);
+  [[nodiscard]] std::vector<std::string> Refusals(const std::vector<std::string>& statements);
 
  private:
   DatabaseAttachment& attachment_;

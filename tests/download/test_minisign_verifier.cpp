@@ -52,7 +52,7 @@ class MinisignVerifierTest : public ::testing::Test {
   MinisignTool other{pasta.Path() / "outro"};
   const std::string arquivo = pasta.Write("Update.exe", std::string(300000, 'u') + "fim");
 
-  VerificationResult Verify(const std::string& signature, const std::string& name = "Update.exe") const {
+  Rejection Verify(const std::string& signature, const std::string& name = "Update.exe") const {
     return VerifyMinisign(maker.PublicKey(), signature, arquivo, name);
   }
 };
@@ -60,7 +60,7 @@ class MinisignVerifierTest : public ::testing::Test {
 TEST_F(MinisignVerifierTest, prehashedSignatureNamingTheFile_isAccepted) {
   struct Case {
     const char* what;
-    std::function<VerificationResult()> verify;
+    std::function<Rejection()> verify;
   };
   const Case cases[] = {
       {"tool's default comment", [&] { return Verify(maker.Sign(arquivo)); }},
@@ -77,16 +77,15 @@ TEST_F(MinisignVerifierTest, prehashedSignatureNamingTheFile_isAccepted) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
-    const auto result = test.verify();
-    EXPECT_TRUE(result.valid) << result.reason;
-    EXPECT_EQ(result.reason, "");
+    const Rejection rejection = test.verify();
+    EXPECT_FALSE(rejection) << rejection.Why();
   }
 }
 
 TEST_F(MinisignVerifierTest, anythingButTheMakersSignatureOfThisFile_isRefused) {
   struct Case {
     const char* what;
-    std::function<VerificationResult()> verify;
+    std::function<Rejection()> verify;
     const char* reason;
   };
   const Case cases[] = {
@@ -147,9 +146,9 @@ TEST_F(MinisignVerifierTest, anythingButTheMakersSignatureOfThisFile_isRefused) 
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
     pasta.Write("Update.exe", std::string(300000, 'u') + "fim");
-    const auto result = test.verify();
-    EXPECT_FALSE(result.valid);
-    EXPECT_EQ(result.reason, test.reason);
+    const Rejection rejection = test.verify();
+    EXPECT_TRUE(rejection);
+    EXPECT_EQ(rejection.Why(), test.reason);
   }
 }
 
@@ -168,28 +167,29 @@ TEST_F(MinisignVerifierTest, timestampOfTheTrustedComment_isReadOnlyFromAValidSi
   for (const auto& test : cases) {
     SCOPED_TRACE(test.comment);
     const auto signature = maker.Sign(arquivo, test.comment);
-    EXPECT_EQ(Verify(signature).timestamp, test.timestamp);
-    EXPECT_EQ(CheckSignature(maker.PublicKey(), signature, "Update.exe").timestamp, test.timestamp);
+    const auto check = CheckSignature(maker.PublicKey(), signature, "Update.exe");
+    EXPECT_FALSE(check.rejection) << check.rejection.Why();
+    EXPECT_EQ(check.timestamp, test.timestamp);
   }
-  const auto defaultComment = Verify(maker.Sign(arquivo));
+  const auto defaultComment = CheckSignature(maker.PublicKey(), maker.Sign(arquivo), "Update.exe");
   EXPECT_GT(defaultComment.timestamp, 1700000000);
 
   auto lines = Lines(maker.Sign(arquivo, "timestamp:1000 file:Update.exe"));
   lines[2] = "trusted comment: timestamp:9999999999 file:Update.exe";
   const auto rewritten = CheckSignature(maker.PublicKey(), Join(lines), "Update.exe");
-  EXPECT_FALSE(rewritten.valid);
+  EXPECT_EQ(rewritten.rejection.Why(), "comentário confiável da assinatura adulterado");
   EXPECT_EQ(rewritten.timestamp, 0);
 }
 
 TEST_F(MinisignVerifierTest, signatureAlone_isCheckedWithoutTheFile) {
   const auto signature = maker.Sign(arquivo);
   std::filesystem::remove(arquivo);
-  EXPECT_TRUE(CheckSignature(maker.PublicKey(), signature, "Update.exe").valid);
-  EXPECT_EQ(CheckSignature(maker.PublicKey(), signature, "Tekmora.exe").reason,
+  EXPECT_FALSE(CheckSignature(maker.PublicKey(), signature, "Update.exe").rejection);
+  EXPECT_EQ(CheckSignature(maker.PublicKey(), signature, "Tekmora.exe").rejection.Why(),
             "a assinatura é de outro arquivo");
   EXPECT_EQ(
       CheckSignature(maker.PublicKey(), other.Sign(pasta.Write("x", "y"), "file:Update.exe"), "Update.exe")
-          .reason,
+          .rejection.Why(),
       "assinatura feita por outra chave");
 }
 

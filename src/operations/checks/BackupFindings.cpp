@@ -4,6 +4,7 @@
 
 #include "firebird/ReadOnlyQuery.h"
 #include "operations/checks/SourceWords.h"
+#include "operations/record/DatabaseCatalog.h"
 
 namespace zelvano {
 
@@ -72,12 +73,8 @@ std::vector<std::string> ReservedWordsInSources(firebird::DatabaseAttachment& at
 
 std::vector<std::string> UdfLibraries(firebird::DatabaseAttachment& attachment) {
   std::vector<std::string> found;
-  for (const auto& row : firebird::ReadOnlyQuery(
-           attachment,
-           "select rdb$function_name, rdb$module_name from rdb$functions where rdb$module_name is not null "
-           "and coalesce(rdb$system_flag, 0) = 0 order by 1")) {
-    found.push_back(firebird::CellText(row[0]) + " (biblioteca " + firebird::CellText(row[1]) + ")");
-  }
+  for (const auto& [name, udf] : ReadUdfDeclarations(attachment))
+    found.push_back(name + " (biblioteca " + udf.module + ")");
   return found;
 }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "firebird/ReadOnlyQuery.h"
+#include "firebird/SqlName.h"
 #include "operations/checks/SourceWords.h"
 
 namespace zelvano {
@@ -39,7 +40,7 @@ std::map<std::string, std::string> ViewColumns(firebird::DatabaseAttachment& att
            "r.rdb$relation_name = f.rdb$relation_name where r.rdb$view_blr is not null and "
            "coalesce(r.rdb$system_flag, 0) = 0 order by 1, f.rdb$field_position")) {
     std::string& list = columns[firebird::CellText(row[0])];
-    list += (list.empty() ? "" : ", ") + Quoted(firebird::CellText(row[1]), dialect);
+    list += (list.empty() ? "" : ", ") + firebird::Quoted(firebird::CellText(row[1]), dialect);
   }
   return columns;
 }
@@ -134,13 +135,14 @@ std::map<std::string, std::string> ProcedureHeaders(firebird::DatabaseAttachment
     const std::string table = firebird::CellText(row[5]);
     std::string type;
     if (!table.empty()) {
-      type = "TYPE OF COLUMN " + Quoted(table, dialect) + "." + Quoted(firebird::CellText(row[6]), dialect);
+      type = "TYPE OF COLUMN " + firebird::Quoted(table, dialect) + "." +
+             firebird::Quoted(firebird::CellText(row[6]), dialect);
     } else if (domain.rfind("RDB$", 0) != 0) {
-      type = (firebird::CellInteger(row[4]) == 1 ? "TYPE OF " : "") + Quoted(domain, dialect);
+      type = (firebird::CellInteger(row[4]) == 1 ? "TYPE OF " : "") + firebird::Quoted(domain, dialect);
     } else {
       type = BuiltInType(row, 9);
     }
-    std::string parameter = Quoted(firebird::CellText(row[2]), dialect) + " " + type;
+    std::string parameter = firebird::Quoted(firebird::CellText(row[2]), dialect) + " " + type;
     if (firebird::CellInteger(row[7]) == 1) parameter += " NOT NULL";
     if (const std::string byDefault = firebird::CellText(row[8]); !byDefault.empty())
       parameter += " " + byDefault;
@@ -160,13 +162,6 @@ std::map<std::string, std::string> ProcedureHeaders(firebird::DatabaseAttachment
   return headers;
 }
 
-std::string Quoted(const std::string& name, int dialect) {
-  if (dialect < 3) return name;
-  std::string quoted = "\"";
-  for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
 CompileTrial TryCompilingSources(firebird::DatabaseAttachment& attachment) {
   CompileTrial result;
   // The sources are read as the database's own dialect reads them.
@@ -181,7 +176,8 @@ CompileTrial TryCompilingSources(firebird::DatabaseAttachment& attachment) {
            "where c.rdb$trigger_name = t.rdb$trigger_name) order by 1")) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
-    Add(trials, result, {"trigger", name}, source, "alter trigger " + Quoted(name, dialect) + " " + source);
+    Add(trials, result, {"trigger", name}, source,
+        "alter trigger " + firebird::Quoted(name, dialect) + " " + source);
   }
   auto headers = ProcedureHeaders(attachment, dialect);
   for (const auto& row :
@@ -191,7 +187,7 @@ CompileTrial TryCompilingSources(firebird::DatabaseAttachment& attachment) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
     Add(trials, result, {"procedure", name}, source,
-        "alter procedure " + Quoted(name, dialect) + " " + headers[name] + " as " + source);
+        "alter procedure " + firebird::Quoted(name, dialect) + " " + headers[name] + " as " + source);
   }
   auto columns = ViewColumns(attachment, dialect);
   for (const auto& row : firebird::ReadOnlyQuery(
@@ -201,7 +197,7 @@ CompileTrial TryCompilingSources(firebird::DatabaseAttachment& attachment) {
     const std::string name = firebird::CellText(row[0]);
     const std::string source = firebird::CellText(row[1]);
     Add(trials, result, {"view", name}, source,
-        "alter view " + Quoted(name, dialect) + " (" + columns[name] + ") as " + source);
+        "alter view " + firebird::Quoted(name, dialect) + " (" + columns[name] + ") as " + source);
   }
   std::vector<std::string> ddls;
   for (const auto& each : trials) ddls.push_back(each.ddl);

@@ -43,7 +43,4 @@ std::string CompileTrialPassed(const CompileTrial& result);
 std::map<std::string, std::string> ProcedureHeaders(firebird::DatabaseAttachment& attachment,
                                                     int dialect = 3);
 
-// `name` as a quoted identifier; as it is in dialect 1, which takes "..." as a string.
-std::string Quoted(const std::string& name, int dialect = 3);
-
 }  // namespace zelvano

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "firebird/ReadOnlyQuery.h"
-#include "operations/checks/CompileTrial.h"
+#include "firebird/SqlName.h"
 #include "operations/checks/RowKey.h"
 
 namespace zelvano {
@@ -51,10 +51,10 @@ NoneTextSample NoneTextColumns(firebird::DatabaseAttachment& attachment, std::ch
     // connection's character set; the first 1000 bytes of each value.
     std::string sql = "select " + rowKey.sql;
     for (std::size_t i = 0; i < names.size(); ++i) {
-      sql += std::string(i ? ", " : "") + "cast(substring(" + Quoted(names[i]) +
+      sql += std::string(i ? ", " : "") + "cast(substring(" + firebird::Quoted(names[i]) +
              " from 1 for 1000) as varchar(1000) character set octets)";
     }
-    sql += " from " + Quoted(table);
+    sql += " from " + firebird::Quoted(table);
     std::vector<std::string> found(names.size());  // each column's example, once found
     std::size_t left = names.size();
     bool whole = true;

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "firebird/ReadOnlyQuery.h"
-#include "operations/checks/CompileTrial.h"
+#include "firebird/SqlName.h"
 #include "text/Text.h"
 
 namespace zelvano {
@@ -78,10 +78,10 @@ std::string NullRowsQuery(const std::string& table, const RowKey& key,
   std::string flags;
   std::string where;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    flags += (i ? ", " : "") + std::string("iif(") + Quoted(columns[i]) + " is null, 1, 0)";
-    where += (i ? " or " : "") + Quoted(columns[i]) + " is null";
+    flags += (i ? ", " : "") + std::string("iif(") + firebird::Quoted(columns[i]) + " is null, 1, 0)";
+    where += (i ? " or " : "") + firebird::Quoted(columns[i]) + " is null";
   }
-  return "select first " + std::to_string(rows) + " " + key.sql + flags + " from " + Quoted(table) +
+  return "select first " + std::to_string(rows) + " " + key.sql + flags + " from " + firebird::Quoted(table) +
          " where " + where;
 }
 
@@ -89,16 +89,17 @@ std::string MendingUpdate(const std::vector<NotNullColumn>& columns) {
   std::string set;
   std::string where;
   for (const auto& column : columns) {
-    const std::string name = Quoted(column.column);
+    const std::string name = firebird::Quoted(column.column);
     set += (set.empty() ? "" : ", ") + name + " = coalesce(" + name + ", " + column.fill + ")";
     where += (where.empty() ? "" : " OR ") + name + " IS NULL";
   }
-  return "UPDATE " + Quoted(columns.at(0).table) + " SET " + set + " WHERE " + where;
+  return "UPDATE " + firebird::Quoted(columns.at(0).table) + " SET " + set + " WHERE " + where;
 }
 
 std::string SetNotNullStatement(const NotNullColumn& column) {
-  if (!column.domain.empty()) return "ALTER DOMAIN " + Quoted(column.domain) + " SET NOT NULL";
-  return "ALTER TABLE " + Quoted(column.table) + " ALTER " + Quoted(column.column) + " SET NOT NULL";
+  if (!column.domain.empty()) return "ALTER DOMAIN " + firebird::Quoted(column.domain) + " SET NOT NULL";
+  return "ALTER TABLE " + firebird::Quoted(column.table) + " ALTER " + firebird::Quoted(column.column) +
+         " SET NOT NULL";
 }
 
 std::string NullFinding(const std::vector<NullExample>& examples) {
@@ -168,7 +169,7 @@ std::vector<std::string> ValidityStatements(firebird::DatabaseAttachment& attach
            attachment,
            "select rdb$field_name, rdb$validation_source from rdb$fields where rdb$validation_source is not "
            "null and coalesce(rdb$system_flag, 0) = 0 order by 1"))
-    statements.push_back("ALTER DOMAIN " + Quoted(firebird::CellText(row[0])) + " ADD " +
+    statements.push_back("ALTER DOMAIN " + firebird::Quoted(firebird::CellText(row[0])) + " ADD " +
                          Trimmed(firebird::CellText(row[1])));
   // A column's own domain (RDB$...) cannot be altered: its NOT NULL goes back on the column.
   for (const auto& row :
@@ -176,7 +177,7 @@ std::vector<std::string> ValidityStatements(firebird::DatabaseAttachment& attach
                                "select f.rdb$field_name from rdb$fields f where f.rdb$null_flag = 1 and "
                                "coalesce(f.rdb$system_flag, "
                                "0) = 0 and f.rdb$field_name not starting with 'RDB$' order by 1"))
-    statements.push_back("ALTER DOMAIN " + Quoted(firebird::CellText(row[0])) + " SET NOT NULL");
+    statements.push_back("ALTER DOMAIN " + firebird::Quoted(firebird::CellText(row[0])) + " SET NOT NULL");
   for (const auto& column : NotNullColumns(attachment)) {
     const std::string statement = SetNotNullStatement(column);
     if (std::find(statements.begin(), statements.end(), statement) == statements.end())
@@ -196,12 +197,12 @@ std::vector<std::string> NullRowLines(firebird::DatabaseAttachment& attachment,
     std::string line;
     std::vector<NotNullColumn> holding;
     for (const auto& column : tableColumns) {
-      const std::string name = Quoted(column.column);
-      const auto count =
-          firebird::CellInteger(firebird::ReadOnlyQuery(attachment, "select count(*) from " + Quoted(table) +
-                                                                        " where " + name + " is null")
-                                    .at(0)
-                                    .at(0));
+      const std::string name = firebird::Quoted(column.column);
+      const auto count = firebird::CellInteger(
+          firebird::ReadOnlyQuery(
+              attachment, "select count(*) from " + firebird::Quoted(table) + " where " + name + " is null")
+              .at(0)
+              .at(0));
       if (count == 0) continue;
       holding.push_back(column);
       line += (line.empty() ? "" : "; ") + column.column +

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "firebird/ReadOnlyQuery.h"
-#include "operations/checks/CompileTrial.h"
+#include "firebird/SqlName.h"
 
 namespace zelvano {
 
@@ -25,7 +25,8 @@ std::map<std::string, std::string> UnreadableTables(firebird::DatabaseAttachment
     const std::string table = firebird::CellText(row[0]);
     ++checked;
     // Every column, computed ones too, of one row: the cheapest read that evaluates them all.
-    std::string refusal = firebird::FirstRowRefusal(attachment, "select first 1 * from " + Quoted(table));
+    std::string refusal =
+        firebird::FirstRowRefusal(attachment, "select first 1 * from " + firebird::Quoted(table));
     if (refusal.empty()) continue;
     std::replace(refusal.begin(), refusal.end(), '\n', ' ');
     unreadable[table] = refusal;

@@ -6,7 +6,7 @@
 
 #include "firebird/ReadOnlyQuery.h"
 #include "firebird/Refusal.h"
-#include "operations/checks/CompileTrial.h"
+#include "firebird/SqlName.h"
 
 namespace zelvano {
 
@@ -79,7 +79,7 @@ std::vector<std::string> UdfWarnings(firebird::DatabaseAttachment& attachment,
            "iif(coalesce(f.rdb$return_argument, 0) > 0, 1, 0) from rdb$functions f where "
            "f.rdb$module_name is not null and coalesce(f.rdb$system_flag, 0) = 0 order by 1")) {
     const std::string name = firebird::CellText(row[0]);
-    std::string call = "select " + Quoted(name) + "(";
+    std::string call = "select " + firebird::Quoted(name) + "(";
     for (std::int64_t i = 0; i < firebird::CellInteger(row[2]); ++i) call += i ? ", null" : "null";
     std::string refusal = firebird::CompileRefusal(attachment, call + ") from rdb$database");
     if (refusal.empty()) continue;

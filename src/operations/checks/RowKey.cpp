@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "operations/checks/CompileTrial.h"
+#include "firebird/SqlName.h"
 
 namespace zelvano {
 
@@ -30,7 +30,7 @@ std::map<std::string, RowKey> PrimaryKeys(firebird::DatabaseAttachment& attachme
            "'PRIMARY KEY' order by 1, s.rdb$field_position")) {
     RowKey& key = keys[firebird::CellText(row[0])];
     const std::string column = firebird::CellText(row[1]);
-    key.sql += "cast(" + Quoted(column) + " as varchar(64) character set octets), ";
+    key.sql += "cast(" + firebird::Quoted(column) + " as varchar(64) character set octets), ";
     key.names.push_back(column);
   }
   return keys;

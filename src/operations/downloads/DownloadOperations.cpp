@@ -112,11 +112,10 @@ void DownloadOperations::DownloadAndStart(const std::string& waitLine, const std
     console_.AppendLine(Stage("Não foi possível baixar " + startedName + " (" + transfer.reason + ")"));
 
   const std::string path = programFolder_ + startedName;
-  const std::string fault = WhyCopyFails(path, serverName);
-  if (!fault.empty())
-    Fail(startedName, earlierCopy
-                          ? "não há cópia anterior conferida com a assinatura guardada (" + fault + ")"
-                          : "falhou na verificação de autenticidade (" + fault + ")");
+  if (const Refusal refusal = CheckAgainstKeptSignature(path, serverName))
+    Fail(startedName,
+         earlierCopy ? "não há cópia anterior conferida com a assinatura guardada (" + refusal.Why() + ")"
+                     : "falhou na verificação de autenticidade (" + refusal.Why() + ")");
   if (earlierCopy)
     console_.AppendLine(
         Stage("Executando a cópia anterior de " + startedName + ", conferida com a assinatura guardada"));
@@ -137,17 +136,16 @@ TransferResult DownloadOperations::DownloadVerified(const std::string& serverNam
     return signature.result;
   }
   const auto fresh = CheckSignature(key, signature.text, serverName);
-  if (!fresh.valid) return {TransferEnd::Refused, fresh.reason};
+  if (fresh.rejection) return {TransferEnd::Refused, fresh.rejection.Why()};
   const auto kept = CheckSignature(key, KeptSignature(), serverName);
-  if (kept.valid && fresh.timestamp < kept.timestamp)
+  if (!kept.rejection && fresh.timestamp < kept.timestamp)
     return {TransferEnd::Refused, "versão assinada em " + DateText(fresh.timestamp) +
                                       ", mais antiga que a cópia já verificada, assinada em " +
                                       DateText(kept.timestamp)};
 
   // By value: the component keeps the verifier after this returns, also when the download raises.
   download_.OnVerify = [key, text = signature.text, serverName](const std::string& downloadedPath) {
-    const auto check = VerifyMinisign(key, text, downloadedPath, serverName);
-    return check.valid ? std::string() : check.reason;
+    return VerifyMinisign(key, text, downloadedPath, serverName);
   };
   const TransferResult result = download_.StartDownload();
   download_.OnVerify = nullptr;
@@ -160,12 +158,14 @@ std::string DownloadOperations::KeptSignature() const {
   return ReadSmallFile(platform::ToPath(download_.FinalPath() + ".minisig"), kMaxSignatureBytes).value_or("");
 }
 
-std::string DownloadOperations::WhyCopyFails(const std::string& path, const std::string& serverName) const {
-  if (!platform::IsFile(path)) return "arquivo não encontrado";
+Refusal DownloadOperations::CheckAgainstKeptSignature(const std::string& path,
+                                                      const std::string& serverName) const {
+  if (!platform::IsFile(path)) return Refusal("arquivo não encontrado");
   const std::string keptSignature = KeptSignature();
-  if (keptSignature.empty()) return "assinatura guardada não encontrada";
-  const auto check = VerifyMinisign(settings_.publicKey, keptSignature, path, serverName);
-  return check.valid ? std::string() : check.reason;
+  if (keptSignature.empty()) return Refusal("assinatura guardada não encontrada");
+  if (const Rejection rejection = VerifyMinisign(settings_.publicKey, keptSignature, path, serverName))
+    return Refusal(rejection.Why());
+  return {};
 }
 
 void DownloadOperations::Fail(const std::string& startedName, const std::string& reason) {

@@ -15,6 +15,7 @@
 
 #include "download/Download.h"
 #include "operations/Console.h"
+#include "operations/Refusal.h"
 #include "settings/Migracao.h"
 #include "settings/ProgramSettings.h"
 
@@ -58,9 +59,10 @@ class DownloadOperations {
   // Fetches the signature, then the program verified against it; keeps the signature of a
   // program put in place.
   TransferResult DownloadVerified(const std::string& serverName);
-  // Empty when the file under `path` verifies against the signature kept beside it;
-  // otherwise why not.
-  std::string WhyCopyFails(const std::string& path, const std::string& serverName) const;
+  // Whether the program under `path`, just downloaded or an earlier copy, verifies against the
+  // signature kept beside it: the one check before it is started.
+  Refusal CheckAgainstKeptSignature(const std::string& path, const std::string& serverName) const;
+  // The text of the signature kept beside the program; empty when there is none.
   std::string KeptSignature() const;
   // Writes the reason to the log and raises it: nothing is started, the button stays as it was.
   [[noreturn]] void Fail(const std::string& startedName, const std::string& reason);

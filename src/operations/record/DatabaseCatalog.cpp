@@ -1,6 +1,7 @@
 #include "operations/record/DatabaseCatalog.h"
 
 #include "firebird/ReadOnlyQuery.h"
+#include "firebird/SqlName.h"
 
 namespace zelvano {
 
@@ -13,12 +14,6 @@ std::vector<std::string> Names(firebird::DatabaseAttachment& attachment, const s
   return names;
 }
 
-std::string Quoted(const std::string& name) {
-  std::string quoted = "\"";
-  for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return quoted + "\"";
-}
-
 }  // namespace
 
 DatabaseCatalog ReadCatalog(firebird::DatabaseAttachment& attachment) {
@@ -26,8 +21,8 @@ DatabaseCatalog ReadCatalog(firebird::DatabaseAttachment& attachment) {
   for (const auto& name : Names(attachment,
                                 "select rdb$generator_name from rdb$generators where "
                                 "coalesce(rdb$system_flag, 0) = 0 order by 1")) {
-    const auto rows =
-        firebird::ReadOnlyQuery(attachment, "select gen_id(" + Quoted(name) + ", 0) from rdb$database");
+    const auto rows = firebird::ReadOnlyQuery(
+        attachment, "select gen_id(" + firebird::Quoted(name) + ", 0) from rdb$database");
     catalog.generators[name] = rows.empty() ? 0 : firebird::CellInteger(rows[0][0]);
   }
   for (const auto& row : firebird::ReadOnlyQuery(
@@ -37,13 +32,7 @@ DatabaseCatalog ReadCatalog(firebird::DatabaseAttachment& attachment) {
     catalog.indices[firebird::CellText(row[0])] = {firebird::CellText(row[1]),
                                                    firebird::CellInteger(row[2]) == 0};
   }
-  // Only external functions name a library; 3.0 keeps its PSQL functions in the same table.
-  for (const auto& row : firebird::ReadOnlyQuery(
-           attachment,
-           "select rdb$function_name, rdb$module_name, rdb$entrypoint from rdb$functions where "
-           "rdb$module_name is not null and coalesce(rdb$system_flag, 0) = 0 order by 1")) {
-    catalog.udfs[firebird::CellText(row[0])] = {firebird::CellText(row[1]), firebird::CellText(row[2])};
-  }
+  catalog.udfs = ReadUdfDeclarations(attachment);
   catalog.procedures = Names(attachment,
                              "select rdb$procedure_name from rdb$procedures where "
                              "coalesce(rdb$system_flag, 0) = 0 order by 1");
@@ -56,6 +45,18 @@ DatabaseCatalog ReadCatalog(firebird::DatabaseAttachment& attachment) {
   const auto charset = Names(attachment, "select rdb$character_set_name from rdb$database");
   catalog.characterSet = charset.empty() ? std::string() : charset.front();
   return catalog;
+}
+
+std::map<std::string, UdfDeclaration> ReadUdfDeclarations(firebird::DatabaseAttachment& attachment) {
+  std::map<std::string, UdfDeclaration> udfs;
+  // Only external functions name a library; 3.0 keeps its PSQL functions in the same table.
+  for (const auto& row : firebird::ReadOnlyQuery(
+           attachment,
+           "select rdb$function_name, rdb$module_name, rdb$entrypoint from rdb$functions where "
+           "rdb$module_name is not null and coalesce(rdb$system_flag, 0) = 0 order by 1")) {
+    udfs[firebird::CellText(row[0])] = {firebird::CellText(row[1]), firebird::CellText(row[2])};
+  }
+  return udfs;
 }
 
 std::vector<std::string> CatalogFailures(const DatabaseCatalog& backedUp, const DatabaseCatalog& restored) {

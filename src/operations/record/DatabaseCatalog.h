@@ -37,6 +37,8 @@ struct DatabaseCatalog {
 
 // The user objects of the database (system objects left out); the queries work on 2.x and 3.0.
 DatabaseCatalog ReadCatalog(firebird::DatabaseAttachment& attachment);
+// Its external functions, by name: what ReadCatalog gives as `udfs`.
+std::map<std::string, UdfDeclaration> ReadUdfDeclarations(firebird::DatabaseAttachment& attachment);
 
 // One line per generator whose value differs from the backup's or that is missing, and per index
 // active at the backup that is inactive or missing after the restore; empty when all agree.
