@@ -17,7 +17,7 @@ class TfrConfig : public QDialog {
 
  public:
   // `pastaPrograma`: the folder of migracao.ini and config.ini, with a trailing separator.
-  explicit TfrConfig(const std::string& pastaPrograma, QWidget* pai = nullptr);
+  explicit TfrConfig(const std::string& programFolder, QWidget* parent = nullptr);
   ~TfrConfig() override;
 
   // Loads the edits from migracao.ini, key by key.
@@ -31,8 +31,8 @@ class TfrConfig : public QDialog {
   void keyPressEvent(QKeyEvent* evento) override;
 
  private:
-  // `chave`: the key of migracao.ini the edit shows, which decides its case.
-  LabeledEdit* CriaEdit(const char* nome, const QString& legenda, const QRect& area, const char* chave);
+  // `key`: the key of migracao.ini the edit shows, which decides its case.
+  LabeledEdit* CriaEdit(const char* name, const QString& caption, const QRect& area, const char* key);
   void FormShow();
   void BitBtn1Click();
   void BitBtn2Click();

@@ -14,7 +14,7 @@ namespace {
 class RecordingAviso : public Aviso {
  public:
   explicit RecordingAviso(std::vector<std::string>& shown) : shown_(shown) {}
-  void MsgWarning(const std::string& texto) override { shown_.push_back(texto); }
+  void MsgWarning(const std::string& contents) override { shown_.push_back(contents); }
 
  private:
   std::vector<std::string>& shown_;

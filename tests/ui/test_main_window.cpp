@@ -23,8 +23,8 @@ Q_DECLARE_METATYPE(QList<zelvano::test::KeyStep>)
 
 namespace {
 const QColor kVerde(0, 128, 0);
-const char* const kBotoes[] = {"btnConfiguracao", "btnBackup",    "btnInstalar",
-                               "btnRestore",      "btnVerificar", "btnAtualizar"};
+const char* const kButtons[] = {"btnConfiguracao", "btnBackup",    "btnInstalar",
+                                "btnRestore",      "btnVerificar", "btnAtualizar"};
 }  // namespace
 
 class TestMainWindow : public test::WindowTest {
@@ -60,7 +60,8 @@ class TestMainWindow : public test::WindowTest {
     showWindow();
     QCOMPARE(view(), QString());
     QCOMPARE(Log(), QString());
-    for (const char* button : kBotoes) QCOMPARE(caption(button), qApp->palette().color(QPalette::ButtonText));
+    for (const char* button : kButtons)
+      QCOMPARE(caption(button), qApp->palette().color(QPalette::ButtonText));
     QVERIFY(boxes_->boxes.empty());
   }
 
@@ -140,7 +141,7 @@ class TestMainWindow : public test::WindowTest {
   }
 
   void configuracaoWithGravar_showsTheStoredFileWhenRunFromProgramFolder() {
-    test::CurrentDirectory naPasta(QString::fromStdString(programFolder_->WithSeparator()));
+    test::CurrentDirectory inFolder(QString::fromStdString(programFolder_->WithSeparator()));
     showWindow();
     runConfiguracao([](TfrConfig* dialog) {
       dialog->LerHostLocal();
@@ -311,7 +312,7 @@ class TestMainWindow : public test::WindowTest {
     QFETCH(QString, button);
     window_->MarkComplete(static_cast<Operation>(operation));
     window_->MarkComplete(static_cast<Operation>(operation));
-    for (const char* other : kBotoes) {
+    for (const char* other : kButtons) {
       const QColor expected = button == other ? kVerde : qApp->palette().color(QPalette::ButtonText);
       QCOMPARE(caption(other), expected);
     }
@@ -375,7 +376,7 @@ class TestMainWindow : public test::WindowTest {
     }
     const QStringList captions{"CONFIGURAÇÃO", "BACKUP", "INSTALAR", "RESTORE", "VERIFICAR", "ATUALIZAR"};
     for (int i = 0; i < 6; ++i) {
-      auto* button = Child<QPushButton>(kBotoes[i]);
+      auto* button = Child<QPushButton>(kButtons[i]);
       QCOMPARE(button->text(), captions[i]);
       QCOMPARE(button->geometry(), QRect(i * 125, 5, 125, 73));
       QVERIFY(button->isEnabled());

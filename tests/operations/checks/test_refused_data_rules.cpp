@@ -46,21 +46,21 @@ TEST(NotNullSql, namesQuotedWithTheirQuotesDoubled_oneUpdatePerTable) {
       "select first 1 cast(\"ID\" as varchar(64) character set octets), iif(\"NOME\" is null, 1, 0), "
       "iif(\"Tipo \"\"A\"\"\" is null, 1, 0) from \"CLIENTES\" where \"NOME\" is null or \"Tipo \"\"A\"\"\" "
       "is null");
-  const NotNullColumn nome{"CLIENTES", "NOME", "", "''"};
+  const NotNullColumn name{"CLIENTES", "NOME", "", "''"};
   const NotNullColumn grupo{"CLIENTES", "GRUPO", "D_GRUPO", "0"};
-  EXPECT_EQ(MendingUpdate({nome}),
+  EXPECT_EQ(MendingUpdate({name}),
             "UPDATE \"CLIENTES\" SET \"NOME\" = coalesce(\"NOME\", '') WHERE \"NOME\" IS NULL");
   EXPECT_EQ(
-      MendingUpdate({nome, grupo}),
+      MendingUpdate({name, grupo}),
       "UPDATE \"CLIENTES\" SET \"NOME\" = coalesce(\"NOME\", ''), \"GRUPO\" = coalesce(\"GRUPO\", 0) WHERE "
       "\"NOME\" IS NULL OR \"GRUPO\" IS NULL");
-  EXPECT_EQ(SetNotNullStatement(nome), "ALTER TABLE \"CLIENTES\" ALTER \"NOME\" SET NOT NULL");
+  EXPECT_EQ(SetNotNullStatement(name), "ALTER TABLE \"CLIENTES\" ALTER \"NOME\" SET NOT NULL");
   EXPECT_EQ(SetNotNullStatement(grupo), "ALTER DOMAIN \"D_GRUPO\" SET NOT NULL");
   EXPECT_EQ(
-      NullFinding({{nome, "ID = 2"}, {grupo, "ID = 1"}}),
+      NullFinding({{name, "ID = 2"}, {grupo, "ID = 1"}}),
       "CLIENTES: NULL em colunas NOT NULL: NOME (exemplo: ID = 2), GRUPO pelo domínio D_GRUPO (exemplo: ID = "
       "1); para corrigir no servidor 2.x: " +
-          MendingUpdate({nome, grupo}) + ";");
+          MendingUpdate({name, grupo}) + ";");
 }
 
 struct RefusalCase {
