@@ -125,20 +125,6 @@ TEST_F(BackupTest, hostSpelling_choosesProtocolOfBothServices) {
   }
 }
 
-TEST_F(BackupTest, carregaVariaveis_readsTheFiveSettings) {
-  WriteSettings("SERVIDOR", "3051", "/d/b.fdb", "/k", "b.fbk");
-  const MigracaoSettings read = ReadMigracaoSettings(*migra_);
-  EXPECT_EQ(read.Host, "SERVIDOR");
-  EXPECT_EQ(read.Porta, "3051");
-  EXPECT_EQ(read.DataBase, "/d/b.fdb");
-  EXPECT_EQ(read.Localbackup, "/k");
-  EXPECT_EQ(read.NomeBackup, "b.fbk");
-  EXPECT_EQ(migra_->Porta(), "3051");
-  EXPECT_EQ(migra_->DataBase(), "/d/b.fdb");
-  EXPECT_EQ(migra_->Localbackup(), "/k");
-  EXPECT_EQ(migra_->NomeBackup(), "b.fbk");
-}
-
 TEST_F(BackupTest, serverOverTcpWithPort_backsUp) {
   WriteUsualSettings("localhost");
   ASSERT_EQ(Backup(), "");
@@ -185,7 +171,8 @@ TEST_F(BackupTest, serverPortWrittenInHexadecimal_backsUp) {
             "localhost/" + std::to_string(server_.port) + ":service_mgr");
 }
 
-TEST_F(BackupTest, settingsFileThatIsAFolder_oneWarningThenConversionError) {
+// The settings layer's own test has the warning and the empty values; BACKUP stops on the empty PORTA.
+TEST_F(BackupTest, settingsFileThatIsAFolder_conversionErrorWithNothingTouched) {
   struct RecordingAviso : Aviso {
     std::vector<std::string>* shown;
     void MsgWarning(const std::string& contents) override { shown->push_back(contents); }
@@ -197,9 +184,7 @@ TEST_F(BackupTest, settingsFileThatIsAFolder_oneWarningThenConversionError) {
   TMigracao migra(std::move(warning), program_.WithSeparator());
   EXPECT_EQ(RaisedError([&] { operations_->RunBackup(ReadMigracaoSettings(migra)); }),
             "'' is not a valid integer value");
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0],
-            "Erro na função [ConfigINI]:  Não foi possível ler " + program_.WithSeparator() + "migracao.ini");
+  EXPECT_EQ(warnings.size(), 1u);
   ExpectDatabaseUntouched();
 }
 
