@@ -14,7 +14,7 @@ TfrConfig* frConfig = nullptr;
 TMigracao* Migra = nullptr;
 
 namespace {
-constexpr int kMargem = 10;
+constexpr int kMargin = 10;
 constexpr int kGravarHeight = 42;
 
 std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
@@ -29,11 +29,11 @@ TfrConfig::TfrConfig(const std::string& programFolder, QWidget* parent)
   // The platform's own sizeable frame, with minimise, maximise and close but no context help.
   setWindowFlags((windowFlags() | Qt::WindowMinMaxButtonsHint) & ~Qt::WindowContextHelpButtonHint);
   setFont(QFont(QStringLiteral("Tahoma"), 8));
-  QPalette fundo = palette();
-  fundo.setColor(QPalette::Window, fundo.color(QPalette::Button));
-  setPalette(fundo);
+  QPalette background = palette();
+  background.setColor(QPalette::Window, background.color(QPalette::Button));
+  setPalette(background);
   setAutoFillBackground(true);
-  setContentsMargins(kMargem, 0, kMargem, kMargem);
+  setContentsMargins(kMargin, 0, kMargin, kMargin);
   resize(378, 318);
 
   // Created in this order; the tab order follows it, so PORTA comes after the two buttons.

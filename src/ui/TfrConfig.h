@@ -26,9 +26,9 @@ class TfrConfig : public QDialog {
   void LerHostLocal();
 
  protected:
-  void showEvent(QShowEvent* evento) override;
-  void resizeEvent(QResizeEvent* evento) override;
-  void keyPressEvent(QKeyEvent* evento) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   // `key`: the key of migracao.ini the edit shows, which decides its case.

@@ -22,7 +22,7 @@ using namespace zelvano;
 Q_DECLARE_METATYPE(QList<zelvano::test::KeyStep>)
 
 namespace {
-const QColor kVerde(0, 128, 0);
+const QColor kGreen(0, 128, 0);
 const char* const kButtons[] = {"btnConfiguracao", "btnBackup",    "btnInstalar",
                                 "btnRestore",      "btnVerificar", "btnAtualizar"};
 }  // namespace
@@ -136,7 +136,7 @@ class TestMainWindow : public test::WindowTest {
     currentFolder_->Write("migracao.ini", "[MIGRACAO]\r\nHOST=DEPOIS\r\n");
     runConfiguracao([](TfrConfig* dialog) { dialog->close(); });
     QCOMPARE(view(), QStringLiteral("[MIGRACAO]\nHOST=DEPOIS\n"));
-    QCOMPARE(caption("btnConfiguracao"), kVerde);
+    QCOMPARE(caption("btnConfiguracao"), kGreen);
     QCOMPARE(caption("btnBackup"), qApp->palette().color(QPalette::ButtonText));
   }
 
@@ -149,7 +149,7 @@ class TestMainWindow : public test::WindowTest {
     });
     QVERIFY2(view().startsWith(QStringLiteral("[MIGRACAO]\nHOST=LOCALHOST\nPORTA=3050\n")),
              qPrintable(view()));
-    QCOMPARE(caption("btnConfiguracao"), kVerde);
+    QCOMPARE(caption("btnConfiguracao"), kGreen);
     QCOMPARE(Migra->Host(), std::string("LOCALHOST"));
   }
 
@@ -159,7 +159,7 @@ class TestMainWindow : public test::WindowTest {
     std::filesystem::remove(currentFolder_->Path() / "migracao.ini");
     runConfiguracao([](TfrConfig* dialog) { dialog->close(); });
     QCOMPARE(view(), QStringLiteral("[MIGRACAO]\nHOST=ANTES\n"));
-    QCOMPARE(caption("btnConfiguracao"), kVerde);
+    QCOMPARE(caption("btnConfiguracao"), kGreen);
   }
 
   void failingOperation_showsErrorBoxLeavesCaptionAndProgramGoesOn() {
@@ -179,7 +179,7 @@ class TestMainWindow : public test::WindowTest {
     QVERIFY(WaitForOperation());
     QCOMPARE(boxes_->boxes.size(), std::size_t{2});
     runConfiguracao([](TfrConfig* dialog) { dialog->close(); });
-    QCOMPARE(caption("btnConfiguracao"), kVerde);
+    QCOMPARE(caption("btnConfiguracao"), kGreen);
   }
 
   void keyOnAFocusedButton_clicksIt_data() { test::AddKeysThatClickAButton(); }
@@ -248,7 +248,7 @@ class TestMainWindow : public test::WindowTest {
     QCOMPARE(boxes_->boxes.size(), std::size_t{1});
     QCOMPARE(boxes_->boxes.front().text, QStringLiteral("Falhou no meio."));
     QCOMPARE(Log(), QStringLiteral("antes da falha"));
-    QCOMPARE(caption("btnRestore"), kVerde);
+    QCOMPARE(caption("btnRestore"), kGreen);
   }
 
   void appendLine_addsLinesAtTheEndIncludingBlankOnes_data() {
@@ -313,7 +313,7 @@ class TestMainWindow : public test::WindowTest {
     window_->MarkComplete(static_cast<Operation>(operation));
     window_->MarkComplete(static_cast<Operation>(operation));
     for (const char* other : kButtons) {
-      const QColor expected = button == other ? kVerde : qApp->palette().color(QPalette::ButtonText);
+      const QColor expected = button == other ? kGreen : qApp->palette().color(QPalette::ButtonText);
       QCOMPARE(caption(other), expected);
     }
   }

@@ -34,7 +34,7 @@ namespace {
 // The longest the window's thread may go without handling its timer while an operation runs:
 // a margin that a loaded 2-core machine keeps, far below the whole operation that a blocked
 // window would show. What the window achieves is measured by bench/window-stall-bench.sh.
-constexpr qint64 kMaiorPausaMs = 1000;
+constexpr qint64 kLongestPauseMs = 1000;
 
 // A timer on the window's thread that notes the longest time between two of its ticks.
 class Heartbeat : public QObject {
@@ -179,17 +179,17 @@ class TestWindowAlive : public test::WindowTest {
     Heartbeat heartbeat;
     QTest::mouseClick(Child<QPushButton>("btnVerificar"), Qt::LeftButton);
     QVERIFY(WaitForOperation());
-    QVERIFY2(heartbeat.Longest() < kMaiorPausaMs, qPrintable(QString::number(heartbeat.Longest())));
+    QVERIFY2(heartbeat.Longest() < kLongestPauseMs, qPrintable(QString::number(heartbeat.Longest())));
 
     // The failure reaches the log and, from the worker, the error box.
-    const QString falha = QStringLiteral(
+    const QString failure = QStringLiteral(
         "O arquivo baixado Tekmora.exe não foi executado: falhou na verificação de autenticidade");
     const QStringList shown = Lines(Log());
     QCOMPARE(shown.first(), QStringLiteral("Aguarde enquanto baixamos o arquivo de Atualização do BD"));
-    QVERIFY2(shown.last().startsWith(QStringLiteral("............") + falha), qPrintable(Log()));
+    QVERIFY2(shown.last().startsWith(QStringLiteral("............") + failure), qPrintable(Log()));
     QCOMPARE(boxes_->boxes.size(), std::size_t{1});
     QCOMPARE(boxes_->boxes.front().icon, QMessageBox::Critical);
-    QVERIFY(boxes_->boxes.front().text.startsWith(falha));
+    QVERIFY(boxes_->boxes.front().text.startsWith(failure));
     QVERIFY(boxes_->boxes.front().onWindowThread);
     QVERIFY(!isGreen("btnVerificar"));
     QCOMPARE(LogFileLines(*programFolder_).last(),
@@ -291,7 +291,7 @@ class TestWindowAlive : public test::WindowTest {
     QVERIFY(WaitForOperation());
     qInfo("BACKUP took %lld ms; longest stall of the window's thread: %lld ms", took.elapsed(),
           heartbeat.Longest());
-    QVERIFY2(heartbeat.Longest() < kMaiorPausaMs, qPrintable(QString::number(heartbeat.Longest())));
+    QVERIFY2(heartbeat.Longest() < kLongestPauseMs, qPrintable(QString::number(heartbeat.Longest())));
     QVERIFY2(boxes_->boxes.empty(), boxes_->boxes.empty() ? "" : qPrintable(boxes_->boxes.front().text));
     QVERIFY(isGreen("btnBackup"));
     QVERIFY(!platform::IsFile(database));
@@ -326,7 +326,7 @@ class TestWindowAlive : public test::WindowTest {
     });
     QVERIFY(WaitForOperation());
     qInfo("longest stall of the window's thread: %lld ms", heartbeat.Longest());
-    QVERIFY2(heartbeat.Longest() < kMaiorPausaMs, qPrintable(QString::number(heartbeat.Longest())));
+    QVERIFY2(heartbeat.Longest() < kLongestPauseMs, qPrintable(QString::number(heartbeat.Longest())));
     const QStringList shown = Lines(Log());
     QCOMPARE(shown.size(), kLines);
     for (int i = 0; i < kLines; ++i) QCOMPARE(shown[i], QStringLiteral("linha %1").arg(i));

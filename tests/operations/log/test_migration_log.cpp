@@ -108,14 +108,14 @@ TEST_F(MigrationLogTest, password_neverReachesTheFile) {
 
 TEST_F(MigrationLogTest, unwritableFile_operationsRunToTheirEndAndTheLogSaysSoOnce) {
   std::filesystem::create_directory(folder.Path() / "migracao.log");
-  for (int vez = 0; vez < 2; ++vez) {
-    bool rodou = false;
+  for (int pass = 0; pass < 2; ++pass) {
+    bool ran = false;
     console.Run("BACKUP", [&] {
       console.AppendLine("linha");
       console.MarkComplete(Operation::Backup);
-      rodou = true;
+      ran = true;
     });
-    EXPECT_TRUE(rodou);
+    EXPECT_TRUE(ran);
   }
   EXPECT_THROW(console.Run("RESTORE", [] { throw std::runtime_error("falhou"); }), std::runtime_error);
   std::vector<std::string> warnings;
@@ -140,12 +140,12 @@ TEST_F(MigrationLogTest, unwritableFile_operationsRunToTheirEndAndTheLogSaysSoOn
 // A FIFO under the log's name would block the operation on its open, until someone reads it.
 TEST_F(MigrationLogTest, fifoUnderTheName_notWaitedForOperationsRunAndTheLogSaysSo) {
   ASSERT_EQ(mkfifo((folder.Path() / "migracao.log").c_str(), 0644), 0);
-  bool rodou = false;
+  bool ran = false;
   console.Run("BACKUP", [&] {
     console.AppendLine("linha");
-    rodou = true;
+    ran = true;
   });
-  EXPECT_TRUE(rodou);
+  EXPECT_TRUE(ran);
   ASSERT_EQ(window.lines.size(), 2u);
   EXPECT_EQ(
       window.lines[1].rfind("Aviso: não foi possível gravar o registro da migração em " + log.Path(), 0), 0u)
