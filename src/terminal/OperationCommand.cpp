@@ -6,9 +6,9 @@
 #include <ostream>
 #include <thread>
 
-#include "operations/downloads/DownloadOperations.h"
 #include "operations/OperationCall.h"
 #include "operations/ServiceOperations.h"
+#include "operations/downloads/DownloadOperations.h"
 #include "platform/Process.h"
 #include "settings/Migracao.h"
 #include "terminal/AvisoTerminal.h"

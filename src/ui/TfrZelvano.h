@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "operations/Console.h"
+#include "operations/ServiceOperations.h"
 #include "operations/downloads/DownloadOperations.h"
 #include "operations/log/LoggingConsole.h"
 #include "operations/log/MigrationLog.h"
-#include "operations/ServiceOperations.h"
 #include "settings/ProgramSettings.h"
 #include "ui/OperationRunner.h"
 #include "ui/WindowCallQueue.h"
