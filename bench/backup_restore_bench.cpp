@@ -71,7 +71,7 @@ class TimingConsole : public Console {
 
 class PrintedAviso : public Aviso {
  public:
-  void MsgWarning(const std::string& texto) override { std::cerr << "aviso: " << texto << "\n"; }
+  void MsgWarning(const std::string& text) override { std::cerr << "aviso: " << text << "\n"; }
 };
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
@@ -120,10 +120,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = argv[1];
-  const std::string pasta = argv[2];
+  const std::string folder = argv[2];
   TimingConsole console;
-  TMigracao migra(std::make_unique<PrintedAviso>(), pasta);
-  ServiceOperations operations(console, ReadProgramSettings(pasta), pasta);
+  TMigracao migra(std::make_unique<PrintedAviso>(), folder);
+  ServiceOperations operations(console, ReadProgramSettings(folder), folder);
   try {
     const auto start = Clock::now();
     Steps steps{console, start, {}};

@@ -23,57 +23,57 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: window_stall_bench backup|restore PROGRAM_FOLDER/\n");
     return 2;
   }
-  QApplication aplicacao(argc, argv);
-  const std::string pasta = argv[2];
+  QApplication application(argc, argv);
+  const std::string folder = argv[2];
   const bool backup = std::string(argv[1]) == "backup";
 
   // A box would wait for a person: print it and go on ("Não" to every question).
-  QString caixas;
-  SetModalAnswerer([&caixas](QMessageBox& box) { caixas += box.text() + u'\n'; });
-  auto janela = std::make_unique<TfrZelvano>(pasta);
-  frZelvano = janela.get();
-  auto dialogo = std::make_unique<TfrConfig>(pasta, janela.get());
-  frConfig = dialogo.get();
-  janela->show();
+  QString boxes;
+  SetModalAnswerer([&boxes](QMessageBox& box) { boxes += box.text() + u'\n'; });
+  auto window = std::make_unique<TfrZelvano>(folder);
+  frZelvano = window.get();
+  auto dialog = std::make_unique<TfrConfig>(folder, window.get());
+  frConfig = dialog.get();
+  window->show();
   QApplication::processEvents();
 
-  QElapsedTimer relogio;
-  qint64 ultimo = 0;
-  qint64 maiorPausa = 0;
-  qint64 maiorPausaEm = 0;  // when it ended, from the click
-  QTimer batimento;
-  batimento.setTimerType(Qt::PreciseTimer);
-  batimento.setInterval(5);
-  const auto bate = [&] {
-    const qint64 agora = relogio.elapsed();
-    if (agora - ultimo > maiorPausa) {
-      maiorPausa = agora - ultimo;
-      maiorPausaEm = agora;
+  QElapsedTimer sinceStart;
+  qint64 last = 0;
+  qint64 longestPause = 0;
+  qint64 longestPauseAt = 0;  // when it ended, from the click
+  QTimer heartbeat;
+  heartbeat.setTimerType(Qt::PreciseTimer);
+  heartbeat.setInterval(5);
+  const auto beat = [&] {
+    const qint64 now = sinceStart.elapsed();
+    if (now - last > longestPause) {
+      longestPause = now - last;
+      longestPauseAt = now;
     }
-    ultimo = agora;
+    last = now;
   };
-  QObject::connect(&batimento, &QTimer::timeout, bate);
-  relogio.start();
-  batimento.start();
+  QObject::connect(&heartbeat, &QTimer::timeout, beat);
+  sinceStart.start();
+  heartbeat.start();
   // The click returns at once; the operation ends with the window's OperationEnded.
-  QEventLoop fim;
-  QObject::connect(janela.get(), &zelvano::TfrZelvano::OperationEnded, &fim, &QEventLoop::quit);
-  janela->findChild<QPushButton*>(backup ? "btnBackup" : "btnRestore")->click();
-  if (janela->Busy()) fim.exec();
-  bate();
-  const qint64 total = relogio.elapsed();
+  QEventLoop ended;
+  QObject::connect(window.get(), &zelvano::TfrZelvano::OperationEnded, &ended, &QEventLoop::quit);
+  window->findChild<QPushButton*>(backup ? "btnBackup" : "btnRestore")->click();
+  if (window->Busy()) ended.exec();
+  beat();
+  const qint64 total = sinceStart.elapsed();
 
-  const QString log = janela->findChild<QPlainTextEdit*>("mmOperacao")->toPlainText();
-  const bool verde = janela->findChild<QPushButton*>(backup ? "btnBackup" : "btnRestore")
+  const QString log = window->findChild<QPlainTextEdit*>("mmOperacao")->toPlainText();
+  const bool green = window->findChild<QPushButton*>(backup ? "btnBackup" : "btnRestore")
                          ->palette()
                          .color(QPalette::ButtonText) == QColor(0, 128, 0);
   std::printf("total_s=%.3f longest_stall_ms=%lld at_s=%.1f lines=%lld complete=%d\n", total / 1000.0,
-              static_cast<long long>(maiorPausa), maiorPausaEm / 1000.0,
-              static_cast<long long>(log.count(u'\n') + 1), verde ? 1 : 0);
-  if (!caixas.isEmpty()) std::fprintf(stderr, "caixas:\n%s", caixas.toUtf8().constData());
+              static_cast<long long>(longestPause), longestPauseAt / 1000.0,
+              static_cast<long long>(log.count(u'\n') + 1), green ? 1 : 0);
+  if (!boxes.isEmpty()) std::fprintf(stderr, "caixas:\n%s", boxes.toUtf8().constData());
   frConfig = nullptr;
-  dialogo.reset();
+  dialog.reset();
   frZelvano = nullptr;
-  janela.reset();
-  return verde ? 0 : 1;
+  window.reset();
+  return green ? 0 : 1;
 }

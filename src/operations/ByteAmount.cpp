@@ -1,6 +1,7 @@
 #include "operations/ByteAmount.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iterator>
 
@@ -11,7 +12,8 @@ std::string ByteAmount(double bytes) {
   if (bytes < 1024) return std::to_string(static_cast<long long>(bytes)) + " bytes";
   std::size_t unit = 0;
   bytes /= 1024;
-  while (bytes >= 1024 && unit + 1 < std::size(units)) {
+  // Compared as shown, after rounding: 1023,96 KB reads "1,0 MB", not "1024,0 KB".
+  while (std::round(bytes * 10) >= 1024 * 10 && unit + 1 < std::size(units)) {
     bytes /= 1024;
     ++unit;
   }

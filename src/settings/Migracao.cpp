@@ -8,46 +8,46 @@ namespace zelvano {
 namespace {
 constexpr const char* kMigracaoIni = "migracao.ini";
 constexpr const char* kConfigIni = "config.ini";
-constexpr const char* kPrefixoLeitura = "Erro na função [ConfigINI]:  ";
-constexpr const char* kPrefixoGravacao = "Erro na função [GravaINI]:  ";
+constexpr const char* kReadPrefix = "Erro na função [ConfigINI]:  ";
+constexpr const char* kWritePrefix = "Erro na função [GravaINI]:  ";
 }  // namespace
 
-TMigracao::TMigracao(std::unique_ptr<Aviso> aviso, std::string pasta)
-    : FMsg(std::move(aviso)), FPasta(std::move(pasta)) {}
+TMigracao::TMigracao(std::unique_ptr<Aviso> warning, std::string folder)
+    : FMsg(std::move(warning)), FPasta(std::move(folder)) {}
 
-std::string TMigracao::ConfigIni(const std::string& nome, const std::string& campo) {
-  return Ler(kMigracaoIni, nome, campo);
+std::string TMigracao::ConfigIni(const std::string& section, const std::string& key) {
+  return Read(kMigracaoIni, section, key);
 }
 
-std::vector<std::string> TMigracao::ConfigIni(const std::string& nome,
-                                              const std::vector<std::string>& campos) {
+std::vector<std::string> TMigracao::ConfigIni(const std::string& section,
+                                              const std::vector<std::string>& keys) {
   try {
-    return ini::ReadStrings(FPasta + kMigracaoIni, nome, campos);
-  } catch (const std::exception& erro) {
-    FMsg->MsgWarning(kPrefixoLeitura + std::string(erro.what()));
-    return std::vector<std::string>(campos.size());
+    return ini::ReadStrings(FPasta + kMigracaoIni, section, keys);
+  } catch (const std::exception& error) {
+    FMsg->MsgWarning(kReadPrefix + std::string(error.what()));
+    return std::vector<std::string>(keys.size());
   }
 }
 
-std::string TMigracao::ConfigLocal(const std::string& nome, const std::string& campo) {
-  return Ler(kConfigIni, nome, campo);
+std::string TMigracao::ConfigLocal(const std::string& section, const std::string& key) {
+  return Read(kConfigIni, section, key);
 }
 
-std::string TMigracao::GravaIni(const std::string& nome, const std::string& campo,
-                                const std::string& parametro) {
+std::string TMigracao::GravaIni(const std::string& section, const std::string& key,
+                                const std::string& value) {
   try {
-    ini::WriteString(FPasta + kMigracaoIni, nome, campo, parametro);
-  } catch (const std::exception& erro) {
-    FMsg->MsgWarning(kPrefixoGravacao + std::string(erro.what()));
+    ini::WriteString(FPasta + kMigracaoIni, section, key, value);
+  } catch (const std::exception& error) {
+    FMsg->MsgWarning(kWritePrefix + std::string(error.what()));
   }
   return {};
 }
 
-std::string TMigracao::Ler(const char* arquivo, const std::string& nome, const std::string& campo) {
+std::string TMigracao::Read(const char* fileName, const std::string& section, const std::string& key) {
   try {
-    return ini::ReadString(FPasta + arquivo, nome, campo);
-  } catch (const std::exception& erro) {
-    FMsg->MsgWarning(kPrefixoLeitura + std::string(erro.what()));
+    return ini::ReadString(FPasta + fileName, section, key);
+  } catch (const std::exception& error) {
+    FMsg->MsgWarning(kReadPrefix + std::string(error.what()));
     return {};
   }
 }

@@ -12,19 +12,19 @@ namespace zelvano {
 
 class TMigracao {
  public:
-  // `pasta` is the folder that holds migracao.ini and config.ini, with a trailing separator;
+  // `folder` is the folder that holds migracao.ini and config.ini, with a trailing separator;
   // the program passes platform::ExePath().
-  TMigracao(std::unique_ptr<Aviso> aviso, std::string pasta);
+  TMigracao(std::unique_ptr<Aviso> warning, std::string folder);
 
-  // Value of `campo` in section `nome` of migracao.ini; empty when missing or on failure.
-  std::string ConfigIni(const std::string& nome, const std::string& campo);
+  // Value of `key` in section `section` of migracao.ini; empty when missing or on failure.
+  std::string ConfigIni(const std::string& section, const std::string& key);
   // The values of several keys of one section, from one reading: a file that cannot be read
   // shows one box, not one per key.
-  std::vector<std::string> ConfigIni(const std::string& nome, const std::vector<std::string>& campos);
-  // The same as ConfigIni(nome, campo), from config.ini.
-  std::string ConfigLocal(const std::string& nome, const std::string& campo);
-  // Stores `parametro` under (`nome`, `campo`) of migracao.ini. Always returns the empty string.
-  std::string GravaIni(const std::string& nome, const std::string& campo, const std::string& parametro);
+  std::vector<std::string> ConfigIni(const std::string& section, const std::vector<std::string>& keys);
+  // The same as ConfigIni(section, key), from config.ini.
+  std::string ConfigLocal(const std::string& section, const std::string& key);
+  // Stores `value` under (`section`, `key`) of migracao.ini. Always returns the empty string.
+  std::string GravaIni(const std::string& section, const std::string& key, const std::string& value);
 
   const std::string& Host() const { return FHost; }
   const std::string& DataBase() const { return FDataBase; }
@@ -33,18 +33,18 @@ class TMigracao {
   int VersaoFb() const { return FVersaoFb; }
   const std::string& Porta() const { return FPorta; }
 
-  void SetHost(const std::string& valor) { FHost = valor; }
-  void SetDataBase(const std::string& valor) { FDataBase = valor; }
-  void SetLocalbackup(const std::string& valor) { FLocalbackup = valor; }
-  void SetNomeBackup(const std::string& valor) { FNomeBackup = valor; }
-  void SetVersaoFb(int valor) { FVersaoFb = valor; }
-  void SetPorta(const std::string& valor) { FPorta = valor; }
+  void SetHost(const std::string& value) { FHost = value; }
+  void SetDataBase(const std::string& value) { FDataBase = value; }
+  void SetLocalbackup(const std::string& value) { FLocalbackup = value; }
+  void SetNomeBackup(const std::string& value) { FNomeBackup = value; }
+  void SetVersaoFb(int value) { FVersaoFb = value; }
+  void SetPorta(const std::string& value) { FPorta = value; }
 
   // The warning box through which the object reports its failures; the object owns it.
   Aviso& msg() { return *FMsg; }
 
  private:
-  std::string Ler(const char* arquivo, const std::string& nome, const std::string& campo);
+  std::string Read(const char* fileName, const std::string& section, const std::string& key);
 
   std::unique_ptr<Aviso> FMsg;
   std::string FPasta;

@@ -20,10 +20,10 @@ class LabeledEdit::SingleLineValidator : public QValidator {
   bool upperCase = false;
 
   State validate(QString& text, int& position) const override {
-    const auto quebra =
+    const auto lineBreak =
         std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
-    if (quebra != text.cend()) {
-      text.truncate(quebra - text.cbegin());
+    if (lineBreak != text.cend()) {
+      text.truncate(lineBreak - text.cbegin());
       position = std::min(position, static_cast<int>(text.size()));
     }
     if (upperCase) {

@@ -14,26 +14,26 @@ TfrConfig* frConfig = nullptr;
 TMigracao* Migra = nullptr;
 
 namespace {
-constexpr int kMargem = 10;
-constexpr int kAlturaGravar = 42;
+constexpr int kMargin = 10;
+constexpr int kGravarHeight = 42;
 
-std::string Texto(const QLineEdit* edit) { return edit->text().toStdString(); }
-QString Texto(const std::string& utf8) { return QString::fromStdString(utf8); }
+std::string Text(const QLineEdit* edit) { return edit->text().toStdString(); }
+QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 }  // namespace
 
-TfrConfig::TfrConfig(const std::string& pastaPrograma, QWidget* pai)
-    : QDialog(pai), FMigra(std::make_unique<TMigracao>(std::make_unique<AvisoBox>(), pastaPrograma)) {
+TfrConfig::TfrConfig(const std::string& programFolder, QWidget* parent)
+    : QDialog(parent), FMigra(std::make_unique<TMigracao>(std::make_unique<AvisoBox>(), programFolder)) {
   Migra = FMigra.get();
   setObjectName(QStringLiteral("frConfig"));
   setWindowTitle(QStringLiteral("Configuração"));
   // The platform's own sizeable frame, with minimise, maximise and close but no context help.
   setWindowFlags((windowFlags() | Qt::WindowMinMaxButtonsHint) & ~Qt::WindowContextHelpButtonHint);
   setFont(QFont(QStringLiteral("Tahoma"), 8));
-  QPalette fundo = palette();
-  fundo.setColor(QPalette::Window, fundo.color(QPalette::Button));
-  setPalette(fundo);
+  QPalette background = palette();
+  background.setColor(QPalette::Window, background.color(QPalette::Button));
+  setPalette(background);
   setAutoFillBackground(true);
-  setContentsMargins(kMargem, 0, kMargem, kMargem);
+  setContentsMargins(kMargin, 0, kMargin, kMargin);
   resize(378, 318);
 
   // Created in this order; the tab order follows it, so PORTA comes after the two buttons.
@@ -46,16 +46,16 @@ TfrConfig::TfrConfig(const std::string& pastaPrograma, QWidget* pai)
 
   BitBtn1 = new QPushButton(QStringLiteral("Gravar"), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  QFont gravar(QStringLiteral("Segoe UI Semibold"), 14, QFont::Bold, true);
-  BitBtn1->setFont(gravar);
+  QFont gravarFont(QStringLiteral("Segoe UI Semibold"), 14, QFont::Bold, true);
+  BitBtn1->setFont(gravarFont);
   BitBtn2 = new QPushButton(QStringLiteral("Carrega Config Local"), this);
   BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
   BitBtn2->setGeometry(144, 8, 185, 23);
-  for (QPushButton* botao : {BitBtn1, BitBtn2}) {
+  for (QPushButton* button : {BitBtn1, BitBtn2}) {
     // Neither is the Enter button: Enter clicks only the one that has the focus.
-    botao->setAutoDefault(false);
-    botao->setDefault(false);
-    EnterClicksButton(botao);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    EnterClicksButton(button);
   }
 
   edtPorta = CriaEdit("edtPorta", QStringLiteral("PORTA"), QRect(16, 86, 313, 25), "PORTA");
@@ -79,47 +79,47 @@ TfrConfig::~TfrConfig() {
   FMigra.reset();
 }
 
-LabeledEdit* TfrConfig::CriaEdit(const char* nome, const QString& legenda, const QRect& area,
-                                 const char* chave) {
-  auto* edit = new LabeledEdit(legenda, this);
-  edit->setObjectName(QString::fromLatin1(nome));
-  edit->EditLabel()->setObjectName(QString::fromLatin1(nome) + QStringLiteral("Label"));
+LabeledEdit* TfrConfig::CriaEdit(const char* name, const QString& caption, const QRect& area,
+                                 const char* key) {
+  auto* edit = new LabeledEdit(caption, this);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->EditLabel()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Label"));
   edit->setFont(QFont(QStringLiteral("Segoe UI"), 10));
   edit->SetBounds(area);
-  edit->SetUpperCase(HeldInUpperCase(chave));
+  edit->SetUpperCase(HeldInUpperCase(key));
   return edit;
 }
 
 void TfrConfig::CarregaDados() {
-  edtHost->setText(Texto(Migra->ConfigIni(kMigracaoSection, "HOST")));
-  edtPorta->setText(Texto(Migra->ConfigIni(kMigracaoSection, "PORTA")));
-  edtDataBase->setText(Texto(Migra->ConfigIni(kMigracaoSection, "DATABASE")));
-  edtLocalBackup->setText(Texto(Migra->ConfigIni(kMigracaoSection, "LOCALBACKUP")));
-  edtNomeBackup->setText(Texto(Migra->ConfigIni(kMigracaoSection, "NOMEBACKUP")));
+  edtHost->setText(Text(Migra->ConfigIni(kMigracaoSection, "HOST")));
+  edtPorta->setText(Text(Migra->ConfigIni(kMigracaoSection, "PORTA")));
+  edtDataBase->setText(Text(Migra->ConfigIni(kMigracaoSection, "DATABASE")));
+  edtLocalBackup->setText(Text(Migra->ConfigIni(kMigracaoSection, "LOCALBACKUP")));
+  edtNomeBackup->setText(Text(Migra->ConfigIni(kMigracaoSection, "NOMEBACKUP")));
 }
 
 void TfrConfig::LerHostLocal() {
   const MigracaoSettings local = LocalServerSettings(*Migra);
-  edtHost->setText(Texto(local.Host));
-  edtPorta->setText(Texto(local.Porta));
-  edtDataBase->setText(Texto(local.DataBase));
-  edtLocalBackup->setText(Texto(local.Localbackup));
-  edtNomeBackup->setText(Texto(local.NomeBackup));
+  edtHost->setText(Text(local.Host));
+  edtPorta->setText(Text(local.Porta));
+  edtDataBase->setText(Text(local.DataBase));
+  edtLocalBackup->setText(Text(local.Localbackup));
+  edtNomeBackup->setText(Text(local.NomeBackup));
 }
 
 void TfrConfig::FormShow() { CarregaDados(); }
 
 void TfrConfig::BitBtn1Click() {
-  StoreSettings(*Migra, {Texto(edtHost), Texto(edtPorta), Texto(edtDataBase), Texto(edtLocalBackup),
-                         Texto(edtNomeBackup)});
+  StoreSettings(
+      *Migra, {Text(edtHost), Text(edtPorta), Text(edtDataBase), Text(edtLocalBackup), Text(edtNomeBackup)});
   accept();
 }
 
 void TfrConfig::BitBtn2Click() { LerHostLocal(); }
 
-void TfrConfig::showEvent(QShowEvent* evento) {
-  QDialog::showEvent(evento);
-  if (evento->spontaneous()) return;  // a window manager's restore is no new showing
+void TfrConfig::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (event->spontaneous()) return;  // a window manager's restore is no new showing
   if (QWidget* principal = parentWidget()) {
     move(principal->frameGeometry().center() - QRect(QPoint(), frameGeometry().size()).center());
   }
@@ -130,20 +130,20 @@ void TfrConfig::showEvent(QShowEvent* evento) {
   RunGuarded(this, [this] { FormShow(); });
 }
 
-void TfrConfig::resizeEvent(QResizeEvent* evento) {
-  QDialog::resizeEvent(evento);
+void TfrConfig::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
   // "Gravar" is docked to the bottom, inside the margins.
   const QRect area = contentsRect();
-  BitBtn1->setGeometry(area.left(), area.bottom() + 1 - kAlturaGravar, area.width(), kAlturaGravar);
+  BitBtn1->setGeometry(area.left(), area.bottom() + 1 - kGravarHeight, area.width(), kGravarHeight);
 }
 
-void TfrConfig::keyPressEvent(QKeyEvent* evento) {
+void TfrConfig::keyPressEvent(QKeyEvent* event) {
   // There is no cancel button: Esc does not close the dialog.
-  if (evento->key() == Qt::Key_Escape && evento->modifiers() == Qt::NoModifier) {
-    evento->accept();
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
     return;
   }
-  QDialog::keyPressEvent(evento);
+  QDialog::keyPressEvent(event);
 }
 
 }  // namespace zelvano

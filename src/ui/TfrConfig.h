@@ -17,7 +17,7 @@ class TfrConfig : public QDialog {
 
  public:
   // `pastaPrograma`: the folder of migracao.ini and config.ini, with a trailing separator.
-  explicit TfrConfig(const std::string& pastaPrograma, QWidget* pai = nullptr);
+  explicit TfrConfig(const std::string& programFolder, QWidget* parent = nullptr);
   ~TfrConfig() override;
 
   // Loads the edits from migracao.ini, key by key.
@@ -26,13 +26,13 @@ class TfrConfig : public QDialog {
   void LerHostLocal();
 
  protected:
-  void showEvent(QShowEvent* evento) override;
-  void resizeEvent(QResizeEvent* evento) override;
-  void keyPressEvent(QKeyEvent* evento) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // `chave`: the key of migracao.ini the edit shows, which decides its case.
-  LabeledEdit* CriaEdit(const char* nome, const QString& legenda, const QRect& area, const char* chave);
+  // `key`: the key of migracao.ini the edit shows, which decides its case.
+  LabeledEdit* CriaEdit(const char* name, const QString& caption, const QRect& area, const char* key);
   void FormShow();
   void BitBtn1Click();
   void BitBtn2Click();

@@ -24,9 +24,9 @@ TfrZelvano* frZelvano = nullptr;
 namespace {
 
 // The configuration view loads the settings file by its bare name: from the current directory.
-const QString kArquivoMigracao = QStringLiteral("migracao.ini");
+const QString kSettingsFile = QStringLiteral("migracao.ini");
 
-TMigracao& MigraCriado() {
+TMigracao& CreatedMigra() {
   if (!Migra) throw std::logic_error("o objeto de configuração não foi criado");
   return *Migra;
 }
@@ -60,7 +60,7 @@ TfrZelvano::TfrZelvano(const std::string& programFolder, QWidget* parent)
 
 void TfrZelvano::MostrarMigracao() {
   mmConfig->clear();
-  QFile file(kArquivoMigracao);
+  QFile file(kSettingsFile);
   if (!file.open(QIODevice::ReadOnly)) {
     const QString path = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
     throw std::runtime_error(QStringLiteral("Não foi possível abrir o arquivo \"%1\". %2")
@@ -127,7 +127,7 @@ void TfrZelvano::closeEvent(QCloseEvent* event) {
 }
 
 void TfrZelvano::FormShow() {
-  if (platform::IsFile(kArquivoMigracao.toStdString())) MostrarMigracao();
+  if (platform::IsFile(kSettingsFile.toStdString())) MostrarMigracao();
 }
 
 // The dialog is modal and the view a widget: this one stays on the window's thread.
@@ -136,7 +136,7 @@ void TfrZelvano::btnConfiguracaoClick() {
     console_.Run("CONFIGURAÇÃO", [this] {
       if (!frConfig) throw std::logic_error("a janela de configuração não foi criada");
       frConfig->exec();
-      if (platform::IsFile(kArquivoMigracao.toStdString())) MostrarMigracao();
+      if (platform::IsFile(kSettingsFile.toStdString())) MostrarMigracao();
       console_.MarkComplete(Operation::Configuracao);
     });
   });
@@ -152,7 +152,7 @@ void TfrZelvano::btnAtualizarClick() { StartOperation(Operation::Atualizar); }
 void TfrZelvano::StartOperation(Operation operation) {
   // BACKUP and RESTORE read their settings here, on the window's thread: only when they will run.
   if (Busy()) return;
-  OperationCall call = CallFor(operation, services_, downloads_, MigraCriado);
+  OperationCall call = CallFor(operation, services_, downloads_, CreatedMigra);
   RunOperation(Caption(operation), call.run, std::move(call.cancel));
 }
 

@@ -19,14 +19,19 @@ commit;\n" "$e2e_old_port" "$e2e_database" |
   e2e_old_tool isql -q -b -ch UTF8 >/dev/null ||
   e2e_fail "2.5's isql could not create the database"
 
-# BACKUP: the old server's administrator, its port.
-sed -i "s/^USUARIO=.*/USUARIO=$e2e_old_user\r/; s/^SENHA=.*/SENHA=$e2e_old_password\r/" "$e2e_program/zelvano3.ini"
-e2e_write_migracao LOCALHOST "$e2e_old_port" "$e2e_database" "$e2e_backup_dir" ZARNEK.FBK
-e2e_start_program
-e2e_press BACKUP
-e2e_wait_end BACKUP 1 120
-[ "$e2e_end" = concluída ] || e2e_fail "BACKUP from the 2.5 server ended: $e2e_end"
-e2e_wait_green BACKUP
+# Starts the program for one server (HOST=LOCALHOST on its port, its administrator), presses one
+# button and waits for it to end complete and turn green.
+run_on_server() { # operation, port, user, password, which server, for the failure
+  sed -i "s/^USUARIO=.*/USUARIO=$3\r/; s/^SENHA=.*/SENHA=$4\r/" "$e2e_program/zelvano3.ini"
+  e2e_write_migracao LOCALHOST "$2" "$e2e_database" "$e2e_backup_dir" ZARNEK.FBK
+  e2e_start_program
+  e2e_press "$1"
+  e2e_wait_end "$1" 1 120
+  [ "$e2e_end" = concluída ] || e2e_fail "$1 $5 ended: $e2e_end"
+  e2e_wait_green "$1"
+}
+
+run_on_server BACKUP "$e2e_old_port" "$e2e_old_user" "$e2e_old_password" "from the 2.5 server"
 grep -q 'Servidor Firebird: LI-V2\.5\.9' "$e2e_program/migracao.log" ||
   e2e_fail "BACKUP did not reach the 2.5 server: $(grep 'Servidor Firebird' "$e2e_program/migracao.log")"
 grep -q "Rota até o servidor: localhost/$e2e_old_port:service_mgr" "$e2e_program/migracao.log" ||
@@ -37,13 +42,7 @@ grep -q "Rota até o servidor: localhost/$e2e_old_port:service_mgr" "$e2e_progra
 # As after INSTALAR: the program again, for the new server.
 kill -TERM "$e2e_app"
 e2e_wait_exit "asked to terminate after BACKUP"
-sed -i "s/^USUARIO=.*/USUARIO=$e2e_fb_user\r/; s/^SENHA=.*/SENHA=$e2e_fb_password\r/" "$e2e_program/zelvano3.ini"
-e2e_write_migracao LOCALHOST "$e2e_fb_port" "$e2e_database" "$e2e_backup_dir" ZARNEK.FBK
-e2e_start_program
-e2e_press RESTORE
-e2e_wait_end RESTORE 1 120
-[ "$e2e_end" = concluída ] || e2e_fail "RESTORE onto 3.0 ended: $e2e_end"
-e2e_wait_green RESTORE
+run_on_server RESTORE "$e2e_fb_port" "$e2e_fb_user" "$e2e_fb_password" "onto 3.0"
 [ -z "$(e2e_windows '^Zelvano3$')" ] || e2e_fail "a message box is mapped after RESTORE"
 rows=$(e2e_isql "$e2e_database" <<<"set list on; select nome, rotulo, gen_id(gen_clientes, 0) as gerador from clientes order by id;") ||
   e2e_fail "the restored database does not open on 3.0"

@@ -3,24 +3,16 @@
 # mapped; "Não" leaves everything as it was, a second BACKUP answered "Sim" goes on to the end.
 source "$(dirname "$0")/../support/e2e/driver.sh"
 
-e2e_use_server
-e2e_start_display
-e2e_stage_program
-e2e_usual_settings
-e2e_create_database "$e2e_database" 'create table pedido2 (id integer, "ROW" integer);'
-e2e_start_program
+e2e_start_with_reserved_name
 
-# Presses BACKUP, waits for the question and checks what it asks.
-ask() {
-  e2e_press BACKUP
-  e2e_wait_window '^Zelvano3$' >/dev/null || e2e_fail "no question box was mapped during BACKUP"
-  e2e_read_window zelvano3
-  grep -qF 'PEDIDO2.ROW' <<<"$e2e_text" || e2e_fail "the question does not name the column: $e2e_text"
+# Presses BACKUP, waits for the question and checks that it is one.
+ask() { # which BACKUP
+  e2e_ask_reserved_name "$1"
   grep -q '^Sim ' <<<"$e2e_buttons" && grep -q '^Não ' <<<"$e2e_buttons" ||
     e2e_fail "the box is no question; its buttons: $e2e_buttons"
 }
 
-ask
+ask 1
 e2e_answer zelvano3 Não
 e2e_wait_end BACKUP 1
 [ "$e2e_end" = "terminou sem concluir" ] || e2e_fail "BACKUP answered \"Não\" ended: $e2e_end"
@@ -34,7 +26,7 @@ online=$(e2e_isql "$e2e_database" <<<"set list on; select mon\$shutdown_mode as 
   e2e_fail "the database does not open after \"Não\""
 grep -qE '^MODO +0$' <<<"$online" || e2e_fail "the database is not online after \"Não\": $online"
 
-ask
+ask 2
 e2e_answer zelvano3 Sim
 e2e_wait_end BACKUP 2
 [ "$e2e_end" = concluída ] || e2e_fail "BACKUP answered \"Sim\" ended: $e2e_end"

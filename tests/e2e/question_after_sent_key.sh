@@ -7,31 +7,18 @@
 # and takes the answer given to it.
 source "$(dirname "$0")/../support/e2e/driver.sh"
 
-e2e_use_server
-e2e_start_display
-e2e_stage_program
-e2e_usual_settings
-e2e_create_database "$e2e_database" 'create table pedido2 (id integer, "ROW" integer);'
-e2e_start_program
+e2e_start_with_reserved_name
 
-# Presses BACKUP and waits for its question, read on screen; sets question to its window.
-ask() {
-  e2e_press BACKUP
-  question=$(e2e_wait_window '^Zelvano3$') || e2e_fail "no question box was mapped during BACKUP $1"
-  e2e_read_window zelvano3
-  grep -qF 'PEDIDO2.ROW' <<<"$e2e_text" || e2e_fail "BACKUP $1: the box does not ask about the column: $e2e_text"
-}
-
-ask 1
+e2e_ask_reserved_name 1
 # 300 ms from the press to the release: the box has closed by then. xdotool ends on an X error
 # when the box's window is already gone.
-xdotool key --delay 300 --window "$question" Return 2>/dev/null || true
+xdotool key --delay 300 --window "$e2e_question" Return 2>/dev/null || true
 e2e_wait_end BACKUP 1
 [ "$e2e_end" = "terminou sem concluir" ] || e2e_fail "BACKUP 1, Enter sent to its question, ended: $e2e_end"
 e2e_key_down Return || e2e_fail "the X server does not hold Enter down: the case this test is for did not arise"
 
-ask 2
-e2e_key "$question" s
+e2e_ask_reserved_name 2
+e2e_key "$e2e_question" s
 e2e_wait_end BACKUP 2
 [ "$e2e_end" = concluída ] || e2e_fail "BACKUP 2, answered \"Sim\" with the key S, ended: $e2e_end"
 e2e_wait_green BACKUP

@@ -50,9 +50,9 @@ class ServiceOutputTest : public ::testing::Test, public OperationsFixture {
   void SetUp() override {
     std::filesystem::copy_file(SCRIPTED_FBCLIENT_PATH, program_.Path() / "libfbclient.so");
     setenv(kScriptVariable, (program_.WithSeparator() + "saida.txt").c_str(), 1);
-    programa_.user = "SYSDBA";
-    programa_.password = "segredo";
-    programa_.firebird3Client = SCRIPTED_FBCLIENT_PATH;  // what RESTORE copies beside the program
+    programSettings_.user = "SYSDBA";
+    programSettings_.password = "segredo";
+    programSettings_.firebird3Client = SCRIPTED_FBCLIENT_PATH;  // what RESTORE copies beside the program
     data_.Write("ZARNEK.FDB", kDatabaseBytes);
     program_.Write("migracao.ini", "[MIGRACAO]\r\nHOST=localhost\r\nPORTA=3050\r\nDATABASE=" + Database() +
                                        "\r\nLOCALBACKUP=" + BackupFolder() + "\r\nNOMEBACKUP=ZARNEK.FBK\r\n");

@@ -27,27 +27,28 @@ class OperationCallTest : public ::testing::Test {
   }
 
   // Port 1 refuses at once; a backup folder under a file cannot be created.
-  void WriteMigracao(const std::string& porta, const std::string& nome) {
-    pasta_.Write("migracao.ini", "[MIGRACAO]\r\nHOST=127.0.0.1\r\nPORTA=" + porta + "\r\nDATABASE=/dados/" +
-                                     nome + ".fdb\r\nLOCALBACKUP=" + underAFile_ + platform::PathSeparator() +
-                                     nome + "\r\nNOMEBACKUP=" + nome + ".fbk\r\n");
+  void WriteSettingsFile(const std::string& port, const std::string& name) {
+    folder_.Write("migracao.ini", "[MIGRACAO]\r\nHOST=127.0.0.1\r\nPORTA=" + port + "\r\nDATABASE=/dados/" +
+                                      name + ".fdb\r\nLOCALBACKUP=" + underAFile_ +
+                                      platform::PathSeparator() + name + "\r\nNOMEBACKUP=" + name +
+                                      ".fbk\r\n");
   }
   OperationCall Call(Operation operation) {
     return CallFor(operation, services_, downloads_, [this]() -> TMigracao& { return migra_; });
   }
 
-  test::TempFolder pasta_;
-  const std::string underAFile_ = pasta_.Write("arquivo", "");
+  test::TempFolder folder_;
+  const std::string underAFile_ = folder_.Write("arquivo", "");
   test::RecordingConsole console_;
   // RESTORE's copy of the Firebird 3.0 client finds nothing to copy.
   const ProgramSettings settings_ = [this] {
     ProgramSettings settings;
-    settings.firebird3Client = pasta_.WithSeparator() + "sem-cliente";
+    settings.firebird3Client = folder_.WithSeparator() + "sem-cliente";
     return settings;
   }();
-  TMigracao migra_{std::make_unique<SilentAviso>(), pasta_.WithSeparator()};
-  ServiceOperations services_{console_, settings_, pasta_.WithSeparator()};
-  DownloadOperations downloads_{console_, settings_, pasta_.WithSeparator()};
+  TMigracao migra_{std::make_unique<SilentAviso>(), folder_.WithSeparator()};
+  ServiceOperations services_{console_, settings_, folder_.WithSeparator()};
+  DownloadOperations downloads_{console_, settings_, folder_.WithSeparator()};
 };
 
 // Rows named by their operation's caption.
@@ -68,11 +69,11 @@ class ServiceCall : public OperationCallTest, public ::testing::WithParamInterfa
 
 TEST_P(ServiceCall, runsItsOwnServiceOnTheSettingsReadAtTheStart) {
   const Operation operation = GetParam().operation;
-  WriteMigracao("1", "antes");
+  WriteSettingsFile("1", "antes");
   const OperationCall call = Call(operation);
   ASSERT_TRUE(call.cancel);
   call.cancel();
-  WriteMigracao("2", "depois");
+  WriteSettingsFile("2", "depois");
 
   const std::string message = test::RaisedError([&] { call.run(); });
   EXPECT_NE(message, "");

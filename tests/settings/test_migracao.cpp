@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/Migracao.h"
+#include "settings/MigracaoSettings.h"
 #include "support/TempFolder.h"
 
 namespace zelvano {
@@ -14,7 +15,7 @@ namespace {
 class RecordingAviso : public Aviso {
  public:
   explicit RecordingAviso(std::vector<std::string>& shown) : shown_(shown) {}
-  void MsgWarning(const std::string& texto) override { shown_.push_back(texto); }
+  void MsgWarning(const std::string& contents) override { shown_.push_back(contents); }
 
  private:
   std::vector<std::string>& shown_;
@@ -105,6 +106,37 @@ TEST_F(MigracaoTest, settersStoreValuesUnchanged) {
   migra.SetVersaoFb(64);
   EXPECT_EQ(migra.DataBase(), "  c:\\dados\\a.fdb ");
   EXPECT_EQ(migra.VersaoFb(), 64);
+}
+
+// "CarregaVariaveis", as every operation receives the five settings.
+TEST_F(MigracaoTest, carregaVariaveis_readsTheFiveSettingsIntoTheValueAndTheProperties) {
+  folder.Write("migracao.ini",
+               "[MIGRACAO]\r\nHOST=SERVIDOR\r\nPORTA=3051\r\nDATABASE=/d/b.fdb\r\nLOCALBACKUP=/"
+               "k\r\nNOMEBACKUP=b.fbk\r\n");
+  const MigracaoSettings read = ReadMigracaoSettings(migra);
+  EXPECT_EQ(read.Host, "SERVIDOR");
+  EXPECT_EQ(read.Porta, "3051");
+  EXPECT_EQ(read.DataBase, "/d/b.fdb");
+  EXPECT_EQ(read.Localbackup, "/k");
+  EXPECT_EQ(read.NomeBackup, "b.fbk");
+  EXPECT_EQ(migra.Host(), "SERVIDOR");
+  EXPECT_EQ(migra.Porta(), "3051");
+  EXPECT_EQ(migra.DataBase(), "/d/b.fdb");
+  EXPECT_EQ(migra.Localbackup(), "/k");
+  EXPECT_EQ(migra.NomeBackup(), "b.fbk");
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(MigracaoTest, settingsFileThatIsAFolder_oneWarningAndFiveEmptyValues) {
+  migra.SetPorta("3050");
+  std::filesystem::create_directory(folder.Path() / "migracao.ini");
+  const MigracaoSettings read = ReadMigracaoSettings(migra);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "Erro na função [ConfigINI]:  Não foi possível ler " + folder.WithSeparator() + "migracao.ini");
+  for (const char* key : kMigracaoKeys) EXPECT_EQ(*MigracaoSettings(read).Find(key), "") << key;
+  // What was read replaces what the properties held.
+  EXPECT_EQ(migra.Porta(), "");
 }
 
 }  // namespace

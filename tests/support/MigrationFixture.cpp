@@ -13,14 +13,15 @@ namespace {
 
 class IgnoredAviso : public Aviso {
  public:
-  void MsgWarning(const std::string& texto) override { ADD_FAILURE() << "settings warning: " << texto; }
+  void MsgWarning(const std::string& contents) override { ADD_FAILURE() << "settings warning: " << contents; }
 };
 
 }  // namespace
 
 void OperationsFixture::Restart() {
   migra_ = std::make_unique<TMigracao>(std::make_unique<IgnoredAviso>(), program_.WithSeparator());
-  operations_ = std::make_unique<ServiceOperations>(console_, programa_, program_.WithSeparator(), limits_);
+  operations_ =
+      std::make_unique<ServiceOperations>(console_, programSettings_, program_.WithSeparator(), limits_);
 }
 
 std::string OperationsFixture::RunOperation(void (ServiceOperations::*operation)(const MigracaoSettings&)) {
@@ -39,18 +40,18 @@ bool OperationsFixture::LoggedStartingWith(const std::string& start) const {
 void MigrationTest::SetUp() {
   FirebirdTest::SetUp();
   if (IsSkipped() || HasFailure()) return;
-  programa_.user = server_.user;
-  programa_.password = server_.password;
-  programa_.firebird3Client = SystemClientLibrary();
+  programSettings_.user = server_.user;
+  programSettings_.password = server_.password;
+  programSettings_.firebird3Client = SystemClientLibrary();
   Restart();
 }
 
-void MigrationTest::WriteSettings(const std::string& host, const std::string& porta,
+void MigrationTest::WriteSettings(const std::string& host, const std::string& port,
                                   const std::string& database, const std::string& localbackup,
-                                  const std::string& nomebackup) const {
-  program_.Write("migracao.ini", "[MIGRACAO]\r\nHOST=" + host + "\r\nPORTA=" + porta +
+                                  const std::string& backupName) const {
+  program_.Write("migracao.ini", "[MIGRACAO]\r\nHOST=" + host + "\r\nPORTA=" + port +
                                      "\r\nDATABASE=" + database + "\r\nLOCALBACKUP=" + localbackup +
-                                     "\r\nNOMEBACKUP=" + nomebackup + "\r\n");
+                                     "\r\nNOMEBACKUP=" + backupName + "\r\n");
 }
 
 void MigrationTest::WriteUsualSettings(const std::string& host) const {
@@ -102,15 +103,15 @@ void OldServerMigrationTest::SetUp() {
 
 void OldServerMigrationTest::WriteOldServerSettings(const std::string& host) {
   WriteSettings(host, std::to_string(old_.port), Database(), BackupFolder(), "ZARNEK.FBK");
-  programa_.user = old_.user;
-  programa_.password = old_.password;
+  programSettings_.user = old_.user;
+  programSettings_.password = old_.password;
   Restart();
 }
 
 void OldServerMigrationTest::WriteNewServerSettings(const std::string& host) {
   WriteSettings(host, std::to_string(server_.port), Database(), BackupFolder(), "ZARNEK.FBK");
-  programa_.user = server_.user;
-  programa_.password = server_.password;
+  programSettings_.user = server_.user;
+  programSettings_.password = server_.password;
   Restart();
 }
 

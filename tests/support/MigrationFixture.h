@@ -28,7 +28,7 @@ class OperationsFixture {
   bool LoggedStartingWith(const std::string& start) const;
 
   TempFolder program_;
-  ProgramSettings programa_;
+  ProgramSettings programSettings_;
   RecordingConsole console_;
   firebird::WaitLimits limits_;  // what Restart gives the operations
   std::unique_ptr<TMigracao> migra_;
@@ -40,8 +40,8 @@ class MigrationTest : public FirebirdTest, public OperationsFixture {
   void SetUp() override;
 
   // Writes migracao.ini with the five settings (as the dialog would).
-  void WriteSettings(const std::string& host, const std::string& porta, const std::string& database,
-                     const std::string& localbackup, const std::string& nomebackup) const;
+  void WriteSettings(const std::string& host, const std::string& port, const std::string& database,
+                     const std::string& localbackup, const std::string& backupName) const;
   // The usual settings: the server over TCP/IP, the test database, a backup folder not yet made.
   void WriteUsualSettings(const std::string& host = "localhost") const;
 

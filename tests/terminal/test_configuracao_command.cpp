@@ -23,10 +23,10 @@ std::string AsPath(std::string value) {
   return value;
 }
 
-std::string File(const std::string& host, const std::string& porta, const std::string& database,
-                 const std::string& localbackup, const std::string& nomebackup) {
-  return "[MIGRACAO]\r\nHOST=" + host + "\r\nPORTA=" + porta + "\r\nDATABASE=" + database +
-         "\r\nLOCALBACKUP=" + localbackup + "\r\nNOMEBACKUP=" + nomebackup + "\r\n";
+std::string File(const std::string& host, const std::string& port, const std::string& database,
+                 const std::string& localbackup, const std::string& backupName) {
+  return "[MIGRACAO]\r\nHOST=" + host + "\r\nPORTA=" + port + "\r\nDATABASE=" + database +
+         "\r\nLOCALBACKUP=" + localbackup + "\r\nNOMEBACKUP=" + backupName + "\r\n";
 }
 
 // A file the program creates: in the system's 8-bit code page where there is one (Windows).
@@ -35,10 +35,10 @@ std::string NewFile(const std::string& utf8) {
   return platform::Utf8ToAnsi(utf8, ansi) ? ansi : utf8;
 }
 
-std::string Shown(const std::string& host, const std::string& porta, const std::string& database,
-                  const std::string& localbackup, const std::string& nomebackup) {
-  return "HOST=" + host + "\nPORTA=" + porta + "\nDATABASE=" + database + "\nLOCALBACKUP=" + localbackup +
-         "\nNOMEBACKUP=" + nomebackup + "\n";
+std::string Shown(const std::string& host, const std::string& port, const std::string& database,
+                  const std::string& localbackup, const std::string& backupName) {
+  return "HOST=" + host + "\nPORTA=" + port + "\nDATABASE=" + database + "\nLOCALBACKUP=" + localbackup +
+         "\nNOMEBACKUP=" + backupName + "\n";
 }
 
 const std::string kStored = File("SERVIDOR", "3050", "/srv/Dados/Zarnek.fdb", "/srv/bk", "Zarnek.bkp");
@@ -61,13 +61,13 @@ class ConfiguracaoCommand : public testing::TestWithParam<ConfigCase> {};
 
 TEST_P(ConfiguracaoCommand, storesAsGravarOrRefusesBeforeWriting) {
   const ConfigCase& c = GetParam();
-  TempFolder programa;
-  if (c.before) programa.Write("migracao.ini", *c.before);
-  if (c.withConfigIni) programa.Write("config.ini", kConfigIni);
+  TempFolder programFolder;
+  if (c.before) programFolder.Write("migracao.ini", *c.before);
+  if (c.withConfigIni) programFolder.Write("config.ini", kConfigIni);
   std::vector<std::string> arguments{"configuracao"};
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
 
-  const TerminalResult result = RunTerminal(arguments, programa.WithSeparator());
+  const TerminalResult result = RunTerminal(arguments, programFolder.WithSeparator());
 
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(result.out, c.out);
@@ -78,17 +78,17 @@ TEST_P(ConfiguracaoCommand, storesAsGravarOrRefusesBeforeWriting) {
   }
   const bool stored = c.status == 0 && c.after;
   if (stored) {
-    const std::string log = programa.Read("migracao.log");
+    const std::string log = programFolder.Read("migracao.log");
     EXPECT_NE(log.find("Início da operação CONFIGURAÇÃO"), std::string::npos) << log;
     EXPECT_NE(log.find("Fim da operação CONFIGURAÇÃO: concluída"), std::string::npos) << log;
   } else {
-    EXPECT_FALSE(std::filesystem::exists(programa.Path() / "migracao.log")) << "nothing was done";
+    EXPECT_FALSE(std::filesystem::exists(programFolder.Path() / "migracao.log")) << "nothing was done";
   }
   const std::optional<std::string> expected = c.after ? c.after : c.before;
   if (expected) {
-    EXPECT_EQ(programa.Read("migracao.ini"), *expected);
+    EXPECT_EQ(programFolder.Read("migracao.ini"), *expected);
   } else {
-    EXPECT_FALSE(std::filesystem::exists(programa.Path() / "migracao.ini"));
+    EXPECT_FALSE(std::filesystem::exists(programFolder.Path() / "migracao.ini"));
   }
 }
 
@@ -229,33 +229,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 #ifndef _WIN32
 TEST(ConfiguracaoCommandFailure, aRefusedWriteShowsTheStoresMessagesAndFails) {
-  TempFolder programa;
+  TempFolder programFolder;
   const std::string before = "[MIGRACAO]\r\nHOST=ANTIGO\r\n";
   // A file the system refuses to write, also to root.
-  const ScopedImmutable file(programa.Write("migracao.ini", before));
+  const ScopedImmutable file(programFolder.Write("migracao.ini", before));
   if (!file.Made()) GTEST_SKIP() << "this file system cannot make a file immutable";
 
-  const TerminalResult result = RunTerminal({"configuracao", "HOST=NOVO"}, programa.WithSeparator());
+  const TerminalResult result = RunTerminal({"configuracao", "HOST=NOVO"}, programFolder.WithSeparator());
 
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   const std::string message =
-      "Erro na função [GravaINI]:  Unable to write to " + programa.WithSeparator() + "migracao.ini\n";
+      "Erro na função [GravaINI]:  Unable to write to " + programFolder.WithSeparator() + "migracao.ini\n";
   EXPECT_EQ(result.err, message + message + message + message + message +
                             "zelvano3: CONFIGURAÇÃO não chegou ao fim; veja as linhas acima.\n");
-  EXPECT_EQ(programa.Read("migracao.ini"), before);
+  EXPECT_EQ(programFolder.Read("migracao.ini"), before);
 }
 #endif
 
 TEST(ConfiguracaoCommandFailure, anUnreadableFileWritesNothing) {
-  TempFolder programa;
-  std::filesystem::create_directory(programa.Path() / "migracao.ini");
-  const TerminalResult result = RunTerminal({"configuracao", "HOST=NOVO"}, programa.WithSeparator());
+  TempFolder programFolder;
+  std::filesystem::create_directory(programFolder.Path() / "migracao.ini");
+  const TerminalResult result = RunTerminal({"configuracao", "HOST=NOVO"}, programFolder.WithSeparator());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_NE(result.err.find("Erro na função [ConfigINI]:  "), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("nada foi gravado"), std::string::npos) << result.err;
-  EXPECT_TRUE(std::filesystem::is_directory(programa.Path() / "migracao.ini"));
+  EXPECT_TRUE(std::filesystem::is_directory(programFolder.Path() / "migracao.ini"));
 }
 
 }  // namespace

@@ -12,21 +12,22 @@ using namespace zelvano::test;
 
 // Without the server: settings that fail before any service is called.
 TEST(TerminalOperationFailures, aPortThatIsNoNumberEndsWithTheErrorBoxText) {
-  TempFolder programa;
-  programa.Write("migracao.ini", "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=abc\r\nDATABASE=" +
-                                     platform::FromPath(programa.Path() / "BANCO.FDB") + "\r\nLOCALBACKUP=" +
-                                     platform::FromPath(programa.Path() / "BK") + "\r\nNOMEBACKUP=B.BKP\r\n");
-  const TerminalResult result = RunTerminal({"backup"}, programa.WithSeparator());
+  TempFolder programFolder;
+  programFolder.Write("migracao.ini",
+                      "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=abc\r\nDATABASE=" +
+                          platform::FromPath(programFolder.Path() / "BANCO.FDB") + "\r\nLOCALBACKUP=" +
+                          platform::FromPath(programFolder.Path() / "BK") + "\r\nNOMEBACKUP=B.BKP\r\n");
+  const TerminalResult result = RunTerminal({"backup"}, programFolder.WithSeparator());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "'abc' is not a valid integer value.\n");
   EXPECT_EQ(result.out, "");
-  EXPECT_NE(
-      programa.Read("migracao.log").find("Fim da operação BACKUP: erro: 'abc' is not a valid integer value."),
-      std::string::npos);
+  EXPECT_NE(programFolder.Read("migracao.log")
+                .find("Fim da operação BACKUP: erro: 'abc' is not a valid integer value."),
+            std::string::npos);
 }
 
 TEST(TerminalArguments, usageVersionAndRefusals) {
-  TempFolder programa;
+  TempFolder programFolder;
   struct Case {
     std::vector<std::string> arguments;
     int status;
@@ -46,7 +47,7 @@ TEST(TerminalArguments, usageVersionAndRefusals) {
       {{"configuracao", "--sim"}, 1, "", "argumento sem \"=\": --sim"},
   };
   for (const Case& c : cases) {
-    const TerminalResult result = RunTerminal(c.arguments, programa.WithSeparator());
+    const TerminalResult result = RunTerminal(c.arguments, programFolder.WithSeparator());
     const std::string shown = c.arguments.empty() ? "(none)" : c.arguments.front();
     EXPECT_EQ(result.status, c.status) << shown;
     EXPECT_EQ(result.out.rfind(c.outStart, 0), 0u) << shown << ": " << result.out;
@@ -59,5 +60,5 @@ TEST(TerminalArguments, usageVersionAndRefusals) {
       EXPECT_EQ(result.out, "") << shown;
     }
   }
-  EXPECT_TRUE(std::filesystem::is_empty(programa.Path())) << "no command here may write a file";
+  EXPECT_TRUE(std::filesystem::is_empty(programFolder.Path())) << "no command here may write a file";
 }

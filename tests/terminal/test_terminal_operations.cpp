@@ -25,9 +25,9 @@ class TerminalOperations : public MigrationTest {
   void SetUp() override {
     MigrationTest::SetUp();
     if (IsSkipped() || HasFailure()) return;
-    program_.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programa_.user +
-                                       "\r\nSENHA=" + programa_.password +
-                                       "\r\nFBCLIENT3=" + programa_.firebird3Client + "\r\n");
+    program_.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programSettings_.user +
+                                       "\r\nSENHA=" + programSettings_.password +
+                                       "\r\nFBCLIENT3=" + programSettings_.firebird3Client + "\r\n");
   }
   TerminalResult Run(const std::vector<std::string>& arguments) const {
     return RunTerminal(arguments, program_.WithSeparator());
@@ -63,7 +63,7 @@ TEST_F(TerminalOperations, backupThenRestore_logLinesOnStandardOutputAndStatusZe
         "............Restore Concluido..................", "Fim da operação RESTORE: concluída"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
   }
-  EXPECT_EQ(log.find(programa_.password), std::string::npos) << "the password is never written";
+  EXPECT_EQ(log.find(programSettings_.password), std::string::npos) << "the password is never written";
 }
 
 TEST_F(TerminalOperations, aServiceErrorIsTheErrorBoxTextWithStatusOne) {

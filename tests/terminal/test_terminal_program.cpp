@@ -78,9 +78,9 @@ TEST_P(InterruptedOperation, theOperationEndsFirstThenTheProgramExits) {
                  "create table clientes (id integer primary key, nome varchar(40));\n"
                  "insert into clientes values (1, 'JOSÉ');\n");
   WriteUsualSettings("LOCALHOST");
-  program_.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programa_.user +
-                                     "\r\nSENHA=" + programa_.password +
-                                     "\r\nFBCLIENT3=" + programa_.firebird3Client + "\r\n");
+  program_.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programSettings_.user +
+                                     "\r\nSENHA=" + programSettings_.password +
+                                     "\r\nFBCLIENT3=" + programSettings_.firebird3Client + "\r\n");
   const std::string program = InstallProgram(program_);
   const ProgramRun backup = RunProgram(program, {"backup"}, {.unset = kNoDisplay});
   ASSERT_EQ(backup.status, 0) << backup.err;
@@ -114,9 +114,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedOperation, testing::Values(SIGINT, 
 TEST_F(MigrationTest, firebirdVariableNamesAnotherConfiguration_restoreSaysWhereItCameFrom) {
   CreateDatabase(Database(), "create table clientes (id integer primary key);\n");
   WriteUsualSettings("LOCALHOST");
-  program_.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programa_.user +
-                                     "\r\nSENHA=" + programa_.password +
-                                     "\r\nFBCLIENT3=" + programa_.firebird3Client + "\r\n");
+  program_.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programSettings_.user +
+                                     "\r\nSENHA=" + programSettings_.password +
+                                     "\r\nFBCLIENT3=" + programSettings_.firebird3Client + "\r\n");
   const std::string program = InstallProgram(program_);
   ASSERT_EQ(RunProgram(program, {"backup"}, {.unset = kNoDisplay}).status, 0);
   TempFolder other;
@@ -143,9 +143,9 @@ class InterruptedQuestion : public MigrationTest, public testing::WithParamInter
 TEST_P(InterruptedQuestion, answersNoAndNothingChanges) {
   CreateDatabase(Database(), "create table clientes (id integer primary key, \"OFFSET\" integer);\n");
   WriteUsualSettings("LOCALHOST");
-  program_.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programa_.user +
-                                     "\r\nSENHA=" + programa_.password +
-                                     "\r\nFBCLIENT3=" + programa_.firebird3Client + "\r\n");
+  program_.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programSettings_.user +
+                                     "\r\nSENHA=" + programSettings_.password +
+                                     "\r\nFBCLIENT3=" + programSettings_.firebird3Client + "\r\n");
   const std::string program = InstallProgram(program_);
 
   const ProgramRun backup =
@@ -171,9 +171,9 @@ class OldServerProgram : public OldServerMigrationTest {
  protected:
   // zelvano3.ini with the administrator the last Write...ServerSettings chose.
   void WriteProgramSettings() const {
-    program_.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programa_.user +
-                                       "\r\nSENHA=" + programa_.password +
-                                       "\r\nFBCLIENT3=" + programa_.firebird3Client + "\r\n");
+    program_.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + programSettings_.user +
+                                       "\r\nSENHA=" + programSettings_.password +
+                                       "\r\nFBCLIENT3=" + programSettings_.firebird3Client + "\r\n");
   }
   // The on-disk structure version in the header page of the database at `path`: 0x800B for a
   // 2.x server's (ODS 11), 0x800C for 3.0's.

@@ -23,7 +23,7 @@ const char* const kEditNames[] = {"edtHost", "edtPorta", "edtDataBase", "edtLoca
 class TestConfigDialog : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<test::TempFolder> programa;
+  std::unique_ptr<test::TempFolder> programFolder;
   std::unique_ptr<TfrConfig> dialog;
   std::unique_ptr<test::BoxRecorder> boxes;
 
@@ -41,14 +41,14 @@ class TestConfigDialog : public QObject {
 
  private slots:
   void init() {
-    programa = std::make_unique<test::TempFolder>();
+    programFolder = std::make_unique<test::TempFolder>();
     boxes = std::make_unique<test::BoxRecorder>();
-    dialog = std::make_unique<TfrConfig>(programa->WithSeparator());
+    dialog = std::make_unique<TfrConfig>(programFolder->WithSeparator());
   }
   void cleanup() {
     dialog.reset();
     boxes.reset();
-    programa.reset();
+    programFolder.reset();
   }
 
   void creatingAndDestroying_setsAndClearsMigra() {
@@ -63,13 +63,13 @@ class TestConfigDialog : public QObject {
     QCOMPARE(editTexts(), QStringList(5, QString()));
     QCOMPARE(dialog->focusWidget(), edit("edtHost"));
     QVERIFY(boxes->boxes.empty());
-    QVERIFY(!std::filesystem::exists(programa->Path() / "migracao.ini"));
+    QVERIFY(!std::filesystem::exists(programFolder->Path() / "migracao.ini"));
   }
 
   void show_loadsEachKeyIntoItsEditInUpperCaseWhereRequired() {
-    programa->Write("migracao.ini",
-                    "[migracao]\r\nhost=servidor\r\nPorta= 3051 \r\nDATABASE=/dados/Zarnek.fdb\r\n"
-                    "LOCALBACKUP=/bk/Novo\r\nNOMEBACKUP=Bd.bkp\r\n");
+    programFolder->Write("migracao.ini",
+                         "[migracao]\r\nhost=servidor\r\nPorta= 3051 \r\nDATABASE=/dados/Zarnek.fdb\r\n"
+                         "LOCALBACKUP=/bk/Novo\r\nNOMEBACKUP=Bd.bkp\r\n");
     showDialog();
     const bool pathsUpper = platform::FileNamesIgnoreCase();
     const auto path = [&](const char* text) { return pathsUpper ? QString(text).toUpper() : QString(text); };
@@ -79,12 +79,12 @@ class TestConfigDialog : public QObject {
   }
 
   void everyShow_replacesWhatTheEditsHeld() {
-    programa->Write("migracao.ini", "[MIGRACAO]\r\nHOST=PRIMEIRO\r\n");
+    programFolder->Write("migracao.ini", "[MIGRACAO]\r\nHOST=PRIMEIRO\r\n");
     showDialog();
     edit("edtHost")->setText("digitado");
     edit("edtPorta")->setText("9");
     dialog->hide();
-    programa->Write("migracao.ini", "[MIGRACAO]\r\nHOST=SEGUNDO\r\n");
+    programFolder->Write("migracao.ini", "[MIGRACAO]\r\nHOST=SEGUNDO\r\n");
     showDialog();
     QCOMPARE(edit("edtHost")->text(), QStringLiteral("SEGUNDO"));
     QCOMPARE(edit("edtPorta")->text(), QString());
@@ -121,22 +121,22 @@ class TestConfigDialog : public QObject {
     QTest::keyClicks(edit("edtNomeBackup"), "bd.bkp");
     // PORTA left empty: stored empty, without complaint.
     const std::string database = platform::FileNamesIgnoreCase() ? "/DADOS/ZARNEK.FDB" : "/dados/Zarnek.fdb";
-    const std::string nome = platform::FileNamesIgnoreCase() ? "BD.BKP" : "bd.bkp";
-    const std::string pastaBackup = platform::FileNamesIgnoreCase() ? "/BK" : "/bk";
+    const std::string name = platform::FileNamesIgnoreCase() ? "BD.BKP" : "bd.bkp";
+    const std::string backupFolder = platform::FileNamesIgnoreCase() ? "/BK" : "/bk";
 
     QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
 
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QVERIFY(boxes->boxes.empty());
-    QCOMPARE(programa->Read("migracao.ini"),
+    QCOMPARE(programFolder->Read("migracao.ini"),
              "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=\r\nDATABASE=" + database +
-                 "\r\nLOCALBACKUP=" + pastaBackup + "\r\nNOMEBACKUP=" + nome + "\r\n");
+                 "\r\nLOCALBACKUP=" + backupFolder + "\r\nNOMEBACKUP=" + name + "\r\n");
     QCOMPARE(Migra->Host(), std::string("LOCALHOST"));
     QCOMPARE(Migra->Porta(), std::string());
     QCOMPARE(Migra->DataBase(), database);
-    QCOMPARE(Migra->Localbackup(), pastaBackup);
-    QCOMPARE(Migra->NomeBackup(), nome);
+    QCOMPARE(Migra->Localbackup(), backupFolder);
+    QCOMPARE(Migra->NomeBackup(), name);
   }
 
   void lineBreakSetOrPasted_endsTheTextAndGravarStoresOnlyTheFirstLine_data() {
@@ -175,19 +175,20 @@ class TestConfigDialog : public QObject {
     for (const char* stored : {"HOST", "PORTA", "DATABASE", "LOCALBACKUP", "NOMEBACKUP"}) {
       expected += std::string(stored) + "=" + (key == stored ? "A" : "") + "\r\n";
     }
-    QCOMPARE(programa->Read("migracao.ini"), expected);
+    QCOMPARE(programFolder->Read("migracao.ini"), expected);
   }
 
   void gravar_storesHandWrittenLowerCaseHostInUpperCase() {
-    programa->Write("migracao.ini", "[MIGRACAO]\r\nHOST=localhost\r\nPORTA=3050\r\n; nota do operador\r\n");
+    programFolder->Write("migracao.ini",
+                         "[MIGRACAO]\r\nHOST=localhost\r\nPORTA=3050\r\n; nota do operador\r\n");
     showDialog();
     QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
-    const std::string stored = programa->Read("migracao.ini");
+    const std::string stored = programFolder->Read("migracao.ini");
     QVERIFY(stored.starts_with("[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=3050\r\n; nota do operador\r\n"));
   }
 
   void carregaConfigLocal_fillsLocalServerValuesFromConfigIni() {
-    programa->Write("config.ini", "[CONEXAO]\r\nCAMINHO=/srv/Dados/ZARNEK.FDB\r\nOUTRA=1\r\n");
+    programFolder->Write("config.ini", "[CONEXAO]\r\nCAMINHO=/srv/Dados/ZARNEK.FDB\r\nOUTRA=1\r\n");
     showDialog();
     QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
     const QString database =
@@ -197,7 +198,7 @@ class TestConfigDialog : public QObject {
     QCOMPARE(editTexts(), (QStringList{"LOCALHOST", "3050", database, localBackup, "BDZARNEK.BKP"}));
     QVERIFY(boxes->boxes.empty());
     QVERIFY(dialog->isVisible());
-    QVERIFY(!std::filesystem::exists(programa->Path() / "migracao.ini"));  // nothing stored
+    QVERIFY(!std::filesystem::exists(programFolder->Path() / "migracao.ini"));  // nothing stored
   }
 
   void carregaConfigLocal_withoutConfigIni_emptiesDatabaseWithoutBox() {
@@ -212,13 +213,13 @@ class TestConfigDialog : public QObject {
 
   void closingWithoutSaving_leavesFileAndMigraUnchanged() {
     const std::string stored = "[MIGRACAO]\r\nHOST=SERVIDOR\r\nPORTA=3051\r\n";
-    programa->Write("migracao.ini", stored);
+    programFolder->Write("migracao.ini", stored);
     Migra->SetHost("ANTES");
     showDialog();
     QTest::mouseClick(button("BitBtn2"), Qt::LeftButton);
     QVERIFY(dialog->close());
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(programa->Read("migracao.ini"), stored);
+    QCOMPARE(programFolder->Read("migracao.ini"), stored);
     QCOMPARE(Migra->Host(), std::string("ANTES"));
     QCOMPARE(Migra->Porta(), std::string());
     showDialog();
@@ -232,7 +233,7 @@ class TestConfigDialog : public QObject {
     QTest::keyClick(edit("edtPorta"), Qt::Key_Enter);
     QTest::keyClick(edit("edtHost"), Qt::Key_Escape);
     QVERIFY(dialog->isVisible());
-    QVERIFY(!std::filesystem::exists(programa->Path() / "migracao.ini"));
+    QVERIFY(!std::filesystem::exists(programFolder->Path() / "migracao.ini"));
     QVERIFY(Migra->Host().empty());
   }
 
@@ -246,17 +247,17 @@ class TestConfigDialog : public QObject {
     button("BitBtn2")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(edit("edtHost")->text(), QStringLiteral("LOCALHOST"));
-    QVERIFY(!std::filesystem::exists(programa->Path() / "migracao.ini"));
+    QVERIFY(!std::filesystem::exists(programFolder->Path() / "migracao.ini"));
 
     button("BitBtn1")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(!dialog->isVisible());
-    QVERIFY(programa->Read("migracao.ini").starts_with("[MIGRACAO]\r\nHOST=LOCALHOST\r\n"));
+    QVERIFY(programFolder->Read("migracao.ini").starts_with("[MIGRACAO]\r\nHOST=LOCALHOST\r\n"));
   }
 
   void unreadableSettingsFile_warnsOncePerKeyAndLeavesEditsEmpty() {
     // A folder where the file should be: every read of it fails.
-    std::filesystem::create_directory(programa->Path() / "migracao.ini");
+    std::filesystem::create_directory(programFolder->Path() / "migracao.ini");
     showDialog();
     QCOMPARE(boxes->boxes.size(), std::size_t{5});
     for (const test::RecordedBox& box : boxes->boxes) {
@@ -267,14 +268,14 @@ class TestConfigDialog : public QObject {
   }
 
   void failingGravar_warnsPerKeyKeepsValuesInMigraAndStillCloses() {
-    std::filesystem::create_directory(programa->Path() / "migracao.ini");
+    std::filesystem::create_directory(programFolder->Path() / "migracao.ini");
     showDialog();
     boxes->boxes.clear();
     QTest::keyClicks(edit("edtHost"), "srv");
     QTest::mouseClick(button("BitBtn1"), Qt::LeftButton);
     QCOMPARE(boxes->boxes.size(), std::size_t{5});
     const QString expected = QStringLiteral("Erro na função [GravaINI]:  Unable to write to ") +
-                             QString::fromStdString(programa->WithSeparator()) + "migracao.ini";
+                             QString::fromStdString(programFolder->WithSeparator()) + "migracao.ini";
     QCOMPARE(boxes->boxes.front().text, expected);
     QCOMPARE(Migra->Host(), std::string("SRV"));
     QVERIFY(!dialog->isVisible());

@@ -22,9 +22,9 @@ using namespace zelvano;
 Q_DECLARE_METATYPE(QList<zelvano::test::KeyStep>)
 
 namespace {
-const QColor kVerde(0, 128, 0);
-const char* const kBotoes[] = {"btnConfiguracao", "btnBackup",    "btnInstalar",
-                               "btnRestore",      "btnVerificar", "btnAtualizar"};
+const QColor kGreen(0, 128, 0);
+const char* const kButtons[] = {"btnConfiguracao", "btnBackup",    "btnInstalar",
+                                "btnRestore",      "btnVerificar", "btnAtualizar"};
 }  // namespace
 
 class TestMainWindow : public test::WindowTest {
@@ -60,7 +60,8 @@ class TestMainWindow : public test::WindowTest {
     showWindow();
     QCOMPARE(view(), QString());
     QCOMPARE(Log(), QString());
-    for (const char* button : kBotoes) QCOMPARE(caption(button), qApp->palette().color(QPalette::ButtonText));
+    for (const char* button : kButtons)
+      QCOMPARE(caption(button), qApp->palette().color(QPalette::ButtonText));
     QVERIFY(boxes_->boxes.empty());
   }
 
@@ -135,12 +136,12 @@ class TestMainWindow : public test::WindowTest {
     currentFolder_->Write("migracao.ini", "[MIGRACAO]\r\nHOST=DEPOIS\r\n");
     runConfiguracao([](TfrConfig* dialog) { dialog->close(); });
     QCOMPARE(view(), QStringLiteral("[MIGRACAO]\nHOST=DEPOIS\n"));
-    QCOMPARE(caption("btnConfiguracao"), kVerde);
+    QCOMPARE(caption("btnConfiguracao"), kGreen);
     QCOMPARE(caption("btnBackup"), qApp->palette().color(QPalette::ButtonText));
   }
 
   void configuracaoWithGravar_showsTheStoredFileWhenRunFromProgramFolder() {
-    test::CurrentDirectory naPasta(QString::fromStdString(programFolder_->WithSeparator()));
+    test::CurrentDirectory inFolder(QString::fromStdString(programFolder_->WithSeparator()));
     showWindow();
     runConfiguracao([](TfrConfig* dialog) {
       dialog->LerHostLocal();
@@ -148,7 +149,7 @@ class TestMainWindow : public test::WindowTest {
     });
     QVERIFY2(view().startsWith(QStringLiteral("[MIGRACAO]\nHOST=LOCALHOST\nPORTA=3050\n")),
              qPrintable(view()));
-    QCOMPARE(caption("btnConfiguracao"), kVerde);
+    QCOMPARE(caption("btnConfiguracao"), kGreen);
     QCOMPARE(Migra->Host(), std::string("LOCALHOST"));
   }
 
@@ -158,7 +159,7 @@ class TestMainWindow : public test::WindowTest {
     std::filesystem::remove(currentFolder_->Path() / "migracao.ini");
     runConfiguracao([](TfrConfig* dialog) { dialog->close(); });
     QCOMPARE(view(), QStringLiteral("[MIGRACAO]\nHOST=ANTES\n"));
-    QCOMPARE(caption("btnConfiguracao"), kVerde);
+    QCOMPARE(caption("btnConfiguracao"), kGreen);
   }
 
   void failingOperation_showsErrorBoxLeavesCaptionAndProgramGoesOn() {
@@ -178,7 +179,7 @@ class TestMainWindow : public test::WindowTest {
     QVERIFY(WaitForOperation());
     QCOMPARE(boxes_->boxes.size(), std::size_t{2});
     runConfiguracao([](TfrConfig* dialog) { dialog->close(); });
-    QCOMPARE(caption("btnConfiguracao"), kVerde);
+    QCOMPARE(caption("btnConfiguracao"), kGreen);
   }
 
   void keyOnAFocusedButton_clicksIt_data() { test::AddKeysThatClickAButton(); }
@@ -247,7 +248,7 @@ class TestMainWindow : public test::WindowTest {
     QCOMPARE(boxes_->boxes.size(), std::size_t{1});
     QCOMPARE(boxes_->boxes.front().text, QStringLiteral("Falhou no meio."));
     QCOMPARE(Log(), QStringLiteral("antes da falha"));
-    QCOMPARE(caption("btnRestore"), kVerde);
+    QCOMPARE(caption("btnRestore"), kGreen);
   }
 
   void appendLine_addsLinesAtTheEndIncludingBlankOnes_data() {
@@ -311,8 +312,8 @@ class TestMainWindow : public test::WindowTest {
     QFETCH(QString, button);
     window_->MarkComplete(static_cast<Operation>(operation));
     window_->MarkComplete(static_cast<Operation>(operation));
-    for (const char* other : kBotoes) {
-      const QColor expected = button == other ? kVerde : qApp->palette().color(QPalette::ButtonText);
+    for (const char* other : kButtons) {
+      const QColor expected = button == other ? kGreen : qApp->palette().color(QPalette::ButtonText);
       QCOMPARE(caption(other), expected);
     }
   }
@@ -375,7 +376,7 @@ class TestMainWindow : public test::WindowTest {
     }
     const QStringList captions{"CONFIGURAÇÃO", "BACKUP", "INSTALAR", "RESTORE", "VERIFICAR", "ATUALIZAR"};
     for (int i = 0; i < 6; ++i) {
-      auto* button = Child<QPushButton>(kBotoes[i]);
+      auto* button = Child<QPushButton>(kButtons[i]);
       QCOMPARE(button->text(), captions[i]);
       QCOMPARE(button->geometry(), QRect(i * 125, 5, 125, 73));
       QVERIFY(button->isEnabled());

@@ -108,8 +108,8 @@ class TestMessageBoxes : public QObject {
       QTest::keyClick(&box, Qt::Key_Escape);
       QVERIFY(!box.isVisible());
     });
-    AvisoBox aviso;
-    aviso.MsgWarning("Erro na função [GravaINI]:  Unable to write to /x/migracao.ini");
+    AvisoBox warning;
+    warning.MsgWarning("Erro na função [GravaINI]:  Unable to write to /x/migracao.ini");
     SetModalAnswerer({});
     QVERIFY(inspected);
   }
@@ -122,8 +122,8 @@ class TestMessageBoxes : public QObject {
       answeredText = box->text();
       QTest::keyClick(modal, Qt::Key_Escape);
     });
-    AvisoBox aviso;
-    aviso.MsgWarning("Erro na função [ConfigINI]:  Não foi possível ler /x/config.ini");
+    AvisoBox warning;
+    warning.MsgWarning("Erro na função [ConfigINI]:  Não foi possível ler /x/config.ini");
     QCOMPARE(answeredText, QStringLiteral("Erro na função [ConfigINI]:  Não foi possível ler /x/config.ini"));
     QVERIFY(QApplication::activeModalWidget() == nullptr);
   }

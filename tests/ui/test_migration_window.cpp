@@ -33,31 +33,32 @@ class TestMigrationWindow : public QObject {
       if (test::TestServerRequired()) QFAIL(whyNot.c_str());
       QSKIP(whyNot.c_str());
     }
-    test::TempFolder programa;
-    test::TempFolder dados;
-    test::LetServerUse(platform::FromPath(dados.Path()));
-    const std::string database = platform::FromPath(dados.Path() / "ZARNEK.FDB");
-    const std::string backup = platform::FromPath(dados.Path() / "BACKUP");
+    test::TempFolder programFolder;
+    test::TempFolder dataFolder;
+    test::LetServerUse(platform::FromPath(dataFolder.Path()));
+    const std::string database = platform::FromPath(dataFolder.Path() / "ZARNEK.FDB");
+    const std::string backup = platform::FromPath(dataFolder.Path() / "BACKUP");
     test::CreateDatabase(*server, database,
                          "create table clientes (id integer primary key, nome varchar(40));\n"
                          "insert into clientes values (1, 'JOSÉ');\n");
-    programa.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + server->user + "\r\nSENHA=" + server->password +
-                                       "\r\nFBCLIENT3=" + test::SystemClientLibrary() + "\r\n");
-    programa.Write("migracao.ini", "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=" + std::to_string(server->port) +
-                                       "\r\nDATABASE=" + database + "\r\nLOCALBACKUP=" + backup +
-                                       "\r\nNOMEBACKUP=ZARNEK.FBK\r\n");
+    programFolder.Write("zelvano3.ini", "[PROGRAMA]\r\nUSUARIO=" + server->user +
+                                            "\r\nSENHA=" + server->password +
+                                            "\r\nFBCLIENT3=" + test::SystemClientLibrary() + "\r\n");
+    programFolder.Write("migracao.ini", "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=" +
+                                            std::to_string(server->port) + "\r\nDATABASE=" + database +
+                                            "\r\nLOCALBACKUP=" + backup + "\r\nNOMEBACKUP=ZARNEK.FBK\r\n");
     test::BoxRecorder boxes;
-    auto janela = std::make_unique<TfrZelvano>(programa.WithSeparator());
-    auto config = std::make_unique<TfrConfig>(programa.WithSeparator());
-    janela->show();
-    QVERIFY(QTest::qWaitForWindowExposed(janela.get()));
-    auto* log = janela->findChild<QPlainTextEdit*>("mmOperacao");
-    auto* btnBackup = janela->findChild<QPushButton*>("btnBackup");
-    auto* btnRestore = janela->findChild<QPushButton*>("btnRestore");
+    auto window = std::make_unique<TfrZelvano>(programFolder.WithSeparator());
+    auto config = std::make_unique<TfrConfig>(programFolder.WithSeparator());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    auto* log = window->findChild<QPlainTextEdit*>("mmOperacao");
+    auto* btnBackup = window->findChild<QPushButton*>("btnBackup");
+    auto* btnRestore = window->findChild<QPushButton*>("btnRestore");
     QVERIFY(log && btnBackup && btnRestore);
 
     QTest::mouseClick(btnBackup, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !janela->Busy(); }, 120'000));
+    QVERIFY(QTest::qWaitFor([&] { return !window->Busy(); }, 120'000));
     QVERIFY2(boxes.boxes.empty(), boxes.boxes.empty() ? "" : qPrintable(boxes.boxes.front().text));
     QCOMPARE(LastLine(log), QStringLiteral("............Arquivo deletado com sucesso.................."));
     // HOST=LOCALHOST: the route first, then the server's version.
@@ -66,12 +67,12 @@ class TestMigrationWindow : public QObject {
     QVERIFY(log->toPlainText().contains(QStringLiteral("\ngbak:")));
     QVERIFY(IsGreen(btnBackup));
     QVERIFY(!platform::IsFile(database));
-    auto* bar = janela->findChild<QProgressBar*>("ProgressBar1");
+    auto* bar = window->findChild<QProgressBar*>("ProgressBar1");
     QVERIFY(bar);
     QVERIFY2(bar->text().startsWith(QStringLiteral("100% · ")), qPrintable(bar->text()));
 
     QTest::mouseClick(btnRestore, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !janela->Busy(); }, 120'000));
+    QVERIFY(QTest::qWaitFor([&] { return !window->Busy(); }, 120'000));
     QVERIFY2(boxes.boxes.empty(), boxes.boxes.empty() ? "" : qPrintable(boxes.boxes.front().text));
     QCOMPARE(LastLine(log), QStringLiteral("............Restore Concluido.................."));
     QVERIFY(!log->toPlainText().contains(QStringLiteral("Arquivo deletado com sucesso")));

@@ -34,7 +34,7 @@ namespace {
 // The longest the window's thread may go without handling its timer while an operation runs:
 // a margin that a loaded 2-core machine keeps, far below the whole operation that a blocked
 // window would show. What the window achieves is measured by bench/window-stall-bench.sh.
-constexpr qint64 kMaiorPausaMs = 1000;
+constexpr qint64 kLongestPauseMs = 1000;
 
 // A timer on the window's thread that notes the longest time between two of its ticks.
 class Heartbeat : public QObject {
@@ -66,9 +66,9 @@ class Heartbeat : public QObject {
 QStringList Lines(const QString& text) { return text.split(u'\n'); }
 
 // migracao.log's lines without their date and time.
-QStringList LogFileLines(const test::TempFolder& programa) {
+QStringList LogFileLines(const test::TempFolder& programFolder) {
   QStringList lines;
-  const QString text = QString::fromStdString(programa.Read("migracao.log"));
+  const QString text = QString::fromStdString(programFolder.Read("migracao.log"));
   for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
     static const QRegularExpression stamp(QStringLiteral(R"(^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d )"));
     const auto match = stamp.match(line);
@@ -132,11 +132,11 @@ class TestWindowAlive : public test::WindowTest {
   void cleanup() { CloseAll(); }
 
   void download_serverWaitsBeforeAnswering_windowKeepsHandlingEvents() {
-    test::TempFolder fabrica;
-    test::MinisignTool maker(fabrica.Path() / "chave");
-    const std::string assinado(300'000, 'A');
-    const std::string servido(300'000, 'B');
-    const std::string assinatura = maker.Sign(fabrica.Write("Tekmora.exe", assinado));
+    test::TempFolder makerFolder;
+    test::MinisignTool maker(makerFolder.Path() / "chave");
+    const std::string signedProgram(300'000, 'A');
+    const std::string servedProgram(300'000, 'B');
+    const std::string signature = maker.Sign(makerFolder.Write("Tekmora.exe", signedProgram));
     // The server holds its answer until the window's thread, running meanwhile, lets it go: a
     // window blocked by the download never does.
     std::mutex mutex;
@@ -144,13 +144,13 @@ class TestWindowAlive : public test::WindowTest {
     bool asked = false;
     bool released = false;
     test::LoopbackServer server;
-    server.ServeFile("/programas/Tekmora.exe.minisig", assinatura);
+    server.ServeFile("/programas/Tekmora.exe.minisig", signature);
     // The program the server sends is not the one the maker signed.
     server.Serve("/programas/Tekmora.exe", [&](const httplib::Request&, httplib::Response& res) {
       std::unique_lock lock(mutex);
       asked = true;
       letGo.wait_for(lock, std::chrono::seconds(60), [&] { return released; });
-      res.set_content(servido, "application/octet-stream");
+      res.set_content(servedProgram, "application/octet-stream");
     });
     server.Start();
     programFolder_->Write("zelvano3.ini", "[PROGRAMA]\r\nURLDOWNLOAD=" + server.Url("/programas") +
@@ -179,17 +179,17 @@ class TestWindowAlive : public test::WindowTest {
     Heartbeat heartbeat;
     QTest::mouseClick(Child<QPushButton>("btnVerificar"), Qt::LeftButton);
     QVERIFY(WaitForOperation());
-    QVERIFY2(heartbeat.Longest() < kMaiorPausaMs, qPrintable(QString::number(heartbeat.Longest())));
+    QVERIFY2(heartbeat.Longest() < kLongestPauseMs, qPrintable(QString::number(heartbeat.Longest())));
 
     // The failure reaches the log and, from the worker, the error box.
-    const QString falha = QStringLiteral(
+    const QString failure = QStringLiteral(
         "O arquivo baixado Tekmora.exe não foi executado: falhou na verificação de autenticidade");
     const QStringList shown = Lines(Log());
     QCOMPARE(shown.first(), QStringLiteral("Aguarde enquanto baixamos o arquivo de Atualização do BD"));
-    QVERIFY2(shown.last().startsWith(QStringLiteral("............") + falha), qPrintable(Log()));
+    QVERIFY2(shown.last().startsWith(QStringLiteral("............") + failure), qPrintable(Log()));
     QCOMPARE(boxes_->boxes.size(), std::size_t{1});
     QCOMPARE(boxes_->boxes.front().icon, QMessageBox::Critical);
-    QVERIFY(boxes_->boxes.front().text.startsWith(falha));
+    QVERIFY(boxes_->boxes.front().text.startsWith(failure));
     QVERIFY(boxes_->boxes.front().onWindowThread);
     QVERIFY(!isGreen("btnVerificar"));
     QCOMPARE(LogFileLines(*programFolder_).last(),
@@ -215,12 +215,13 @@ class TestWindowAlive : public test::WindowTest {
   }
   void dripWithoutLength_escOrCloseEndsTheDownload() {
     QFETCH(bool, byClose);
-    test::TempFolder fabrica;
-    test::MinisignTool maker(fabrica.Path() / "chave");
-    const std::string programa(1 << 20, 'P');
+    test::TempFolder makerFolder;
+    test::MinisignTool maker(makerFolder.Path() / "chave");
+    const std::string programBytes(1 << 20, 'P');
     test::LoopbackServer server;
-    server.ServeFile("/programas/Tekmora.exe.minisig", maker.Sign(fabrica.Write("Tekmora.exe", programa)));
-    server.ServeUnsizedDribbling("/programas/Tekmora.exe", programa, std::chrono::milliseconds(200));
+    server.ServeFile("/programas/Tekmora.exe.minisig",
+                     maker.Sign(makerFolder.Write("Tekmora.exe", programBytes)));
+    server.ServeUnsizedDribbling("/programas/Tekmora.exe", programBytes, std::chrono::milliseconds(200));
     server.Start();
     programFolder_->Write("zelvano3.ini", "[PROGRAMA]\r\nURLDOWNLOAD=" + server.Url("/programas") +
                                               "\r\nCHAVEPUBLICA=" + maker.PublicKey() + "\r\n");
@@ -244,7 +245,7 @@ class TestWindowAlive : public test::WindowTest {
     QVERIFY2(boxes_->boxes.front().text.contains(QStringLiteral("download cancelado pelo operador")),
              qPrintable(boxes_->boxes.front().text));
     QVERIFY(!isGreen("btnVerificar"));
-    QVERIFY(std::filesystem::file_size(part) < programa.size());
+    QVERIFY(std::filesystem::file_size(part) < programBytes.size());
     QVERIFY(!std::filesystem::exists(programFolder_->Path() / "Tekmora.exe"));
     if (byClose) QTRY_VERIFY(!window_->isVisible());
   }
@@ -256,9 +257,9 @@ class TestWindowAlive : public test::WindowTest {
       if (test::TestServerRequired()) QFAIL(whyNot.c_str());
       QSKIP(whyNot.c_str());
     }
-    test::TempFolder dados;
-    test::LetServerUse(platform::FromPath(dados.Path()));
-    const std::string database = platform::FromPath(dados.Path() / "ZARNEK.FDB");
+    test::TempFolder dataFolder;
+    test::LetServerUse(platform::FromPath(dataFolder.Path()));
+    const std::string database = platform::FromPath(dataFolder.Path() / "ZARNEK.FDB");
     // Large enough that the service and the copy take a while.
     test::CreateDatabase(*server, database,
                          "create table clientes (id integer primary key, nome varchar(200));\n"
@@ -276,8 +277,9 @@ class TestWindowAlive : public test::WindowTest {
                           "[PROGRAMA]\r\nUSUARIO=" + server->user + "\r\nSENHA=" + server->password + "\r\n");
     programFolder_->Write("migracao.ini",
                           "[MIGRACAO]\r\nHOST=LOCALHOST\r\nPORTA=" + std::to_string(server->port) +
-                              "\r\nDATABASE=" + database + "\r\nLOCALBACKUP=" +
-                              platform::FromPath(dados.Path() / "BACKUP") + "\r\nNOMEBACKUP=ZARNEK.FBK\r\n");
+                              "\r\nDATABASE=" + database +
+                              "\r\nLOCALBACKUP=" + platform::FromPath(dataFolder.Path() / "BACKUP") +
+                              "\r\nNOMEBACKUP=ZARNEK.FBK\r\n");
     openWindow();
     DuringTheOperation seen;
     interfere(seen);
@@ -289,7 +291,7 @@ class TestWindowAlive : public test::WindowTest {
     QVERIFY(WaitForOperation());
     qInfo("BACKUP took %lld ms; longest stall of the window's thread: %lld ms", took.elapsed(),
           heartbeat.Longest());
-    QVERIFY2(heartbeat.Longest() < kMaiorPausaMs, qPrintable(QString::number(heartbeat.Longest())));
+    QVERIFY2(heartbeat.Longest() < kLongestPauseMs, qPrintable(QString::number(heartbeat.Longest())));
     QVERIFY2(boxes_->boxes.empty(), boxes_->boxes.empty() ? "" : qPrintable(boxes_->boxes.front().text));
     QVERIFY(isGreen("btnBackup"));
     QVERIFY(!platform::IsFile(database));
@@ -313,21 +315,21 @@ class TestWindowAlive : public test::WindowTest {
 
   void burstOfLinesFromTheWorker_shownInOrderWithoutStallingTheWindow() {
     openWindow();
-    constexpr int kLinhas = 5000;
+    constexpr int kLines = 5000;
     ProgressBarState seenOnWorker;
     Heartbeat heartbeat;
     window_->RunOperation("BACKUP", [&] {
-      for (int i = 0; i < kLinhas; ++i) window_->AppendLine("linha " + std::to_string(i));
+      for (int i = 0; i < kLines; ++i) window_->AppendLine("linha " + std::to_string(i));
       window_->SetProgressMaximum(5'000'000'000);
       for (int i = 0; i <= 1000; ++i) window_->SetProgressPosition(i * 1'000'000);
       seenOnWorker = window_->ProgressState();
     });
     QVERIFY(WaitForOperation());
     qInfo("longest stall of the window's thread: %lld ms", heartbeat.Longest());
-    QVERIFY2(heartbeat.Longest() < kMaiorPausaMs, qPrintable(QString::number(heartbeat.Longest())));
+    QVERIFY2(heartbeat.Longest() < kLongestPauseMs, qPrintable(QString::number(heartbeat.Longest())));
     const QStringList shown = Lines(Log());
-    QCOMPARE(shown.size(), kLinhas);
-    for (int i = 0; i < kLinhas; ++i) QCOMPARE(shown[i], QStringLiteral("linha %1").arg(i));
+    QCOMPARE(shown.size(), kLines);
+    for (int i = 0; i < kLines; ++i) QCOMPARE(shown[i], QStringLiteral("linha %1").arg(i));
     QCOMPARE(seenOnWorker, (ProgressBarState{5'000'000'000, 1'000'000'000}));
     auto* bar = Child<QProgressBar>("ProgressBar1");
     QVERIFY(qAbs(double(bar->value()) / bar->maximum() - 0.2) < 1e-6);

@@ -8,10 +8,6 @@
 
 namespace zelvano {
 
-// Bytes as the operator reads them: MB below one GB, GB above, Brazilian number format
-// ("850 MB", "1,5 GB").
-std::string FormatBytes(std::uint64_t bytes);
-
 // Free bytes for an unprivileged writer on the file system of `folder` (or of its nearest
 // existing parent); nothing when it cannot be told (a folder on another machine).
 std::optional<std::uint64_t> FreeBytes(const std::string& folder);

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "operations/ByteAmount.h"
 #include "operations/PathChecks.h"
 #include "operations/StageLine.h"
 #include "operations/checks/BackupFindings.h"
@@ -53,8 +54,9 @@ bool RoomAccepted(Console& console, const std::string& folder, const std::string
   const std::uint64_t needed = Needed(size, restore);
   const std::string question = RoomQuestion(folder, needed, *free);
   if (question.empty()) return true;
-  console.AppendLine(Stage("Pouco espaço em " + folder + ": necessários " + FormatBytes(needed) +
-                           ", livres " + FormatBytes(*free)));
+  console.AppendLine(Stage("Pouco espaço em " + folder + ": necessários " +
+                           ByteAmount(static_cast<double>(needed)) + ", livres " +
+                           ByteAmount(static_cast<double>(*free))));
   return Accepted(console, question);
 }
 

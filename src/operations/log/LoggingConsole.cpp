@@ -11,29 +11,29 @@ std::string ErrorBoxText(const std::string& message) {
 }
 
 void LoggingConsole::Run(const std::string& name, const std::function<void()>& operation) {
-  concluida_ = false;
-  falhou_ = false;
+  completed_ = false;
+  writeFailed_ = false;
   Record("Início da operação " + name);
-  const auto termina = [&](const std::string& como) {
-    Record("Fim da operação " + name + ": " + como);
+  const auto finish = [&](const std::string& outcome) {
+    Record("Fim da operação " + name + ": " + outcome);
     log_.Close();
     // Said once, until the file can be written again.
-    if (falhou_ && !avisado_) {
+    if (writeFailed_ && !failureSaid_) {
       frontEnd_.AppendLine("Aviso: não foi possível gravar o registro da migração em " + log_.Path() + " (" +
                            logFailure_ + "); as operações continuam sem ele.");
     }
-    avisado_ = falhou_;
+    failureSaid_ = writeFailed_;
   };
   try {
     operation();
   } catch (const std::exception& error) {
-    termina("erro: " + ErrorBoxText(error.what()));
+    finish("erro: " + ErrorBoxText(error.what()));
     throw;
   } catch (...) {
-    termina("erro: " + ErrorBoxText("Erro desconhecido"));
+    finish("erro: " + ErrorBoxText("Erro desconhecido"));
     throw;
   }
-  termina(concluida_ ? "concluída" : "terminou sem concluir");
+  finish(completed_ ? "concluída" : "terminou sem concluir");
 }
 
 void LoggingConsole::AppendLine(const std::string& line) {
@@ -43,13 +43,13 @@ void LoggingConsole::AppendLine(const std::string& line) {
 
 void LoggingConsole::MarkComplete(Operation operation) {
   frontEnd_.MarkComplete(operation);
-  concluida_ = true;
+  completed_ = true;
 }
 
 void LoggingConsole::Record(const std::string& line) {
   if (log_.Write(line)) return;
-  if (!falhou_) logFailure_ = log_.Failure();
-  falhou_ = true;
+  if (!writeFailed_) logFailure_ = log_.Failure();
+  writeFailed_ = true;
 }
 
 }  // namespace zelvano

@@ -38,9 +38,9 @@ class LoggingConsole : public Console {
 
   Console& frontEnd_;
   MigrationLog& log_;
-  bool concluida_ = false;
-  bool falhou_ = false;
-  bool avisado_ = false;
+  bool completed_ = false;
+  bool writeFailed_ = false;
+  bool failureSaid_ = false;
   std::string logFailure_;
 };
 

@@ -10,13 +10,13 @@
 
 namespace {
 
-// One 24 x 24 check mark on white, in `cor`.
-void DrawCheckMark(QPainter& painter, int left, const QColor& cor) {
+// One 24 x 24 check mark on white, in `colour`.
+void DrawCheckMark(QPainter& painter, int left, const QColor& colour) {
   QPainterPath mark;
   mark.moveTo(left + 4.5, 12.5);
   mark.lineTo(left + 9.5, 17.5);
   mark.lineTo(left + 19.5, 6.0);
-  painter.setPen(QPen(cor, 3.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setPen(QPen(colour, 3.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   painter.drawPath(mark);
 }
 

@@ -37,12 +37,12 @@ class SnapshotConsole : public RecordingConsole {
  public:
   SnapshotConsole(std::string database, std::string copy)
       : database_(std::move(database)), copy_(std::move(copy)) {}
-  void AppendLine(const std::string& linha) override {
-    if (linha == "............Copiando banco de dados..................")
+  void AppendLine(const std::string& line) override {
+    if (line == "............Copiando banco de dados..................")
       atCopy = MigrationTest::FileBytes(database_);
-    if (linha == "............Arquivo copiado com sucesso..................")
+    if (line == "............Arquivo copiado com sucesso..................")
       copied = MigrationTest::FileBytes(copy_);
-    RecordingConsole::AppendLine(linha);
+    RecordingConsole::AppendLine(line);
   }
   std::string atCopy;
   std::string copied;
@@ -68,7 +68,7 @@ class BackupTest : public DatabaseMigrationTest {
 TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
   WriteUsualSettings("LOCALHOST");
   SnapshotConsole console(Database(), DatabaseCopy());
-  ServiceOperations operations(console, programa_, program_.WithSeparator());
+  ServiceOperations operations(console, programSettings_, program_.WithSeparator());
 
   operations.RunBackup(ReadMigracaoSettings(*migra_));
 
@@ -125,20 +125,6 @@ TEST_F(BackupTest, hostSpelling_choosesProtocolOfBothServices) {
   }
 }
 
-TEST_F(BackupTest, carregaVariaveis_readsTheFiveSettings) {
-  WriteSettings("SERVIDOR", "3051", "/d/b.fdb", "/k", "b.fbk");
-  const MigracaoSettings read = ReadMigracaoSettings(*migra_);
-  EXPECT_EQ(read.Host, "SERVIDOR");
-  EXPECT_EQ(read.Porta, "3051");
-  EXPECT_EQ(read.DataBase, "/d/b.fdb");
-  EXPECT_EQ(read.Localbackup, "/k");
-  EXPECT_EQ(read.NomeBackup, "b.fbk");
-  EXPECT_EQ(migra_->Porta(), "3051");
-  EXPECT_EQ(migra_->DataBase(), "/d/b.fdb");
-  EXPECT_EQ(migra_->Localbackup(), "/k");
-  EXPECT_EQ(migra_->NomeBackup(), "b.fbk");
-}
-
 TEST_F(BackupTest, serverOverTcpWithPort_backsUp) {
   WriteUsualSettings("localhost");
   ASSERT_EQ(Backup(), "");
@@ -152,7 +138,7 @@ TEST_F(BackupTest, portConverted_beforeAnythingElse_aBadOneStopsWithNothingDone)
   // A refused backup name stops BACKUP after the conversion, before anything is touched.
   const char* const refusedName = "BDZARNEK.FDB";
   const struct {
-    const char* porta;
+    const char* port;
     std::optional<int> value;  // none: not a valid integer value
   } cases[] = {
       // The whole table of the conversion is the settings layer's test; these show BACKUP uses it.
@@ -160,15 +146,15 @@ TEST_F(BackupTest, portConverted_beforeAnythingElse_aBadOneStopsWithNothingDone)
       {"", std::nullopt}, {"30 50", std::nullopt}, {"2147483648", std::nullopt},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.porta);
-    WriteSettings("localhost", c.porta, Database(), BackupFolder(), refusedName);
+    SCOPED_TRACE(c.port);
+    WriteSettings("localhost", c.port, Database(), BackupFolder(), refusedName);
     Restart();
     const std::string message = Backup();
     if (c.value) {
       EXPECT_NE(message.find(refusedName), std::string::npos) << message;
       EXPECT_EQ(operations_->Backup().Port, *c.value);
     } else {
-      EXPECT_EQ(message, "'" + std::string(c.porta) + "' is not a valid integer value");
+      EXPECT_EQ(message, "'" + std::string(c.port) + "' is not a valid integer value");
     }
     EXPECT_FALSE(Exists(BackupFile()));
     ExpectDatabaseUntouched();
@@ -177,35 +163,34 @@ TEST_F(BackupTest, portConverted_beforeAnythingElse_aBadOneStopsWithNothingDone)
 }
 
 TEST_F(BackupTest, serverPortWrittenInHexadecimal_backsUp) {
-  char porta[16];
-  std::snprintf(porta, sizeof porta, "$%X", static_cast<unsigned>(server_.port));
-  WriteSettings("localhost", porta, Database(), BackupFolder(), "ZARNEK.FBK");
+  char port[16];
+  std::snprintf(port, sizeof port, "$%X", static_cast<unsigned>(server_.port));
+  WriteSettings("localhost", port, Database(), BackupFolder(), "ZARNEK.FBK");
   ASSERT_EQ(Backup(), "");
   EXPECT_EQ(operations_->Backup().LastCall().serviceName,
             "localhost/" + std::to_string(server_.port) + ":service_mgr");
 }
 
-TEST_F(BackupTest, settingsFileThatIsAFolder_oneWarningThenConversionError) {
+// The settings layer's own test has the warning and the empty values; BACKUP stops on the empty PORTA.
+TEST_F(BackupTest, settingsFileThatIsAFolder_conversionErrorWithNothingTouched) {
   struct RecordingAviso : Aviso {
     std::vector<std::string>* shown;
-    void MsgWarning(const std::string& texto) override { shown->push_back(texto); }
+    void MsgWarning(const std::string& contents) override { shown->push_back(contents); }
   };
   std::filesystem::create_directory(program_.Path() / "migracao.ini");
   std::vector<std::string> warnings;
-  auto aviso = std::make_unique<RecordingAviso>();
-  aviso->shown = &warnings;
-  TMigracao migra(std::move(aviso), program_.WithSeparator());
+  auto warning = std::make_unique<RecordingAviso>();
+  warning->shown = &warnings;
+  TMigracao migra(std::move(warning), program_.WithSeparator());
   EXPECT_EQ(RaisedError([&] { operations_->RunBackup(ReadMigracaoSettings(migra)); }),
             "'' is not a valid integer value");
-  ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_EQ(warnings[0],
-            "Erro na função [ConfigINI]:  Não foi possível ler " + program_.WithSeparator() + "migracao.ini");
+  EXPECT_EQ(warnings.size(), 1u);
   ExpectDatabaseUntouched();
 }
 
 TEST_F(BackupTest, wrongPassword_libraryMessageWithoutThePassword) {
   const std::string wrong = "senha-errada-" + server_.password;
-  programa_.password = wrong;
+  programSettings_.password = wrong;
   Restart();
   WriteUsualSettings();
   const std::string message = Backup();

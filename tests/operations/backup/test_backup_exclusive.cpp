@@ -118,7 +118,7 @@ TEST_F(ExclusiveBackupTest, refusedBackupNames_errorBoxBeforeAnythingStarts) {
   const std::string folder = platform::FromPath(serverFolder_.Path());
   const struct {
     std::string localbackup;
-    std::string nomebackup;
+    std::string backupName;
     const char* reason;
   } cases[] = {
       {BackupFolder(), "BDZARNEK.FDB", "BDZARNEK.FDB"},
@@ -129,8 +129,8 @@ TEST_F(ExclusiveBackupTest, refusedBackupNames_errorBoxBeforeAnythingStarts) {
       {BackupFolder(), "LIGADO.FBK", "é o próprio banco de dados"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.localbackup + " " + c.nomebackup);
-    WriteSettings("localhost", std::to_string(server_.port), Database(), c.localbackup, c.nomebackup);
+    SCOPED_TRACE(c.localbackup + " " + c.backupName);
+    WriteSettings("localhost", std::to_string(server_.port), Database(), c.localbackup, c.backupName);
     Restart();
     const std::string message = Backup();
     EXPECT_NE(message.find(c.reason), std::string::npos) << message;

@@ -89,8 +89,8 @@ class WriterDuringBackupTest : public MigrationTest, public testing::WithParamIn
       source_ = own_->Settings();
     }
     WriteSettings("localhost", std::to_string(source_.port), Database(), BackupFolder(), "ZARNEK.FBK");
-    programa_.user = source_.user;
-    programa_.password = source_.password;
+    programSettings_.user = source_.user;
+    programSettings_.password = source_.password;
     Restart();
   }
 

@@ -305,8 +305,8 @@ TEST_F(RestrictedOldServerTest, backupFolderOutsideDatabaseAccess_saysSoDatabase
   const TempFolder elsewhere;
   const std::string folder = platform::FromPath(elsewhere.Path() / "BACKUP");
   WriteSettings("localhost", std::to_string(old_.port), Database(), folder, "ZARNEK.FBK");
-  programa_.user = old_.user;
-  programa_.password = old_.password;
+  programSettings_.user = old_.user;
+  programSettings_.password = old_.password;
   Restart();
 
   const std::string message = Backup();
@@ -360,8 +360,8 @@ TEST_F(OldServerTest, refusedConnection_namesServerPortRouteAndReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scenario);
     WriteSettings(c.host, std::to_string(c.port), Database(), BackupFolder(), "ZARNEK.FBK");
-    programa_.user = c.oldServer ? old_.user : server_.user;
-    programa_.password = c.password ? c.password : (c.oldServer ? old_.password : server_.password);
+    programSettings_.user = c.oldServer ? old_.user : server_.user;
+    programSettings_.password = c.password ? c.password : (c.oldServer ? old_.password : server_.password);
     Restart();
     const std::string message = c.oldServer ? Backup() : Restore();
     EXPECT_EQ(message.rfind(c.lead, 0), 0u) << message;

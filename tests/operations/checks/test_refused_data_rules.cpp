@@ -46,25 +46,25 @@ TEST(NotNullSql, namesQuotedWithTheirQuotesDoubled_oneUpdatePerTable) {
       "select first 1 cast(\"ID\" as varchar(64) character set octets), iif(\"NOME\" is null, 1, 0), "
       "iif(\"Tipo \"\"A\"\"\" is null, 1, 0) from \"CLIENTES\" where \"NOME\" is null or \"Tipo \"\"A\"\"\" "
       "is null");
-  const NotNullColumn nome{"CLIENTES", "NOME", "", "''"};
-  const NotNullColumn grupo{"CLIENTES", "GRUPO", "D_GRUPO", "0"};
-  EXPECT_EQ(MendingUpdate({nome}),
+  const NotNullColumn nameColumn{"CLIENTES", "NOME", "", "''"};
+  const NotNullColumn groupColumn{"CLIENTES", "GRUPO", "D_GRUPO", "0"};
+  EXPECT_EQ(MendingUpdate({nameColumn}),
             "UPDATE \"CLIENTES\" SET \"NOME\" = coalesce(\"NOME\", '') WHERE \"NOME\" IS NULL");
   EXPECT_EQ(
-      MendingUpdate({nome, grupo}),
+      MendingUpdate({nameColumn, groupColumn}),
       "UPDATE \"CLIENTES\" SET \"NOME\" = coalesce(\"NOME\", ''), \"GRUPO\" = coalesce(\"GRUPO\", 0) WHERE "
       "\"NOME\" IS NULL OR \"GRUPO\" IS NULL");
-  EXPECT_EQ(SetNotNullStatement(nome), "ALTER TABLE \"CLIENTES\" ALTER \"NOME\" SET NOT NULL");
-  EXPECT_EQ(SetNotNullStatement(grupo), "ALTER DOMAIN \"D_GRUPO\" SET NOT NULL");
+  EXPECT_EQ(SetNotNullStatement(nameColumn), "ALTER TABLE \"CLIENTES\" ALTER \"NOME\" SET NOT NULL");
+  EXPECT_EQ(SetNotNullStatement(groupColumn), "ALTER DOMAIN \"D_GRUPO\" SET NOT NULL");
   EXPECT_EQ(
-      NullFinding({{nome, "ID = 2"}, {grupo, "ID = 1"}}),
+      NullFinding({{nameColumn, "ID = 2"}, {groupColumn, "ID = 1"}}),
       "CLIENTES: NULL em colunas NOT NULL: NOME (exemplo: ID = 2), GRUPO pelo domínio D_GRUPO (exemplo: ID = "
       "1); para corrigir no servidor 2.x: " +
-          MendingUpdate({nome, grupo}) + ";");
+          MendingUpdate({nameColumn, groupColumn}) + ";");
 }
 
 struct RefusalCase {
-  const char* name;
+  const char* nameColumn;
   std::string serviceText;
   std::vector<std::string> found;  // table|column|value|line
 };
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
              "T|C|a\"b|validation error for column \"T\".\"C\", value \"a\"\"b\""}},
         RefusalCase{"otherFailures", "Unexpected end of file\nvalidation error for column B\n", {}},
         RefusalCase{"cutLine", "validation error for column \"T\".\"C\", value \"*** nu", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.nameColumn); });
 
 TEST(RefusalText, portugueseFirstThenTheServersLine) {
   const auto refused = RefusedValues(

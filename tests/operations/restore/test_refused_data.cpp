@@ -146,13 +146,13 @@ class CatalogLikeDdlTest : public OldServerMigrationTest {
 }  // namespace
 
 TEST_F(CatalogLikeDdlTest, nullUnderAFlagPutBackByHandOrADomainTakenOver_found) {
-  const auto nomeFlag = [](const std::string& value) {
+  const auto nameFlag = [](const std::string& value) {
     return "update rdb$relation_fields set rdb$null_flag = " + value +
            " where rdb$relation_name = 'PRODUTOS' and rdb$field_name = 'NOME';\ncommit;\n";
   };
-  OldIsql(nomeFlag("null"));
+  OldIsql(nameFlag("null"));
   OldIsql("insert into produtos values (2, null, 7);\ncommit;\n");
-  OldIsql(nomeFlag("1") + "alter table produtos alter grupo type d_grupo;\ncommit;\n");
+  OldIsql(nameFlag("1") + "alter table produtos alter grupo type d_grupo;\ncommit;\n");
   EXPECT_EQ(
       WholeNumbersIn(OldIsql(
           "set list on;\n"

@@ -62,7 +62,7 @@ TEST_F(RestoreTest, clearsLogPausesRestoresAndCloses) {
 }
 
 TEST_F(RestoreTest, clientLibraryMissing_copyErrorLineFirstAndRestoreStillRuns) {
-  programa_.firebird3Client = program_.WithSeparator() + "nao-existe/libfbclient.so";
+  programSettings_.firebird3Client = program_.WithSeparator() + "nao-existe/libfbclient.so";
   Restart();
   ASSERT_EQ(Restore(), "");
   ASSERT_GT(console_.lines.size(), 3u);
@@ -76,7 +76,8 @@ TEST_F(RestoreTest, clientLibraryMissing_copyErrorLineFirstAndRestoreStillRuns) 
 TEST_F(RestoreTest, clientLibraryBesideProgram_isOverwrittenAndUsed) {
   program_.Write("libfbclient.so", "uma biblioteca antiga");
   ASSERT_EQ(Restore(), "");
-  EXPECT_TRUE(FileBytes(program_.WithSeparator() + "libfbclient.so") == FileBytes(programa_.firebird3Client))
+  EXPECT_TRUE(FileBytes(program_.WithSeparator() + "libfbclient.so") ==
+              FileBytes(programSettings_.firebird3Client))
       << "the client library beside the program is not the one copied";
   EXPECT_NE(console_.lines.front(), kCopyError);
   // BACKUP (in SetUp) went through the system's library; RESTORE loads the copy it just made.

@@ -212,6 +212,26 @@ e2e_start_program() {
   e2e_main_x=$e2e_x e2e_main_y=$e2e_y e2e_main_w=$e2e_w e2e_main_h=$e2e_h
 }
 
+# The program started with the usual settings on a database with a column named with a word
+# Firebird 3.0 reserves (PEDIDO2.ROW), so that BACKUP asks before it goes on.
+e2e_start_with_reserved_name() {
+  e2e_use_server
+  e2e_start_display
+  e2e_stage_program
+  e2e_usual_settings
+  e2e_create_database "$e2e_database" 'create table pedido2 (id integer, "ROW" integer);'
+  e2e_start_program
+}
+
+# Presses BACKUP and waits for its question, read on screen, to name that column; sets
+# e2e_question to the question's window.
+e2e_ask_reserved_name() { # which BACKUP, for the failure
+  e2e_press BACKUP
+  e2e_question=$(e2e_wait_window '^Zelvano3$') || e2e_fail "no question box was mapped during BACKUP $1"
+  e2e_read_window zelvano3
+  grep -qF 'PEDIDO2.ROW' <<<"$e2e_text" || e2e_fail "BACKUP $1: the question does not name the column: $e2e_text"
+}
+
 # Windows of the started program that are mapped and whose title matches, newest last.
 e2e_windows() { # title regex
   xdotool search --all --onlyvisible --pid "$e2e_app" --name "$1" 2>/dev/null || true

@@ -9,7 +9,6 @@
 #include <filesystem>
 
 #include "platform/Files.h"
-#include "support/FirebirdTestServer.h"
 #include "support/TempFolder.h"
 
 using namespace zelvano;
