@@ -47,13 +47,13 @@ std::string Join(const std::vector<std::string>& lines) {
 
 class MinisignVerifierTest : public ::testing::Test {
  protected:
-  test::TempFolder pasta;
-  MinisignTool maker{pasta.Path() / "fabricante"};
-  MinisignTool other{pasta.Path() / "outro"};
-  const std::string arquivo = pasta.Write("Update.exe", std::string(300000, 'u') + "fim");
+  test::TempFolder scratch;
+  MinisignTool maker{scratch.Path() / "fabricante"};
+  MinisignTool other{scratch.Path() / "outro"};
+  const std::string update = scratch.Write("Update.exe", std::string(300000, 'u') + "fim");
 
   Rejection Verify(const std::string& signature, const std::string& name = "Update.exe") const {
-    return VerifyMinisign(maker.PublicKey(), signature, arquivo, name);
+    return VerifyMinisign(maker.PublicKey(), signature, update, name);
   }
 };
 
@@ -63,15 +63,15 @@ TEST_F(MinisignVerifierTest, prehashedSignatureNamingTheFile_isAccepted) {
     std::function<Rejection()> verify;
   };
   const Case cases[] = {
-      {"tool's default comment", [&] { return Verify(maker.Sign(arquivo)); }},
-      {"comment with the name only", [&] { return Verify(maker.Sign(arquivo, "file:Update.exe")); }},
-      {"name in another case", [&] { return Verify(maker.Sign(arquivo, "versao 2 file:UPDATE.EXE")); }},
+      {"tool's default comment", [&] { return Verify(maker.Sign(update)); }},
+      {"comment with the name only", [&] { return Verify(maker.Sign(update, "file:Update.exe")); }},
+      {"name in another case", [&] { return Verify(maker.Sign(update, "versao 2 file:UPDATE.EXE")); }},
       {"key given as the .pub file",
-       [&] { return VerifyMinisign(maker.PublicKeyFile(), maker.Sign(arquivo), arquivo, "Update.exe"); }},
+       [&] { return VerifyMinisign(maker.PublicKeyFile(), maker.Sign(update), update, "Update.exe"); }},
       {"signature with CRLF line ends",
        [&] {
          std::string crlf;
-         for (const auto& line : Lines(maker.Sign(arquivo))) crlf += line + "\r\n";
+         for (const auto& line : Lines(maker.Sign(update))) crlf += line + "\r\n";
          return Verify(crlf);
        }},
   };
@@ -91,32 +91,32 @@ TEST_F(MinisignVerifierTest, anythingButTheMakersSignatureOfThisFile_isRefused) 
   const Case cases[] = {
       {"tampered file",
        [&] {
-         const auto signature = maker.Sign(arquivo);
-         pasta.Write("Update.exe", std::string(300000, 'u') + "FIM");
+         const auto signature = maker.Sign(update);
+         scratch.Write("Update.exe", std::string(300000, 'u') + "FIM");
          return Verify(signature);
        },
        "assinatura não confere com o arquivo"},
-      {"signed by another key", [&] { return Verify(other.Sign(arquivo)); },
+      {"signed by another key", [&] { return Verify(other.Sign(update)); },
        "assinatura feita por outra chave"},
-      {"signature of another program", [&] { return Verify(maker.Sign(arquivo, "file:Tekmora.exe")); },
+      {"signature of another program", [&] { return Verify(maker.Sign(update, "file:Tekmora.exe")); },
        "a assinatura é de outro arquivo"},
       {"name that only begins with the expected one",
-       [&] { return Verify(maker.Sign(arquivo, "file:Update.exe.antigo")); },
+       [&] { return Verify(maker.Sign(update, "file:Update.exe.antigo")); },
        "a assinatura é de outro arquivo"},
-      {"comment without the name", [&] { return Verify(maker.Sign(arquivo, "versao 2")); },
+      {"comment without the name", [&] { return Verify(maker.Sign(update, "versao 2")); },
        "a assinatura é de outro arquivo"},
-      {"legacy kind", [&] { return Verify(maker.Sign(arquivo, "file:Update.exe", true)); },
+      {"legacy kind", [&] { return Verify(maker.Sign(update, "file:Update.exe", true)); },
        "assinatura no formato antigo, sem pré-hash, recusada"},
       {"trusted comment rewritten",
        [&] {
-         auto lines = Lines(maker.Sign(arquivo, "file:Tekmora.exe"));
+         auto lines = Lines(maker.Sign(update, "file:Tekmora.exe"));
          lines[2] = "trusted comment: file:Update.exe";
          return Verify(Join(lines));
        },
        "comentário confiável da assinatura adulterado"},
       {"another key's signature under the maker's key id",
        [&] {
-         auto lines = Lines(other.Sign(arquivo, "file:Update.exe"));
+         auto lines = Lines(other.Sign(update, "file:Update.exe"));
          auto signature = Unbase64(lines[1]);
          const auto key = Unbase64(maker.PublicKey());
          std::copy(key.begin() + 2, key.begin() + 10, signature.begin() + 2);
@@ -127,25 +127,25 @@ TEST_F(MinisignVerifierTest, anythingButTheMakersSignatureOfThisFile_isRefused) 
       {"unreadable signature", [&] { return Verify("<html>404</html>"); }, "assinatura ilegível"},
       {"signature cut short",
        [&] {
-         auto lines = Lines(maker.Sign(arquivo));
+         auto lines = Lines(maker.Sign(update));
          lines.resize(3);
          return Verify(Join(lines));
        },
        "assinatura ilegível"},
       {"invalid public key",
-       [&] { return VerifyMinisign("RWQ-nao-e-chave", maker.Sign(arquivo), arquivo, "Update.exe"); },
+       [&] { return VerifyMinisign("RWQ-nao-e-chave", maker.Sign(update), update, "Update.exe"); },
        "chave pública inválida"},
       {"missing file",
        [&] {
-         const auto signature = maker.Sign(arquivo);
-         std::filesystem::remove(arquivo);
+         const auto signature = maker.Sign(update);
+         std::filesystem::remove(update);
          return Verify(signature);
        },
        "arquivo não encontrado"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
-    pasta.Write("Update.exe", std::string(300000, 'u') + "fim");
+    scratch.Write("Update.exe", std::string(300000, 'u') + "fim");
     const Rejection rejection = test.verify();
     EXPECT_TRUE(rejection);
     EXPECT_EQ(rejection.Why(), test.reason);
@@ -166,15 +166,15 @@ TEST_F(MinisignVerifierTest, timestampOfTheTrustedComment_isReadOnlyFromAValidSi
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.comment);
-    const auto signature = maker.Sign(arquivo, test.comment);
+    const auto signature = maker.Sign(update, test.comment);
     const auto check = CheckSignature(maker.PublicKey(), signature, "Update.exe");
     EXPECT_FALSE(check.rejection) << check.rejection.Why();
     EXPECT_EQ(check.timestamp, test.timestamp);
   }
-  const auto defaultComment = CheckSignature(maker.PublicKey(), maker.Sign(arquivo), "Update.exe");
+  const auto defaultComment = CheckSignature(maker.PublicKey(), maker.Sign(update), "Update.exe");
   EXPECT_GT(defaultComment.timestamp, 1700000000);
 
-  auto lines = Lines(maker.Sign(arquivo, "timestamp:1000 file:Update.exe"));
+  auto lines = Lines(maker.Sign(update, "timestamp:1000 file:Update.exe"));
   lines[2] = "trusted comment: timestamp:9999999999 file:Update.exe";
   const auto rewritten = CheckSignature(maker.PublicKey(), Join(lines), "Update.exe");
   EXPECT_EQ(rewritten.rejection.Why(), "comentário confiável da assinatura adulterado");
@@ -182,13 +182,13 @@ TEST_F(MinisignVerifierTest, timestampOfTheTrustedComment_isReadOnlyFromAValidSi
 }
 
 TEST_F(MinisignVerifierTest, signatureAlone_isCheckedWithoutTheFile) {
-  const auto signature = maker.Sign(arquivo);
-  std::filesystem::remove(arquivo);
+  const auto signature = maker.Sign(update);
+  std::filesystem::remove(update);
   EXPECT_FALSE(CheckSignature(maker.PublicKey(), signature, "Update.exe").rejection);
   EXPECT_EQ(CheckSignature(maker.PublicKey(), signature, "Tekmora.exe").rejection.Why(),
             "a assinatura é de outro arquivo");
   EXPECT_EQ(
-      CheckSignature(maker.PublicKey(), other.Sign(pasta.Write("x", "y"), "file:Update.exe"), "Update.exe")
+      CheckSignature(maker.PublicKey(), other.Sign(scratch.Write("x", "y"), "file:Update.exe"), "Update.exe")
           .rejection.Why(),
       "assinatura feita por outra chave");
 }

@@ -242,8 +242,8 @@ void BackupOperation::CopyDatabase(platform::HeldFile& database) {
   console_.SetProgressPosition(savedBar.position);
   if (!copied) {
     console_.AppendLine(Stage("Erro ao copiar arquivo"));
-    throw std::runtime_error("Não foi possível copiar o banco de dados para " + files_.DatabaseCopy() + ".\n" +
-                             error);
+    throw std::runtime_error("Não foi possível copiar o banco de dados para " + files_.DatabaseCopy() +
+                             ".\n" + error);
   }
 }
 
@@ -294,7 +294,8 @@ void BackupOperation::BringCopyOnline(firebird::BackupService& copy) {
 // it, and RESTORE refuses rather than trusting it.
 void BackupOperation::KeepBackupFile(FollowedSha256& sha256) {
   const std::string written = files_.Partial();
-  BackupRecord record{serverVersion_, text::UtcNow(), std::nullopt, {}, counts_.Counts(), catalog_, users_, {}};
+  BackupRecord record{serverVersion_,   text::UtcNow(), std::nullopt, {},
+                      counts_.Counts(), catalog_,       users_,       {}};
   std::error_code sizeError;
   const auto size = std::filesystem::file_size(platform::ToPath(written), sizeError);
   if (sizeError) throw std::runtime_error("O arquivo de backup " + written + " não foi encontrado.");
@@ -340,7 +341,8 @@ void BackupOperation::BackOnlineAfter(const std::exception& failure) {
   RemoveLeftover(console_, files_.Partial());
   if (const Refusal refusal = BringBackOnline(backup_)) {
     throw std::runtime_error(std::string(failure.what()) + "\n\nO banco de dados " + backup_.Database +
-                             " ficou fora de uso (shutdown) e não pôde voltar ao uso normal:\n" + refusal.Why());
+                             " ficou fora de uso (shutdown) e não pôde voltar ao uso normal:\n" +
+                             refusal.Why());
   }
 }
 

@@ -10,6 +10,7 @@
 #include "firebird/ReadOnlyQuery.h"
 #include "firebird/SqlName.h"
 #include "operations/checks/SourceWords.h"
+#include "text/Text.h"
 
 namespace zelvano {
 
@@ -24,7 +25,7 @@ struct Trial {
 
 void Add(std::vector<Trial>& trials, CompileTrial& result, DatabaseObject object, std::string source,
          std::string ddl) {
-  if (source.find_first_not_of(" \t\r\n") == std::string::npos) {
+  if (text::TrimBlanksAndLineEnds(source).empty()) {
     result.skipped.push_back(object.kind + " " + object.name);
     return;
   }

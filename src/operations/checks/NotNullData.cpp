@@ -11,12 +11,6 @@ namespace zelvano {
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 std::vector<std::string> Names(const std::vector<const NotNullColumn*>& columns) {
   std::vector<std::string> names;
   for (const auto* column : columns) names.push_back(column->column);
@@ -50,10 +44,10 @@ std::vector<NotNullColumn> NotNullColumns(firebird::DatabaseAttachment& attachme
 }
 
 std::string FillValue(int fieldType, const std::string& defaultSource) {
-  const std::string source = Trimmed(defaultSource);
+  const std::string source(text::TrimBlanksAndLineEnds(defaultSource));
   if (source.size() > 7 && text::EqualsIgnoringAsciiCase(source.substr(0, 7), "default") &&
       (source[7] == ' ' || source[7] == '\t' || source[7] == '\r' || source[7] == '\n'))
-    return Trimmed(source.substr(8));
+    return std::string(text::TrimBlanksAndLineEnds(std::string_view(source).substr(8)));
   switch (fieldType) {
     case 12:
       return "'1900-01-01'";
@@ -170,7 +164,7 @@ std::vector<std::string> ValidityStatements(firebird::DatabaseAttachment& attach
            "select rdb$field_name, rdb$validation_source from rdb$fields where rdb$validation_source is not "
            "null and coalesce(rdb$system_flag, 0) = 0 order by 1"))
     statements.push_back("ALTER DOMAIN " + firebird::Quoted(firebird::CellText(row[0])) + " ADD " +
-                         Trimmed(firebird::CellText(row[1])));
+                         std::string(text::TrimBlanksAndLineEnds(firebird::CellText(row[1]))));
   // A column's own domain (RDB$...) cannot be altered: its NOT NULL goes back on the column.
   for (const auto& row :
        firebird::ReadOnlyQuery(attachment,

@@ -7,6 +7,7 @@
 #include "firebird/ReadOnlyQuery.h"
 #include "firebird/Refusal.h"
 #include "firebird/SqlName.h"
+#include "operations/StageLine.h"
 
 namespace zelvano {
 
@@ -116,7 +117,7 @@ std::string OldClientLoginWarning(firebird::FirebirdService& service) {
 }
 
 std::vector<std::string> RestoreSummary::Lines() const {
-  std::vector<std::string> lines = {"............Resumo das verificações do RESTORE.................."};
+  std::vector<std::string> lines = {Stage("Resumo das verificações do RESTORE")};
   for (const auto& check : passed) lines.push_back("Conferido: " + check);
   for (const auto& check : unchecked) lines.push_back("Não conferido: " + check);
   for (const auto& warning : warnings) lines.push_back("Aviso: " + warning);

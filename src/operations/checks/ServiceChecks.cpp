@@ -18,6 +18,7 @@
 #include "operations/checks/NotNullData.h"
 #include "operations/checks/ReservedNames.h"
 #include "operations/checks/ServerVersion.h"
+#include "operations/record/BackupFolder.h"
 #include "operations/record/BackupRecord.h"
 #include "operations/restore/RestoreRefusal.h"
 #include "operations/restore/RestoredDatabase.h"
@@ -126,7 +127,7 @@ std::string Joined(const std::vector<std::string>& parts) {
 // record cannot prove it; says what was not checked.
 bool BackupFileAccepted(Console& console, const std::string& target, RestoreSummary& summary,
                         const std::function<std::string()>& sha256) {
-  const std::string recordPath = target + ".tabelas";
+  const std::string recordPath = RecordOf(target);
   const auto record = BackupRecord::Read(recordPath);
   const BackupFileProof proof = ProofIn(record, recordPath);
   if (!proof.checked.empty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "operations/checks/ReservedWords.h"
+#include "text/Text.h"
 
 namespace zelvano {
 
@@ -59,10 +60,7 @@ std::vector<std::string> ReservedWordsInSource(std::string_view source) {
     } else if (IsLetter(c)) {
       const std::size_t start = i;
       while (i < source.size() && IsNamePart(source[i])) ++i;
-      std::string word(source.substr(start, i - start));
-      std::transform(word.begin(), word.end(), word.begin(), [](char letter) {
-        return letter >= 'a' && letter <= 'z' ? letter - 'a' + 'A' : letter;
-      });
+      std::string word = text::AsciiUpper(std::string(source.substr(start, i - start)));
       // "SIMILAR TO" is the predicate 2.5 already knew, not a name.
       const bool predicate = word == "SIMILAR" && NextWordIs(source, i, "TO");
       if (!predicate && IsReservedSinceFirebird3(word) &&

@@ -61,11 +61,11 @@ void DownloadOperations::RunInstalar(TMigracao& migra) {
   download_.ResetCancel();
   console_.ClearLog();
   if (isWindows64_()) {
-    console_.AppendLine("............Baixando Firebird de 64 Bits..................");
+    console_.AppendLine(Stage("Baixando Firebird de 64 Bits"));
     Prepare(kFirebird64, kFirebird64);
     migra.SetVersaoFb(64);
   } else {
-    console_.AppendLine("............Baixando Firebird de 32 Bits..................");
+    console_.AppendLine(Stage("Baixando Firebird de 32 Bits"));
     Prepare(kFirebird32, kFirebird32);
     migra.SetVersaoFb(32);
   }

@@ -11,6 +11,10 @@ namespace zelvano {
 
 inline constexpr const char* kDatabaseCopyName = "BDZARNEK.FDB";
 
+// Beside the backup file `target`: the record, and the validity conditions a restore left out.
+inline std::string RecordOf(const std::string& target) { return target + ".tabelas"; }
+inline std::string ConditionsOf(const std::string& target) { return target + ".condicoes"; }
+
 struct BackupFolder {
   explicit BackupFolder(const std::string& folder, const std::string& backupName = {})
       : folder(folder), target(folder + platform::PathSeparator() + backupName) {}
@@ -18,8 +22,8 @@ struct BackupFolder {
   std::string folder;
   std::string target;  // the backup file
   std::string Partial() const { return target + ".parcial"; }
-  std::string Record() const { return target + ".tabelas"; }
-  std::string Conditions() const { return target + ".condicoes"; }
+  std::string Record() const { return RecordOf(target); }
+  std::string Conditions() const { return ConditionsOf(target); }
   std::string DatabaseCopy() const { return folder + platform::PathSeparator() + kDatabaseCopyName; }
 };
 

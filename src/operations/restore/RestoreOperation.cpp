@@ -80,7 +80,8 @@ void RestoreOperation::Steps(const MigracaoSettings& migracao) {
     PutConditionsBack();
     return;
   }
-  if (!RestoreMayStart(console_, restore_, serverVersion, local_, summary_, [&sha256] { return sha256.get(); }))
+  if (!RestoreMayStart(console_, restore_, serverVersion, local_, summary_,
+                       [&sha256] { return sha256.get(); }))
     return;
   // Conditions kept for a database that is no longer there concern no database.
   if (const Refusal refusal = local_ ? RemoveFile(files_.Conditions()) : Refusal()) {
@@ -112,12 +113,13 @@ void RestoreOperation::Steps(const MigracaoSettings& migracao) {
 
 void RestoreOperation::PlaceClientLibrary() {
   const std::string source = context_.settings.firebird3Client.empty() ? platform::DefaultFbClient3()
-                                                                         : context_.settings.firebird3Client;
+                                                                       : context_.settings.firebird3Client;
   const std::string library = platform::ClientLibraryNames().front();
   const ClientLibraryCopy copy = CopyClientLibrary(source, context_.programFolder, library);
   if (!copy.refused.empty()) console_.AppendLine(copy.refused);
   if (copy.refused.empty() && copy.from != source)
-    console_.AppendLine("Cliente do Firebird 3.0 de " + platform::ProgramBitness() + " copiado de " + copy.from);
+    console_.AppendLine("Cliente do Firebird 3.0 de " + platform::ProgramBitness() + " copiado de " +
+                        copy.from);
   for (const auto& failed : copy.failed) {
     // The library's line keeps its Windows name on every platform, as operators know it.
     const std::string shown = failed == library ? "FBCLIENT.DLL" : text::AsciiUpper(failed);
@@ -125,7 +127,8 @@ void RestoreOperation::PlaceClientLibrary() {
   }
 }
 
-std::optional<BackupRecord> RestoreOperation::RestoreAndCompare(std::vector<firebird::RestoreOption> options) {
+std::optional<BackupRecord> RestoreOperation::RestoreAndCompare(
+    std::vector<firebird::RestoreOption> options) {
   counts_ = {};
   databaseCreated_ = false;
   restore_.Options = std::move(options);
@@ -150,8 +153,7 @@ void RestoreOperation::RemoveIncomplete(const std::exception& failure) {
 
 void RestoreOperation::CompareCounts(const std::optional<BackupRecord>& record) {
   if (!record) {
-    console_.AppendLine(
-        Stage("Contagem de registros não conferida: " + files_.Record() + " não encontrado"));
+    console_.AppendLine(Stage("Contagem de registros não conferida: " + files_.Record() + " não encontrado"));
     summary_.unchecked.push_back("contagem de registros, geradores, índices e usuários (" + files_.Record() +
                                  " não encontrado)");
     return;
@@ -211,8 +213,9 @@ void RestoreOperation::WarnAfterRestore(const std::optional<BackupRecord>& recor
   if (record && record->catalog && !record->catalog->udfs.empty()) {
     CheckOrSayUnchecked(summary_, "UDFs", [&] {
       std::map<std::string, std::string> refusedUdfs;
-      const auto udfs = firebird::ReadDatabase(
-          restore_, [&](firebird::DatabaseAttachment& attachment) { return UdfWarnings(attachment, refusedUdfs); });
+      const auto udfs = firebird::ReadDatabase(restore_, [&](firebird::DatabaseAttachment& attachment) {
+        return UdfWarnings(attachment, refusedUdfs);
+      });
       for (const auto& warning : udfs) Warn(warning);
       for (const auto& [name, refusal] : refusedUdfs) reasons[{"UDF", name}] = refusal;
       if (udfs.empty())
@@ -231,8 +234,8 @@ void RestoreOperation::WarnAfterRestore(const std::optional<BackupRecord>& recor
     for (const auto& each : reasons) refused.insert(each.first);
     dependents = DependentsOf(*attachment, refused);
     if (unreadable.empty())
-      summary_.passed.push_back("uma linha de cada tabela lida pelo novo servidor (" + std::to_string(tables) +
-                                " tabela(s))");
+      summary_.passed.push_back("uma linha de cada tabela lida pelo novo servidor (" +
+                                std::to_string(tables) + " tabela(s))");
   });
   CompileTrial trial;
   CheckOrSayUnchecked(summary_, "código-fonte de procedures, triggers e views", [&] {

@@ -34,16 +34,16 @@ std::string Program(std::size_t size, char seed) {
   return bytes;
 }
 
-const std::string kNaoExecutado = "O arquivo baixado Tekmora.exe não foi executado: ";
+const std::string kNotStarted = "O arquivo baixado Tekmora.exe não foi executado: ";
 const std::string kAguardeBd = "Aguarde enquanto baixamos o arquivo de Atualização do BD";
-const std::string kCopiaAnterior =
+const std::string kEarlierCopy =
     "............Executando a cópia anterior de Tekmora.exe, conferida com a assinatura "
     "guardada..................";
 
 class DownloadOperationsTest : public ::testing::Test {
  protected:
-  test::TempFolder pasta;    // the program's folder
-  test::TempFolder fabrica;  // where the maker signs
+  test::TempFolder programFolder;  // the program's folder
+  test::TempFolder fabrica;        // where the maker signs
   test::MinisignTool maker{fabrica.Path() / "chave"};
   test::LoopbackServer server;
   test::RecordingConsole console;
@@ -54,16 +54,16 @@ class DownloadOperationsTest : public ::testing::Test {
   // Limits in seconds, so that every hostile server is given up on within a few.
   std::chrono::seconds readTimeout{10};
 
-  ProgramSettings Programa(const std::string& folder = "/programas") {
-    ProgramSettings programa;
-    programa.downloadUrl = server.Url(folder);
-    programa.publicKey = maker.PublicKey();
-    return programa;
+  ProgramSettings SettingsFor(const std::string& folder = "/programas") {
+    ProgramSettings settings;
+    settings.downloadUrl = server.Url(folder);
+    settings.publicKey = maker.PublicKey();
+    return settings;
   }
 
-  std::unique_ptr<DownloadOperations> Operations(ProgramSettings programa) {
+  std::unique_ptr<DownloadOperations> Operations(ProgramSettings settings) {
     auto operations =
-        std::make_unique<DownloadOperations>(console, std::move(programa), pasta.WithSeparator());
+        std::make_unique<DownloadOperations>(console, std::move(settings), programFolder.WithSeparator());
     operations->SetLauncher([this](const std::string& path, std::string& error) {
       if (!launchRefusal.empty()) {
         error = launchRefusal;
@@ -78,7 +78,7 @@ class DownloadOperationsTest : public ::testing::Test {
     operations->SetMinimumSpeed(1024, std::chrono::seconds(2));
     return operations;
   }
-  std::unique_ptr<DownloadOperations> Operations() { return Operations(Programa()); }
+  std::unique_ptr<DownloadOperations> Operations() { return Operations(SettingsFor()); }
 
   // The maker's signature of `content`, signed as `signedAs` with the tool's own default
   // comment naming the file, or with `comment`.
@@ -99,9 +99,9 @@ class DownloadOperationsTest : public ::testing::Test {
   }
 
   // Runs VERIFICAR and returns the message of the error it must raise.
-  std::string VerificarError(ProgramSettings programa) {
+  std::string VerificarError(ProgramSettings settings) {
     const auto error =
-        test::RaisedError<std::runtime_error>([&] { Operations(std::move(programa))->RunVerificar(); });
+        test::RaisedError<std::runtime_error>([&] { Operations(std::move(settings))->RunVerificar(); });
     EXPECT_NE(error, "") << "expected an exception";
     return error;
   }
@@ -109,7 +109,7 @@ class DownloadOperationsTest : public ::testing::Test {
   std::vector<std::string> FailureLines() const {
     std::vector<std::string> failures;
     for (const auto& line : console.lines)
-      if (line.rfind("............" + kNaoExecutado, 0) == 0) failures.push_back(line);
+      if (line.rfind("............" + kNotStarted, 0) == 0) failures.push_back(line);
     return failures;
   }
 };
@@ -121,11 +121,11 @@ TEST_F(DownloadOperationsTest, verificar_programThatDidNotStartIsAFailureWithThe
   server.Start();
   launchRefusal = "a execução como administrador foi recusada";
 
-  const auto error = VerificarError(Programa());
+  const auto error = VerificarError(SettingsFor());
 
-  EXPECT_EQ(error, kNaoExecutado + "não foi possível iniciá-lo (a execução como administrador foi recusada)");
+  EXPECT_EQ(error, kNotStarted + "não foi possível iniciá-lo (a execução como administrador foi recusada)");
   EXPECT_EQ(FailureLines(), std::vector<std::string>{"............" + error + ".................."});
-  EXPECT_EQ(pasta.Read("Tekmora.exe"), tekmora);
+  EXPECT_EQ(programFolder.Read("Tekmora.exe"), tekmora);
   EXPECT_TRUE(console.completed.empty());
 }
 
@@ -138,9 +138,9 @@ TEST_F(DownloadOperationsTest, verificar_downloadsVerifiesKeepsTheSignatureAndSt
   EXPECT_EQ(console.clears, 1);
   EXPECT_EQ(console.lines, std::vector<std::string>{kAguardeBd});
   EXPECT_EQ(console.pauses, std::vector<int>{2000});
-  EXPECT_EQ(pasta.Read("Tekmora.exe"), tekmora);
-  EXPECT_EQ(pasta.Read("Tekmora.exe.minisig"), signature);
-  EXPECT_EQ(started, std::vector<std::string>{pasta.WithSeparator() + "Tekmora.exe"});
+  EXPECT_EQ(programFolder.Read("Tekmora.exe"), tekmora);
+  EXPECT_EQ(programFolder.Read("Tekmora.exe.minisig"), signature);
+  EXPECT_EQ(started, std::vector<std::string>{programFolder.WithSeparator() + "Tekmora.exe"});
   EXPECT_TRUE(console.completed.count(Operation::Verificar));
 
   ASSERT_GE(console.progress.size(), 4u);
@@ -172,11 +172,11 @@ TEST_F(DownloadOperationsTest, instalar_takesTheRowOfTheSystemsBitness) {
 
   for (const auto& row : rows) {
     SCOPED_TRACE(row.file);
-    for (const auto& entry : std::filesystem::directory_iterator(pasta.Path()))
+    for (const auto& entry : std::filesystem::directory_iterator(programFolder.Path()))
       std::filesystem::remove(entry);
     started.clear();
     windows64 = row.windows64;
-    TMigracao migra(std::make_unique<SilentAviso>(), pasta.WithSeparator());
+    TMigracao migra(std::make_unique<SilentAviso>(), programFolder.WithSeparator());
 
     Operations()->RunInstalar(migra);
 
@@ -184,9 +184,9 @@ TEST_F(DownloadOperationsTest, instalar_takesTheRowOfTheSystemsBitness) {
               (std::vector<std::string>{
                   row.line, "Aguarde enquanto baixamos o arquivo de instalação do Firebird 3.0"}));
     EXPECT_EQ(migra.VersaoFb(), row.versaoFb);
-    EXPECT_TRUE(platform::IsFile(pasta.WithSeparator() + row.file));
-    EXPECT_FALSE(std::filesystem::exists(pasta.Path() / row.other));
-    EXPECT_EQ(started, std::vector<std::string>{pasta.WithSeparator() + row.file});
+    EXPECT_TRUE(platform::IsFile(programFolder.WithSeparator() + row.file));
+    EXPECT_FALSE(std::filesystem::exists(programFolder.Path() / row.other));
+    EXPECT_EQ(started, std::vector<std::string>{programFolder.WithSeparator() + row.file});
     EXPECT_TRUE(console.completed.count(Operation::Instalar));
   }
   EXPECT_EQ(console.clears, 2);
@@ -204,18 +204,18 @@ TEST_F(DownloadOperationsTest, atualizar_keepsTheLogAndStartsTheFileItSaved) {
             (std::vector<std::string>{"linha de outra operação",
                                       "Aguarde enquanto baixamos o arquivo de Atualização do sistema"}));
   std::vector<std::string> saved;
-  for (const auto& entry : std::filesystem::directory_iterator(pasta.Path()))
+  for (const auto& entry : std::filesystem::directory_iterator(programFolder.Path()))
     saved.push_back(platform::FromPath(entry.path().filename()));
   std::sort(saved.begin(), saved.end());
   EXPECT_EQ(saved, (std::vector<std::string>{"update.exe", "update.exe.minisig"}));
   ASSERT_EQ(started.size(), 1u);
   EXPECT_TRUE(platform::IsFile(started[0])) << started[0];
-  EXPECT_EQ(pasta.Read(platform::FromPath(platform::ToPath(started[0]).filename())), update);
+  EXPECT_EQ(programFolder.Read(platform::FromPath(platform::ToPath(started[0]).filename())), update);
   EXPECT_TRUE(console.completed.count(Operation::Atualizar));
 }
 
 TEST_F(DownloadOperationsTest, partLeftByAnEarlierClick_barStartsAtTheBytesAlreadyThere) {
-  pasta.Write("Tekmora.exe.part", tekmora.substr(0, 40000));
+  programFolder.Write("Tekmora.exe.part", tekmora.substr(0, 40000));
   Publish("Tekmora.exe", tekmora);
   server.Start();
   Operations()->RunVerificar();
@@ -226,7 +226,7 @@ TEST_F(DownloadOperationsTest, partLeftByAnEarlierClick_barStartsAtTheBytesAlrea
   EXPECT_EQ(console.progress[1], (Change{BarChange::MaximumSet, 65432}));
   EXPECT_EQ(console.progress[2], (Change{BarChange::PositionSet, 40000}));
   EXPECT_EQ(console.progress.back(), (Change{BarChange::PositionSet, 65432}));
-  EXPECT_EQ(started, std::vector<std::string>{pasta.WithSeparator() + "Tekmora.exe"});
+  EXPECT_EQ(started, std::vector<std::string>{programFolder.WithSeparator() + "Tekmora.exe"});
 }
 
 TEST_F(DownloadOperationsTest, sizeNotAnnounced_barWithoutMaximumCountsTheBytes) {
@@ -241,14 +241,14 @@ TEST_F(DownloadOperationsTest, sizeNotAnnounced_barWithoutMaximumCountsTheBytes)
   EXPECT_EQ(console.progress[2], (Change{BarChange::PositionSet, 0}));
   EXPECT_EQ(console.progress[3], (Change{BarChange::PositionSet, 10000}));
   EXPECT_EQ(console.progress.back(), (Change{BarChange::PositionSet, 65432}));
-  EXPECT_EQ(started, std::vector<std::string>{pasta.WithSeparator() + "Tekmora.exe"});
+  EXPECT_EQ(started, std::vector<std::string>{programFolder.WithSeparator() + "Tekmora.exe"});
 }
 
 // A server that drips the file without a length would hold the operation for days: the
 // operator ends it from another thread (the window's Esc, the terminal's Ctrl+C).
 TEST_F(DownloadOperationsTest, dripWithoutLengthCancelledFromAnotherThread_partKeptNothingReplacedOrStarted) {
   const std::string earlier = Program(5000, 'v');
-  pasta.Write("Tekmora.exe", earlier);
+  programFolder.Write("Tekmora.exe", earlier);
   server.ServeUnsizedDribbling("/programas/Tekmora.exe", Program(1 << 20, 'n'),
                                std::chrono::milliseconds(200));
   server.ServeFile("/programas/Tekmora.exe.minisig", Signature(Program(1 << 20, 'n'), "Tekmora.exe", maker));
@@ -270,8 +270,8 @@ TEST_F(DownloadOperationsTest, dripWithoutLengthCancelledFromAnotherThread_partK
 
   EXPECT_NE(error.find("download cancelado pelo operador"), std::string::npos) << error;
   EXPECT_EQ(FailureLines().size(), 1u);
-  EXPECT_EQ(pasta.Read("Tekmora.exe"), earlier);
-  const auto part = std::filesystem::file_size(pasta.Path() / "Tekmora.exe.part");
+  EXPECT_EQ(programFolder.Read("Tekmora.exe"), earlier);
+  const auto part = std::filesystem::file_size(programFolder.Path() / "Tekmora.exe.part");
   EXPECT_GT(part, 0u);
   EXPECT_LT(part, 1u << 20);
   EXPECT_TRUE(started.empty());
@@ -298,32 +298,33 @@ TEST_F(DownloadOperationsTest, noNewFile_startsOnlyAnEarlierCopyThatVerifiesAgai
   const Case cases[] = {
       {"server unreachable, verified copy", "/fechado",
        [&] {
-         pasta.Write("Tekmora.exe", tekmora);
-         pasta.Write("Tekmora.exe.minisig", signature);
+         programFolder.Write("Tekmora.exe", tekmora);
+         programFolder.Write("Tekmora.exe.minisig", signature);
        },
        "não foi possível conectar ao servidor de download", ""},
       {"server unreachable, no copy", "/fechado", [] {}, "não foi possível conectar ao servidor de download",
        "não há cópia anterior conferida com a assinatura guardada (arquivo não encontrado)"},
       {"server unreachable, copy without kept signature", "/fechado",
-       [&] { pasta.Write("Tekmora.exe", tekmora); }, "não foi possível conectar ao servidor de download",
+       [&] { programFolder.Write("Tekmora.exe", tekmora); },
+       "não foi possível conectar ao servidor de download",
        "não há cópia anterior conferida com a assinatura guardada (assinatura guardada não encontrada)"},
       {"server unreachable, copy changed since it was verified", "/fechado",
        [&] {
-         pasta.Write("Tekmora.exe", tekmora + "virus");
-         pasta.Write("Tekmora.exe.minisig", signature);
+         programFolder.Write("Tekmora.exe", tekmora + "virus");
+         programFolder.Write("Tekmora.exe.minisig", signature);
        },
        "não foi possível conectar ao servidor de download",
        "não há cópia anterior conferida com a assinatura guardada (assinatura não confere com o arquivo)"},
       {"program not found, verified copy", "/sem-programa",
        [&] {
-         pasta.Write("Tekmora.exe", tekmora);
-         pasta.Write("Tekmora.exe.minisig", signature);
+         programFolder.Write("Tekmora.exe", tekmora);
+         programFolder.Write("Tekmora.exe.minisig", signature);
        },
        "o servidor respondeu com o status 404", ""},
       {"signature not found, verified copy", "/sem-assinatura",
        [&] {
-         pasta.Write("Tekmora.exe", tekmora);
-         pasta.Write("Tekmora.exe.minisig", signature);
+         programFolder.Write("Tekmora.exe", tekmora);
+         programFolder.Write("Tekmora.exe.minisig", signature);
        },
        "assinatura Tekmora.exe.minisig: o servidor respondeu com o status 404", ""},
   };
@@ -340,22 +341,22 @@ TEST_F(DownloadOperationsTest, noNewFile_startsOnlyAnEarlierCopyThatVerifiesAgai
 
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
-    for (const auto& entry : std::filesystem::directory_iterator(pasta.Path()))
+    for (const auto& entry : std::filesystem::directory_iterator(programFolder.Path()))
       std::filesystem::remove(entry);
     console = {};
     started.clear();
     test.prepareFolder();
-    auto programa = Programa(test.folder);
-    if (test.folder == "/fechado") programa.downloadUrl = "http://127.0.0.1:" + std::to_string(closedPort);
+    auto settings = SettingsFor(test.folder);
+    if (test.folder == "/fechado") settings.downloadUrl = "http://127.0.0.1:" + std::to_string(closedPort);
 
     if (test.refusal.empty()) {
-      EXPECT_NO_THROW(Operations(programa)->RunVerificar());
-      EXPECT_EQ(started, std::vector<std::string>{pasta.WithSeparator() + "Tekmora.exe"});
-      EXPECT_EQ(console.lines.back(), kCopiaAnterior);
+      EXPECT_NO_THROW(Operations(settings)->RunVerificar());
+      EXPECT_EQ(started, std::vector<std::string>{programFolder.WithSeparator() + "Tekmora.exe"});
+      EXPECT_EQ(console.lines.back(), kEarlierCopy);
       EXPECT_TRUE(console.completed.count(Operation::Verificar));
     } else {
-      EXPECT_EQ(VerificarError(programa), kNaoExecutado + test.refusal);
-      EXPECT_EQ(console.lines.back(), "............" + kNaoExecutado + test.refusal + "..................");
+      EXPECT_EQ(VerificarError(settings), kNotStarted + test.refusal);
+      EXPECT_EQ(console.lines.back(), "............" + kNotStarted + test.refusal + "..................");
       EXPECT_TRUE(started.empty());
       EXPECT_TRUE(console.completed.empty());
     }
@@ -363,17 +364,17 @@ TEST_F(DownloadOperationsTest, noNewFile_startsOnlyAnEarlierCopyThatVerifiesAgai
     EXPECT_EQ(console.lines[1].rfind(naoBaixou + test.reasonStart, 0), 0u) << console.lines[1];
     EXPECT_EQ(console.progress.front(), (Change{BarChange::PositionSet, 0}));
   }
-  EXPECT_FALSE(std::filesystem::exists(pasta.Path() / "Tekmora.exe.part"));
+  EXPECT_FALSE(std::filesystem::exists(programFolder.Path() / "Tekmora.exe.part"));
 }
 
 // The reproduced attacks: each leaves the good copy and its kept signature byte for byte, starts
 // nothing, leaves the button as it was, and says why in the log and the error box.
 TEST_F(DownloadOperationsTest, hostileServer_neverReplacesTheGoodCopyNorStartsAnything) {
   test::MinisignTool stranger{fabrica.Path() / "estranho"};
-  const std::string novo = Program(70000, 'n');
+  const std::string fresh = Program(70000, 'n');
   const std::string update = Program(50000, 'u');
   const std::string portal = "<html><body>Entre com seu usuario para navegar</body></html>";
-  const std::string novaAssinatura = Signature(novo, "Tekmora.exe", maker);
+  const std::string freshSignature = Signature(fresh, "Tekmora.exe", maker);
   struct Case {
     const char* what;
     std::function<void(const std::string& folder)> serve;
@@ -392,19 +393,19 @@ TEST_F(DownloadOperationsTest, hostileServer_neverReplacesTheGoodCopyNorStartsAn
       {"captive portal page as the program",
        [&](const std::string& folder) {
          server.ServeFile(program(folder), portal);
-         server.ServeFile(program(folder) + ".minisig", novaAssinatura);
+         server.ServeFile(program(folder) + ".minisig", freshSignature);
        },
        "falhou na verificação de autenticidade (assinatura não confere com o arquivo)"},
       {"tampered file",
        [&](const std::string& folder) {
-         server.ServeFile(program(folder), novo + "virus");
-         server.ServeFile(program(folder) + ".minisig", novaAssinatura);
+         server.ServeFile(program(folder), fresh + "virus");
+         server.ServeFile(program(folder) + ".minisig", freshSignature);
        },
        "falhou na verificação de autenticidade (assinatura não confere com o arquivo)"},
       {"signed by another key",
        [&](const std::string& folder) {
-         server.ServeFile(program(folder), novo);
-         server.ServeFile(program(folder) + ".minisig", Signature(novo, "Tekmora.exe", stranger));
+         server.ServeFile(program(folder), fresh);
+         server.ServeFile(program(folder) + ".minisig", Signature(fresh, "Tekmora.exe", stranger));
        },
        "falhou na verificação de autenticidade (assinatura feita por outra chave)"},
       {"another program's signed file",
@@ -415,21 +416,21 @@ TEST_F(DownloadOperationsTest, hostileServer_neverReplacesTheGoodCopyNorStartsAn
        "falhou na verificação de autenticidade (a assinatura é de outro arquivo)"},
       {"legacy signature",
        [&](const std::string& folder) {
-         server.ServeFile(program(folder), novo);
+         server.ServeFile(program(folder), fresh);
          server.ServeFile(program(folder) + ".minisig",
-                          Signature(novo, "Tekmora.exe", maker, "file:Tekmora.exe", true));
+                          Signature(fresh, "Tekmora.exe", maker, "file:Tekmora.exe", true));
        },
        "falhou na verificação de autenticidade (assinatura no formato antigo, sem pré-hash, recusada)"},
       {"body cut short",
        [&](const std::string& folder) {
-         server.ServeCutShort(program(folder), novo, 30000);
-         server.ServeFile(program(folder) + ".minisig", novaAssinatura);
+         server.ServeCutShort(program(folder), fresh, 30000);
+         server.ServeFile(program(folder) + ".minisig", freshSignature);
        },
        "o download falhou (o arquivo não chegou inteiro (30000 de 70000 bytes))"},
       {"part spliced from another version by a server ignoring If-Range",
        [&](const std::string& folder) {
-         server.ServeFile(program(folder), novo);
-         server.ServeFile(program(folder) + ".minisig", novaAssinatura);
+         server.ServeFile(program(folder), fresh);
+         server.ServeFile(program(folder) + ".minisig", freshSignature);
        },
        "falhou na verificação de autenticidade (assinatura não confere com o arquivo)",
        [](DownloadOperations&) {}, update.substr(0, 20000)},
@@ -441,25 +442,25 @@ TEST_F(DownloadOperationsTest, hostileServer_neverReplacesTheGoodCopyNorStartsAn
            response.set_header("Content-Range", "bytes 0-49999/50000");
            response.set_content(update, "application/octet-stream");
          });
-         server.ServeFile(program(folder) + ".minisig", novaAssinatura);
+         server.ServeFile(program(folder) + ".minisig", freshSignature);
        },
        "o download falhou (resposta parcial (206) que não continua o arquivo)"},
       {"signature sent one byte every 3 s",
        [&](const std::string& folder) {
-         server.ServeFile(program(folder), novo);
-         server.ServeDribbling(program(folder) + ".minisig", novaAssinatura, std::chrono::seconds(3));
+         server.ServeFile(program(folder), fresh);
+         server.ServeDribbling(program(folder) + ".minisig", freshSignature, std::chrono::seconds(3));
        },
        "o download falhou (assinatura Tekmora.exe.minisig: não chegou em 2 s)"},
       {"program sent one byte every 3 s",
        [&](const std::string& folder) {
-         server.ServeDribbling(program(folder), novo, std::chrono::seconds(3));
-         server.ServeFile(program(folder) + ".minisig", novaAssinatura);
+         server.ServeDribbling(program(folder), fresh, std::chrono::seconds(3));
+         server.ServeFile(program(folder) + ".minisig", freshSignature);
        },
        "o download falhou (transferência abaixo de 1024 bytes/s por 2 s)"},
       {"body without Content-Length beyond the limit",
        [&](const std::string& folder) {
-         server.ServeUnsized(program(folder), novo);
-         server.ServeFile(program(folder) + ".minisig", novaAssinatura);
+         server.ServeUnsized(program(folder), fresh);
+         server.ServeFile(program(folder) + ".minisig", freshSignature);
        },
        "o download falhou (o arquivo passa do limite de 50000 bytes (espaço livre ou tamanho máximo))",
        [](DownloadOperations& operations) { operations.SetMaxFileSize(50000); }},
@@ -471,26 +472,26 @@ TEST_F(DownloadOperationsTest, hostileServer_neverReplacesTheGoodCopyNorStartsAn
     cases[i].serve(folders.back());
   }
   server.Start();
-  Operations(Programa("/bom"))->RunVerificar();
-  ASSERT_EQ(pasta.Read("Tekmora.exe"), tekmora);
+  Operations(SettingsFor("/bom"))->RunVerificar();
+  ASSERT_EQ(programFolder.Read("Tekmora.exe"), tekmora);
 
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].what);
     console = {};
     started.clear();
     if (!cases[i].partBefore.empty()) {
-      pasta.Write("Tekmora.exe.part", cases[i].partBefore);
-      pasta.Write("Tekmora.exe.part.validator", "\"v1\"");
+      programFolder.Write("Tekmora.exe.part", cases[i].partBefore);
+      programFolder.Write("Tekmora.exe.part.validator", "\"v1\"");
     }
-    auto operations = Operations(Programa(folders[i]));
+    auto operations = Operations(SettingsFor(folders[i]));
     cases[i].limits(*operations);
 
     EXPECT_EQ(test::RaisedError<std::runtime_error>([&] { operations->RunVerificar(); }),
-              kNaoExecutado + cases[i].reason);
-    EXPECT_EQ(FailureLines(), std::vector<std::string>{"............" + kNaoExecutado + cases[i].reason +
+              kNotStarted + cases[i].reason);
+    EXPECT_EQ(FailureLines(), std::vector<std::string>{"............" + kNotStarted + cases[i].reason +
                                                        ".................."});
-    EXPECT_TRUE(pasta.Read("Tekmora.exe") == tekmora);
-    EXPECT_EQ(pasta.Read("Tekmora.exe.minisig"), goodSignature);
+    EXPECT_TRUE(programFolder.Read("Tekmora.exe") == tekmora);
+    EXPECT_EQ(programFolder.Read("Tekmora.exe.minisig"), goodSignature);
     EXPECT_TRUE(started.empty());
     EXPECT_TRUE(console.completed.empty());
   }
@@ -506,48 +507,48 @@ TEST_F(DownloadOperationsTest, releaseSignedBeforeTheVerifiedCopy_isRefusedWithA
   server.ServeFile("/antigo/Tekmora.exe.minisig",
                    Signature(older, "Tekmora.exe", maker, "timestamp:1000000000\tfile:Tekmora.exe"));
   server.Start();
-  Operations(Programa("/novo"))->RunVerificar();
+  Operations(SettingsFor("/novo"))->RunVerificar();
   started.clear();
 
   const std::string reason =
       "falhou na verificação de autenticidade (versão assinada em 09/09/2001 01:46 UTC, mais antiga que a "
       "cópia já verificada, assinada em 18/05/2033 03:33 UTC)";
-  EXPECT_EQ(VerificarError(Programa("/antigo")), kNaoExecutado + reason);
+  EXPECT_EQ(VerificarError(SettingsFor("/antigo")), kNotStarted + reason);
   EXPECT_EQ(FailureLines(),
-            std::vector<std::string>{"............" + kNaoExecutado + reason + ".................."});
+            std::vector<std::string>{"............" + kNotStarted + reason + ".................."});
   EXPECT_TRUE(server.RangesAsked("/antigo/Tekmora.exe").empty());
-  EXPECT_TRUE(pasta.Read("Tekmora.exe") == tekmora);
-  EXPECT_EQ(pasta.Read("Tekmora.exe.minisig"), newerSignature);
+  EXPECT_TRUE(programFolder.Read("Tekmora.exe") == tekmora);
+  EXPECT_EQ(programFolder.Read("Tekmora.exe.minisig"), newerSignature);
   EXPECT_TRUE(started.empty());
 
   // The same release again is no downgrade.
-  Operations(Programa("/novo"))->RunVerificar();
-  EXPECT_EQ(started, std::vector<std::string>{pasta.WithSeparator() + "Tekmora.exe"});
+  Operations(SettingsFor("/novo"))->RunVerificar();
+  EXPECT_EQ(started, std::vector<std::string>{programFolder.WithSeparator() + "Tekmora.exe"});
 }
 
 TEST_F(DownloadOperationsTest, noKeySet_downloadsNothingAndSaysWhy) {
   Publish("Tekmora.exe", tekmora);
   server.Start();
-  auto programa = Programa();
-  programa.publicKey.clear();
+  auto settings = SettingsFor();
+  settings.publicKey.clear();
 
   const std::string reason = "chave pública do fabricante não configurada";
-  EXPECT_EQ(VerificarError(programa), kNaoExecutado + reason);
+  EXPECT_EQ(VerificarError(settings), kNotStarted + reason);
   EXPECT_EQ(FailureLines(),
-            std::vector<std::string>{"............" + kNaoExecutado + reason + ".................."});
+            std::vector<std::string>{"............" + kNotStarted + reason + ".................."});
   EXPECT_TRUE(server.RangesAsked("/programas/Tekmora.exe.minisig").empty());
   EXPECT_TRUE(server.RangesAsked("/programas/Tekmora.exe").empty());
   EXPECT_TRUE(console.completed.empty());
 }
 
 TEST_F(DownloadOperationsTest, finalFileThatCannotBeDeleted_raisesAndLeavesTheButtonAsItWas) {
-  std::filesystem::create_directory(pasta.Path() / "Tekmora.exe");
-  pasta.Write("Tekmora.exe/em-uso.txt", "x");
+  std::filesystem::create_directory(programFolder.Path() / "Tekmora.exe");
+  programFolder.Write("Tekmora.exe/em-uso.txt", "x");
   Publish("Tekmora.exe", tekmora);
   server.Start();
 
-  EXPECT_EQ(VerificarError(Programa()),
-            "Não foi possível excluir o arquivo: " + pasta.WithSeparator() + "Tekmora.exe");
+  EXPECT_EQ(VerificarError(SettingsFor()),
+            "Não foi possível excluir o arquivo: " + programFolder.WithSeparator() + "Tekmora.exe");
   EXPECT_EQ(console.lines, std::vector<std::string>{kAguardeBd});
   EXPECT_TRUE(started.empty());
   EXPECT_TRUE(console.completed.empty());
@@ -560,8 +561,8 @@ TEST_F(DownloadOperationsTest, serverThatStalls_endsAfterTheReadTimeoutKeepingTh
   server.Start();
 
   const std::string reason = "o download falhou (o servidor ficou 1 s sem enviar dados)";
-  EXPECT_EQ(VerificarError(Programa()), kNaoExecutado + reason);
-  EXPECT_EQ(pasta.Read("Tekmora.exe.part"), tekmora.substr(0, 20000));
+  EXPECT_EQ(VerificarError(SettingsFor()), kNotStarted + reason);
+  EXPECT_EQ(programFolder.Read("Tekmora.exe.part"), tekmora.substr(0, 20000));
   EXPECT_TRUE(started.empty());
   EXPECT_TRUE(console.completed.empty());
 }
