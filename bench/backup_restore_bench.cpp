@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Takes the log lines as the window does (keeps them, with their times).
-class TimingConsole : public Console {
+class TimingConsole : public operations::Console {
  public:
   void AppendLine(const std::string& line) override {
     log.push_back(line);
@@ -41,10 +41,10 @@ class TimingConsole : public Console {
   void ClearLog() override {}
   void SetProgressMaximum(std::int64_t) override {}
   void SetProgressPosition(std::int64_t) override {}
-  ProgressBarState ProgressState() const override { return {}; }
+  operations::ProgressBarState ProgressState() const override { return {}; }
   // Unattended: the benchmark goes on past every question.
   bool Ask(const std::string&) override { return true; }
-  void MarkComplete(Operation) override { completed = true; }
+  void MarkComplete(operations::Operation) override { completed = true; }
   void Pause(int milliseconds) override {
     pauseStart = Clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -69,7 +69,7 @@ class TimingConsole : public Console {
   Clock::time_point pauseStart, pauseEnd;
 };
 
-class PrintedAviso : public Aviso {
+class PrintedAviso : public settings::Aviso {
  public:
   void MsgWarning(const std::string& text) override { std::cerr << "aviso: " << text << "\n"; }
 };
@@ -87,7 +87,7 @@ long PeakMemoryKb() {
 }
 
 auto Is(const std::string& stage) {
-  return [line = Stage(stage)](const std::string& each) { return each == line; };
+  return [line = operations::Stage(stage)](const std::string& each) { return each == line; };
 }
 auto Has(const std::string& part) {
   return [part](const std::string& each) { return each.find(part) != std::string::npos; };
@@ -122,13 +122,13 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   const std::string folder = argv[2];
   TimingConsole console;
-  TMigracao migra(std::make_unique<PrintedAviso>(), folder);
-  ServiceOperations operations(console, ReadProgramSettings(folder), folder);
+  settings::TMigracao migra(std::make_unique<PrintedAviso>(), folder);
+  operations::ServiceOperations operations(console, settings::ReadProgramSettings(folder), folder);
   try {
     const auto start = Clock::now();
     Steps steps{console, start, {}};
     if (mode == "backup") {
-      operations.RunBackup(ReadMigracaoSettings(migra));
+      operations.RunBackup(settings::ReadMigracaoSettings(migra));
       const auto end = Clock::now();
       const std::size_t serviceEnd = console.Last(ServiceLine);
       steps.End("checks_s", console.Find(0, Is("Banco de dados em shutdown monousuário")));
@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
       steps.End("delete_s", end);
       std::printf("%stotal_s=%.3f", steps.printed.c_str(), Seconds(start, end));
     } else {
-      operations.RunRestore(ReadMigracaoSettings(migra));
+      operations.RunRestore(settings::ReadMigracaoSettings(migra));
       const auto end = Clock::now();
       steps.End("pause_s", console.pauseEnd);
       steps.End("checks_s", console.Find(0, Has("Conferindo o arquivo de backup")));

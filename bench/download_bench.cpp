@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: download_bench <url> <folder>\n";
     return 2;
   }
-  zelvano::Download download;
+  zelvano::download::Download download;
   download.DownloadUrl = argv[1];
   download.DownloadDest = argv[2];
   download.DownloadNomeArq = "bench.bin";
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const auto result = download.StartDownload();
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-  if (result.end != zelvano::TransferEnd::Complete) {
+  if (result.end != zelvano::download::TransferEnd::Complete) {
     std::cerr << "download failed: " << result.reason << "\n";
     return 1;
   }

@@ -23,10 +23,10 @@ int main(int argc, char** argv) {
   firebird::ClientLibraryLoader loader("./");
   firebird::DatabaseAttachment attachment(loader.Current(), argv[1], argv[2], argv[3]);
   std::vector<double> seconds;
-  NullsFound found;
+  operations::NullsFound found;
   for (int round = 0; round < rounds; ++round) {
     const auto start = std::chrono::steady_clock::now();
-    found = NullsUnderNotNull(attachment, std::chrono::minutes(10));
+    found = operations::NullsUnderNotNull(attachment, std::chrono::minutes(10));
     seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(seconds.begin(), seconds.end());

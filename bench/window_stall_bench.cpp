@@ -29,11 +29,11 @@ int main(int argc, char** argv) {
 
   // A box would wait for a person: print it and go on ("Não" to every question).
   QString boxes;
-  SetModalAnswerer([&boxes](QMessageBox& box) { boxes += box.text() + u'\n'; });
-  auto window = std::make_unique<TfrZelvano>(folder);
-  frZelvano = window.get();
-  auto dialog = std::make_unique<TfrConfig>(folder, window.get());
-  frConfig = dialog.get();
+  ui::SetModalAnswerer([&boxes](QMessageBox& box) { boxes += box.text() + u'\n'; });
+  auto window = std::make_unique<ui::TfrZelvano>(folder);
+  ui::frZelvano = window.get();
+  auto dialog = std::make_unique<ui::TfrConfig>(folder, window.get());
+  ui::frConfig = dialog.get();
   window->show();
   QApplication::processEvents();
 
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   heartbeat.start();
   // The click returns at once; the operation ends with the window's OperationEnded.
   QEventLoop ended;
-  QObject::connect(window.get(), &zelvano::TfrZelvano::OperationEnded, &ended, &QEventLoop::quit);
+  QObject::connect(window.get(), &zelvano::ui::TfrZelvano::OperationEnded, &ended, &QEventLoop::quit);
   window->findChild<QPushButton*>(backup ? "btnBackup" : "btnRestore")->click();
   if (window->Busy()) ended.exec();
   beat();
@@ -71,9 +71,9 @@ int main(int argc, char** argv) {
               static_cast<long long>(longestPause), longestPauseAt / 1000.0,
               static_cast<long long>(log.count(u'\n') + 1), green ? 1 : 0);
   if (!boxes.isEmpty()) std::fprintf(stderr, "caixas:\n%s", boxes.toUtf8().constData());
-  frConfig = nullptr;
+  ui::frConfig = nullptr;
   dialog.reset();
-  frZelvano = nullptr;
+  ui::frZelvano = nullptr;
   window.reset();
   return green ? 0 : 1;
 }

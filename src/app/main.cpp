@@ -44,21 +44,22 @@ int main(int argc, char* argv[]) {
   if (console && !arguments.empty() && terminal::IsCommand(arguments.front())) {
     QString line = QStringLiteral("zelvano3");
     for (const auto& argument : arguments) line += QLatin1Char(' ') + QString::fromStdString(argument);
-    ShowErrorBox(nullptr, QStringLiteral("Os comandos são para o console: abra o Prompt de Comando na pasta "
-                                         "%1 e digite:\n%2")
-                              .arg(QString::fromStdString(folder), line));
+    ui::ShowErrorBox(nullptr,
+                     QStringLiteral("Os comandos são para o console: abra o Prompt de Comando na pasta "
+                                    "%1 e digite:\n%2")
+                         .arg(QString::fromStdString(folder), line));
     return 1;
   }
 
-  std::unique_ptr<TfrZelvano> mainWindow;
-  std::unique_ptr<TfrConfig> dialog;
+  std::unique_ptr<ui::TfrZelvano> mainWindow;
+  std::unique_ptr<ui::TfrConfig> dialog;
   try {
-    mainWindow = std::make_unique<TfrZelvano>(folder);
-    frZelvano = mainWindow.get();
-    dialog = std::make_unique<TfrConfig>(folder, mainWindow.get());
-    frConfig = dialog.get();
+    mainWindow = std::make_unique<ui::TfrZelvano>(folder);
+    ui::frZelvano = mainWindow.get();
+    dialog = std::make_unique<ui::TfrConfig>(folder, mainWindow.get());
+    ui::frConfig = dialog.get();
   } catch (const std::exception& error) {
-    ShowErrorBox(nullptr, QString::fromUtf8(error.what()));
+    ui::ShowErrorBox(nullptr, QString::fromUtf8(error.what()));
     return 1;
   }
 
@@ -85,9 +86,9 @@ int main(int argc, char* argv[]) {
   platform::SetDesktopOwnerWindow(static_cast<std::uintptr_t>(mainWindow->winId()));
   QApplication::exec();
 
-  frConfig = nullptr;
+  ui::frConfig = nullptr;
   dialog.reset();
-  frZelvano = nullptr;
+  ui::frZelvano = nullptr;
   mainWindow.reset();
   return 0;
 }

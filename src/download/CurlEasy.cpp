@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace zelvano {
+namespace zelvano::download {
 
 namespace {
 
@@ -98,4 +98,4 @@ TransferResult CurlEasy::Judge(CURLcode result, bool connected, const std::strin
   return {TransferEnd::Failed, "resposta inesperada do servidor (status " + std::to_string(code) + ")"};
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::download

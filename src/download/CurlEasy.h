@@ -14,7 +14,7 @@
 
 #include "download/TransferResult.h"
 
-namespace zelvano {
+namespace zelvano::download {
 
 class CurlEasy {
  public:
@@ -60,4 +60,4 @@ class CurlEasy {
   bool silent_ = false;  // the transfer was ended for its silence
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::download

@@ -9,7 +9,7 @@
 #include "download/PartFile.h"
 #include "platform/Files.h"
 
-namespace zelvano {
+namespace zelvano::download {
 
 namespace {
 
@@ -84,4 +84,4 @@ TransferResult Download::StartDownload() {
   return result;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::download

@@ -20,7 +20,7 @@
 #include "download/Rejection.h"
 #include "download/TransferResult.h"
 
-namespace zelvano {
+namespace zelvano::download {
 
 class Download {
  public:
@@ -67,4 +67,4 @@ class Download {
   std::atomic<bool> cancelled_{false};
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::download

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace zelvano {
+namespace zelvano::download {
 
 enum class THookSocketReason { HR_Connect, HR_ReadCount, HR_SocketClose };
 
@@ -20,4 +20,4 @@ using HookStatus =
 // received so far, counted from those already in ".part".
 using HookMonitor = std::function<void(std::int64_t bytesToDownload, std::int64_t bytesDownloaded)>;
 
-}  // namespace zelvano
+}  // namespace zelvano::download

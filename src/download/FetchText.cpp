@@ -2,7 +2,7 @@
 
 #include "download/CurlEasy.h"
 
-namespace zelvano {
+namespace zelvano::download {
 
 namespace {
 
@@ -47,4 +47,4 @@ FetchedText FetchText(const std::string& url, std::size_t maxBytes, std::chrono:
           {}};
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::download

@@ -8,7 +8,7 @@
 
 #include "download/TransferResult.h"
 
-namespace zelvano {
+namespace zelvano::download {
 
 struct FetchedText {
   TransferResult result;
@@ -20,4 +20,4 @@ struct FetchedText {
 FetchedText FetchText(const std::string& url, std::size_t maxBytes, std::chrono::seconds silenceLimit,
                       std::chrono::seconds timeLimit);
 
-}  // namespace zelvano
+}  // namespace zelvano::download

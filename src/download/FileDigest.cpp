@@ -12,7 +12,7 @@
 
 #include "platform/Files.h"
 
-namespace zelvano {
+namespace zelvano::download {
 
 namespace {
 
@@ -132,4 +132,4 @@ std::string FollowedSha256::Finish() {
   return Hex(state_->hash);
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::download

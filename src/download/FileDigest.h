@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-namespace zelvano {
+namespace zelvano::download {
 
 // The SHA-256 of the file at `path`, in lower-case hexadecimal. Raises when the file cannot be
 // read, naming it.
@@ -31,4 +31,4 @@ class FollowedSha256 {
   std::thread follower_;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::download

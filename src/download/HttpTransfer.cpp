@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace zelvano {
+namespace zelvano::download {
 
 namespace {
 
@@ -163,4 +163,4 @@ std::size_t HttpTransfer::OnBody(char* data, std::size_t size, std::size_t count
   }
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::download

@@ -18,7 +18,7 @@
 #include "download/ResponseHeaders.h"
 #include "download/TransferResult.h"
 
-namespace zelvano {
+namespace zelvano::download {
 
 class HttpTransfer {
  public:
@@ -73,4 +73,4 @@ class HttpTransfer {
   std::int64_t total_ = -1;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::download

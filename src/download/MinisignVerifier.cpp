@@ -15,7 +15,7 @@
 #include "platform/Files.h"
 #include "text/Text.h"
 
-namespace zelvano {
+namespace zelvano::download {
 
 namespace {
 
@@ -184,4 +184,4 @@ Rejection VerifyMinisign(const std::string& publicKey, const std::string& signat
   return {};
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::download

@@ -13,7 +13,7 @@
 
 #include "download/Rejection.h"
 
-namespace zelvano {
+namespace zelvano::download {
 
 // A signature's verdict and, when it passed, when the file was signed ("timestamp:" of the
 // trusted comment, seconds since 1970; 0 when the comment has none). The rejection's text is in
@@ -35,4 +35,4 @@ SignatureCheck CheckSignature(const std::string& publicKey, const std::string& s
 Rejection VerifyMinisign(const std::string& publicKey, const std::string& signature,
                          const std::string& filePath, const std::string& nameOnServer);
 
-}  // namespace zelvano
+}  // namespace zelvano::download

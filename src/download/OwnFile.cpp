@@ -7,7 +7,7 @@
 
 #include "platform/Files.h"
 
-namespace zelvano {
+namespace zelvano::download {
 
 OwnFile::OwnFile(const std::filesystem::path& path, bool truncate) : path_(path) {
   std::string reason;
@@ -53,4 +53,4 @@ std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std:
   return text;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::download

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace zelvano {
+namespace zelvano::download {
 
 class OwnFile {
  public:
@@ -39,4 +39,4 @@ void WriteOwnFile(const std::filesystem::path& path, const std::string& text);
 // not a regular file (a FIFO would block the read) or longer.
 std::optional<std::string> ReadSmallFile(const std::filesystem::path& path, std::size_t maxBytes);
 
-}  // namespace zelvano
+}  // namespace zelvano::download

@@ -5,7 +5,7 @@
 
 #include "platform/Files.h"
 
-namespace zelvano {
+namespace zelvano::download {
 
 namespace {
 
@@ -71,4 +71,4 @@ void PartFile::Discard() {
   size_ = 0;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::download

@@ -14,7 +14,7 @@
 
 #include "download/OwnFile.h"
 
-namespace zelvano {
+namespace zelvano::download {
 
 class PartFile {
  public:
@@ -47,4 +47,4 @@ class PartFile {
   std::string validator_;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::download

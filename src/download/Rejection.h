@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace zelvano {
+namespace zelvano::download {
 
 class [[nodiscard]] Rejection {
  public:
@@ -22,4 +22,4 @@ class [[nodiscard]] Rejection {
   std::string why_;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::download

@@ -5,7 +5,7 @@
 
 #include "text/Text.h"
 
-namespace zelvano {
+namespace zelvano::download {
 
 namespace {
 
@@ -70,4 +70,4 @@ bool ResponseHeaders::IsSendable(std::string_view value) {
          std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::download

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelvano {
+namespace zelvano::download {
 
 // "Content-Range: bytes FIRST-LAST/TOTAL"; TOTAL is -1 when the server wrote "*".
 struct ContentRange {
@@ -40,4 +40,4 @@ class ResponseHeaders {
   std::string lastModified_;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::download

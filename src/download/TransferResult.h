@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace zelvano {
+namespace zelvano::download {
 
 enum class TransferEnd {
   Complete,     // the whole file arrived (for a download: verified and in place)
@@ -23,4 +23,4 @@ struct TransferResult {
   std::string reason;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::download

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
-namespace zelvano {
+namespace zelvano::operations {
 
 std::string ByteAmount(double bytes) {
   const char* units[] = {"KB", "MB", "GB"};
@@ -24,4 +24,4 @@ std::string ByteAmount(double bytes) {
   return amount;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -8,7 +8,7 @@
 
 #include "operations/Operation.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 // The progress bar as last set: what a step that borrows the bar puts back afterwards.
 struct ProgressBarState {
@@ -37,4 +37,4 @@ class Console {
   virtual bool Ask(const std::string& question) = 0;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

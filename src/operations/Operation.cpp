@@ -1,6 +1,6 @@
 #include "operations/Operation.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 const char* Caption(Operation operation) {
   switch (operation) {
@@ -20,4 +20,4 @@ const char* Caption(Operation operation) {
   return "";
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -2,7 +2,7 @@
 // The operations the operator starts, named by their captions; each front end maps them to what
 // starts them (the window to its buttons, the terminal to its commands).
 
-namespace zelvano {
+namespace zelvano::operations {
 
 enum class Operation { Configuracao, Backup, Instalar, Restore, Verificar, Atualizar };
 
@@ -10,4 +10,4 @@ enum class Operation { Configuracao, Backup, Instalar, Restore, Verificar, Atual
 // start and end lines and the terminal's commands use.
 const char* Caption(Operation operation);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

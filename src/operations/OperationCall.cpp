@@ -5,17 +5,21 @@
 
 #include "settings/MigracaoSettings.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 OperationCall CallFor(Operation operation, ServiceOperations& services, DownloadOperations& downloads,
-                      std::function<TMigracao&()> migra) {
+                      std::function<settings::TMigracao&()> migra) {
   const auto cancel = [&downloads] { downloads.CancelDownload(); };
   const auto stop = [&services] { services.RequestStop(); };
   switch (operation) {
     case Operation::Backup:
-      return {[&services, migracao = ReadMigracaoSettings(migra())] { services.RunBackup(migracao); }, stop};
+      return {
+          [&services, migracao = settings::ReadMigracaoSettings(migra())] { services.RunBackup(migracao); },
+          stop};
     case Operation::Restore:
-      return {[&services, migracao = ReadMigracaoSettings(migra())] { services.RunRestore(migracao); }, stop};
+      return {
+          [&services, migracao = settings::ReadMigracaoSettings(migra())] { services.RunRestore(migracao); },
+          stop};
     case Operation::Instalar:
       return {[&downloads, migra = std::move(migra)] { downloads.RunInstalar(migra()); }, cancel};
     case Operation::Verificar:
@@ -28,4 +32,4 @@ OperationCall CallFor(Operation operation, ServiceOperations& services, Download
   throw std::logic_error("CONFIGURAÇÃO não é iniciada como as outras operações");
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -8,7 +8,7 @@
 #include "operations/downloads/DownloadOperations.h"
 #include "settings/Migracao.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 // An operation as its front end starts it.
 struct OperationCall {
@@ -24,6 +24,6 @@ struct OperationCall {
 // the settings object: BACKUP and RESTORE read their five settings from it here, on the caller's
 // thread, and keep them by value; INSTALAR asks for it when it runs.
 OperationCall CallFor(Operation operation, ServiceOperations& services, DownloadOperations& downloads,
-                      std::function<TMigracao&()> migra);
+                      std::function<settings::TMigracao&()> migra);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -9,7 +9,7 @@
 #include "operations/Refusal.h"
 #include "platform/Files.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 inline bool Exists(const std::string& path) {
   std::error_code error;
@@ -42,4 +42,4 @@ inline Refusal RemoveFile(const std::string& path) {
   return error ? Refusal(platform::ErrorCodeText(error)) : Refusal();
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

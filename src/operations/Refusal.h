@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-namespace zelvano {
+namespace zelvano::operations {
 
 class [[nodiscard]] Refusal {
  public:
@@ -20,4 +20,4 @@ class [[nodiscard]] Refusal {
   std::string why_;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

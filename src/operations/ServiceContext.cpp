@@ -4,10 +4,10 @@
 
 #include "operations/StageLine.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
-ServiceContext::ServiceContext(Console& console, ProgramSettings settings, std::string programFolder,
-                               firebird::WaitLimits limits)
+ServiceContext::ServiceContext(Console& console, settings::ProgramSettings settings,
+                               std::string programFolder, firebird::WaitLimits limits)
     : console(console),
       settings(std::move(settings)),
       programFolder(std::move(programFolder)),
@@ -29,7 +29,7 @@ void ServiceContext::Configure(firebird::FirebirdService& service,
   };
 }
 
-firebird::TIBProtocol ProtocolFor(const MigracaoSettings& migracao) {
+firebird::TIBProtocol ProtocolFor(const settings::MigracaoSettings& migracao) {
   return migracao.Host == "LOCALHOST" ? firebird::TIBProtocol::ipLocal : firebird::TIBProtocol::ipTCPIP;
 }
 
@@ -39,4 +39,4 @@ std::runtime_error StoppedOnSilence(Console& console, const firebird::ServerSile
   return std::runtime_error(std::string(silent.what()) + "\n\n" + state);
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

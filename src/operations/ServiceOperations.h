@@ -13,13 +13,13 @@
 #include "settings/MigracaoSettings.h"
 #include "settings/ProgramSettings.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 class ServiceOperations {
  public:
   // `limits`: how long a silent server is waited on before the log says so and a stop request
   // ends the wait.
-  ServiceOperations(Console& console, ProgramSettings settings, std::string programFolder,
+  ServiceOperations(Console& console, settings::ProgramSettings settings, std::string programFolder,
                     firebird::WaitLimits limits = {});
 
   // From any thread: the operator wants the operation to end. A wait on a server that has been
@@ -29,13 +29,10 @@ class ServiceOperations {
   // That limit, in seconds, as the operations have it unless told otherwise.
   static long long SilenceLimitSeconds() { return firebird::WaitLimits{}.silence.count(); }
 
-  // Chooses the protocol of both services from the settings' HOST (ProtocolFor); each operation
-  // chooses its own again when it starts.
-  void CarregaVariaveis(const MigracaoSettings& migracao);
   // The whole of a BACKUP click, or of a RESTORE click; throws on failure (the window shows the
   // error box).
-  void RunBackup(const MigracaoSettings& migracao) { backup_.Run(migracao); }
-  void RunRestore(const MigracaoSettings& migracao) { restore_.Run(migracao); }
+  void RunBackup(const settings::MigracaoSettings& migracao) { backup_.Run(migracao); }
+  void RunRestore(const settings::MigracaoSettings& migracao) { restore_.Run(migracao); }
 
   // The two service components, with the settings of their last call.
   const firebird::BackupService& Backup() const { return backup_.Service(); }
@@ -47,4 +44,4 @@ class ServiceOperations {
   RestoreOperation restore_;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

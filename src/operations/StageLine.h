@@ -3,11 +3,11 @@
 
 #include <string>
 
-namespace zelvano {
+namespace zelvano::operations {
 
 // The line of dots that closes an operation's steps, before its last stage.
 inline constexpr const char* kClosingDots = ".........................................................";
 
 inline std::string Stage(const std::string& text) { return "............" + text + ".................."; }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

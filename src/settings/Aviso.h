@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-namespace zelvano {
+namespace zelvano::settings {
 
 // How the settings store shows its own failures: a modal warning box on screen, a recorder in
 // tests.
@@ -11,4 +11,4 @@ class Aviso {
   virtual void MsgWarning(const std::string& text) = 0;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::settings

@@ -11,7 +11,7 @@
 #include "settings/TextEncoding.h"
 #include "text/Text.h"
 
-namespace zelvano::ini {
+namespace zelvano::settings::ini {
 namespace {
 
 struct IniText {
@@ -191,4 +191,4 @@ void WriteString(const std::string& path, const std::string& section, const std:
   Store(path, ini);
 }
 
-}  // namespace zelvano::ini
+}  // namespace zelvano::settings::ini

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zelvano::ini {
+namespace zelvano::settings::ini {
 
 // Longest value returned by ReadString, in characters.
 inline constexpr std::size_t kMaxValueLength = 2047;
@@ -26,4 +26,4 @@ std::vector<std::string> ReadStrings(const std::string& path, const std::string&
 void WriteString(const std::string& path, const std::string& section, const std::string& key,
                  const std::string& value);
 
-}  // namespace zelvano::ini
+}  // namespace zelvano::settings::ini

@@ -4,7 +4,7 @@
 
 #include "settings/IniFile.h"
 
-namespace zelvano {
+namespace zelvano::settings {
 namespace {
 constexpr const char* kMigracaoIni = "migracao.ini";
 constexpr const char* kConfigIni = "config.ini";
@@ -52,4 +52,4 @@ std::string TMigracao::Read(const char* fileName, const std::string& section, co
   }
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::settings

@@ -8,7 +8,7 @@
 
 #include "settings/Aviso.h"
 
-namespace zelvano {
+namespace zelvano::settings {
 
 class TMigracao {
  public:
@@ -56,4 +56,4 @@ class TMigracao {
   std::string FPorta;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::settings

@@ -5,7 +5,7 @@
 #include "platform/Files.h"
 #include "text/Text.h"
 
-namespace zelvano {
+namespace zelvano::settings {
 
 std::string* MigracaoSettings::Find(std::string_view key) {
   std::string* const fields[] = {&Host, &Porta, &DataBase, &Localbackup, &NomeBackup};
@@ -50,4 +50,4 @@ void StoreSettings(TMigracao& migra, const MigracaoSettings& settings) {
   migra.GravaIni(kMigracaoSection, "NOMEBACKUP", migra.NomeBackup());
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::settings

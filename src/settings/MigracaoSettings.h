@@ -8,7 +8,7 @@
 
 #include "settings/Migracao.h"
 
-namespace zelvano {
+namespace zelvano::settings {
 
 struct MigracaoSettings {
   std::string Host;
@@ -44,4 +44,4 @@ MigracaoSettings LocalServerSettings(TMigracao& migra);
 // order. A failing write is reported by the store's own warning, key by key.
 void StoreSettings(TMigracao& migra, const MigracaoSettings& settings);
 
-}  // namespace zelvano
+}  // namespace zelvano::settings

@@ -3,7 +3,7 @@
 #include "platform/Libraries.h"
 #include "settings/IniFile.h"
 
-namespace zelvano {
+namespace zelvano::settings {
 
 ProgramSettings ReadProgramSettings(const std::string& folder) {
   const auto values = ini::ReadStrings(folder + "zelvano3.ini", "PROGRAMA",
@@ -20,4 +20,4 @@ ProgramSettings ReadProgramSettings(const std::string& folder) {
   return settings;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::settings

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace zelvano {
+namespace zelvano::settings {
 
 struct ProgramSettings {
   std::string user;             // "USUARIO": Firebird administrator (default "SYSDBA")
@@ -18,4 +18,4 @@ struct ProgramSettings {
 // Reads `folder` + "zelvano3.ini", filling in the defaults for missing keys.
 ProgramSettings ReadProgramSettings(const std::string& folder);
 
-}  // namespace zelvano
+}  // namespace zelvano::settings

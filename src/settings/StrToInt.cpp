@@ -5,7 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
-namespace zelvano {
+namespace zelvano::settings {
 
 int StrToInt(const std::string& text) {
   const auto invalid = [&] { return std::runtime_error("'" + text + "' is not a valid integer value"); };
@@ -31,4 +31,4 @@ int StrToInt(const std::string& text) {
   return static_cast<int>(value);
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::settings

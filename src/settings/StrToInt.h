@@ -3,10 +3,10 @@
 
 #include <string>
 
-namespace zelvano {
+namespace zelvano::settings {
 
 // A 32-bit integer with an optional sign, decimal or, after "$", "0x" or "0X", hexadecimal.
 // Anything else, blanks included, raises "'<text>' is not a valid integer value".
 int StrToInt(const std::string& text);
 
-}  // namespace zelvano
+}  // namespace zelvano::settings

@@ -5,7 +5,7 @@
 
 #include "platform/CodePage.h"
 
-namespace zelvano {
+namespace zelvano::settings {
 namespace {
 
 // Windows-1252 at 0x80..0x9F; the five undefined bytes map to the same code point, as Windows does.
@@ -165,4 +165,4 @@ TextEncoding NewFileEncoding() {
   return platform::HasAnsiCodePage() ? TextEncoding::Ansi : TextEncoding::Utf8;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::settings

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace zelvano {
+namespace zelvano::settings {
 
 // Ansi: the system's 8-bit code page (Windows only).
 enum class TextEncoding { Utf8, Utf8Bom, Utf16Le, Utf16Be, Windows1252, Ansi };
@@ -27,4 +27,4 @@ std::optional<std::string> EncodeText(std::string_view utf8, TextEncoding encodi
 // there is one, UTF-8 without a mark elsewhere.
 TextEncoding NewFileEncoding();
 
-}  // namespace zelvano
+}  // namespace zelvano::settings

@@ -8,7 +8,7 @@ namespace zelvano::terminal {
 
 // The settings store's warnings on standard error instead of a box, counted so that a command
 // knows that the store failed.
-class AvisoTerminal : public Aviso {
+class AvisoTerminal : public settings::Aviso {
  public:
   explicit AvisoTerminal(std::ostream& err) : err_(err) {}
   void MsgWarning(const std::string& text) override {

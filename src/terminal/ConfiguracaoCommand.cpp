@@ -31,12 +31,13 @@ std::string UpperCase(const std::string& utf8) {
 bool IsUtf8(const std::string& text) { return QString::fromStdString(text).toStdString() == text; }
 
 // Why `argument` cannot be stored; empty when it can.
-std::string Refusal(const std::string& argument, const std::set<std::string>& keysSeen, Assignment& parsed) {
+std::string WhyNotStored(const std::string& argument, const std::set<std::string>& keysSeen,
+                         Assignment& parsed) {
   const auto equals = argument.find('=');
   if (equals == std::string::npos) {
     return "argumento sem \"=\": " + argument + " (use CHAVE=valor; chaves: " + kKeyList + ")";
   }
-  MigracaoSettings probe;
+  settings::MigracaoSettings probe;
   parsed.value = argument.substr(equals + 1);
   parsed.key = argument.substr(0, equals);
   if (!probe.Find(parsed.key)) return "chave desconhecida: " + parsed.key + " (chaves: " + kKeyList + ")";
@@ -51,23 +52,23 @@ std::string Refusal(const std::string& argument, const std::set<std::string>& ke
       static_cast<std::size_t>(std::count_if(parsed.value.begin(), parsed.value.end(), [](char byte) {
         return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
       }));
-  if (characters > ini::kMaxValueLength) {
+  if (characters > settings::ini::kMaxValueLength) {
     return "o valor de " + parsed.key + " tem " + std::to_string(characters) + " caracteres; cabem " +
-           std::to_string(ini::kMaxValueLength);
+           std::to_string(settings::ini::kMaxValueLength);
   }
   return {};
 }
 
-MigracaoSettings Stored(TMigracao& migra) {
-  const std::vector<std::string> keys(kMigracaoKeys.begin(), kMigracaoKeys.end());
-  const std::vector<std::string> values = migra.ConfigIni(kMigracaoSection, keys);
-  MigracaoSettings settings;
+settings::MigracaoSettings Stored(settings::TMigracao& migra) {
+  const std::vector<std::string> keys(settings::kMigracaoKeys.begin(), settings::kMigracaoKeys.end());
+  const std::vector<std::string> values = migra.ConfigIni(settings::kMigracaoSection, keys);
+  settings::MigracaoSettings settings;
   for (std::size_t i = 0; i < keys.size(); ++i) *settings.Find(keys[i]) = values[i];
   return settings;
 }
 
-void Print(MigracaoSettings settings, std::ostream& out) {
-  for (const char* key : kMigracaoKeys) out << key << '=' << *settings.Find(key) << '\n';
+void Print(settings::MigracaoSettings settings, std::ostream& out) {
+  for (const char* key : settings::kMigracaoKeys) out << key << '=' << *settings.Find(key) << '\n';
   out << std::flush;
 }
 
@@ -85,7 +86,7 @@ int RunConfiguracao(const std::vector<std::string>& arguments, const std::string
     }
     Assignment parsed;
     const std::string refusal =
-        argument == "--local" ? "--local dado mais de uma vez" : Refusal(argument, keysSeen, parsed);
+        argument == "--local" ? "--local dado mais de uma vez" : WhyNotStored(argument, keysSeen, parsed);
     if (!refusal.empty()) {
       io.err << "zelvano3: " << refusal << "; nada foi gravado.\n";
       return 1;
@@ -96,7 +97,7 @@ int RunConfiguracao(const std::vector<std::string>& arguments, const std::string
 
   auto warning = std::make_unique<AvisoTerminal>(io.err);
   const AvisoTerminal& warnings = *warning;
-  TMigracao migra(std::move(warning), programFolder);
+  settings::TMigracao migra(std::move(warning), programFolder);
   if (!local && given.empty()) {
     Print(Stored(migra), io.out);
     return warnings.Shown() == 0 ? 0 : 1;
@@ -104,22 +105,22 @@ int RunConfiguracao(const std::vector<std::string>& arguments, const std::string
 
   // As the dialog: its edits hold the stored values (or the proposal), the operator changes
   // some, and "Gravar" stores all five as the edits show them.
-  MigracaoSettings settings = local ? LocalServerSettings(migra) : Stored(migra);
+  settings::MigracaoSettings settings = local ? settings::LocalServerSettings(migra) : Stored(migra);
   if (warnings.Shown() > 0) {
     io.err << "zelvano3: nada foi gravado.\n";
     return 1;
   }
   for (const Assignment& assignment : given) *settings.Find(assignment.key) = assignment.value;
-  for (const char* key : kMigracaoKeys) {
-    if (HeldInUpperCase(key)) *settings.Find(key) = UpperCase(*settings.Find(key));
+  for (const char* key : settings::kMigracaoKeys) {
+    if (settings::HeldInUpperCase(key)) *settings.Find(key) = UpperCase(*settings.Find(key));
   }
   TerminalConsole console(io, false);
-  return RunLogged(Operation::Configuracao, console, programFolder, io,
-                   [&](Console& logging, const ProgramSettings&) {
-                     StoreSettings(migra, settings);
+  return RunLogged(operations::Operation::Configuracao, console, programFolder, io,
+                   [&](operations::Console& logging, const settings::ProgramSettings&) {
+                     settings::StoreSettings(migra, settings);
                      if (warnings.Shown() > 0) return;
                      Print(Stored(migra), io.out);
-                     if (warnings.Shown() == 0) logging.MarkComplete(Operation::Configuracao);
+                     if (warnings.Shown() == 0) logging.MarkComplete(operations::Operation::Configuracao);
                    });
 }
 

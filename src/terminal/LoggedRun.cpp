@@ -11,19 +11,20 @@ namespace {
 
 int Failed(TerminalConsole& console, std::ostream& err, const std::string& message) {
   console.Finish();
-  err << ErrorBoxText(message) << '\n' << std::flush;
+  err << operations::ErrorBoxText(message) << '\n' << std::flush;
   return 1;
 }
 
 }  // namespace
 
-int RunLogged(Operation operation, TerminalConsole& console, const std::string& programFolder,
-              TerminalStreams io, const std::function<void(Console&, const ProgramSettings&)>& run) {
+int RunLogged(operations::Operation operation, TerminalConsole& console, const std::string& programFolder,
+              TerminalStreams io,
+              const std::function<void(operations::Console&, const settings::ProgramSettings&)>& run) {
   try {
-    const ProgramSettings settings = ReadProgramSettings(programFolder);
-    MigrationLog log(programFolder, settings.password);
-    LoggingConsole logging(console, log);
-    logging.Run(Caption(operation), [&] { run(logging, settings); });
+    const settings::ProgramSettings settings = settings::ReadProgramSettings(programFolder);
+    operations::MigrationLog log(programFolder, settings.password);
+    operations::LoggingConsole logging(console, log);
+    logging.Run(operations::Caption(operation), [&] { run(logging, settings); });
   } catch (const std::exception& error) {
     return Failed(console, io.err, error.what());
   } catch (...) {
@@ -31,7 +32,7 @@ int RunLogged(Operation operation, TerminalConsole& console, const std::string& 
   }
   console.Finish();
   if (!console.Completed(operation)) {
-    io.err << "zelvano3: " << Caption(operation) << " não chegou ao fim; veja as linhas acima.\n"
+    io.err << "zelvano3: " << operations::Caption(operation) << " não chegou ao fim; veja as linhas acima.\n"
            << std::flush;
     return 1;
   }

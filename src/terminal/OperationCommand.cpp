@@ -48,46 +48,48 @@ class CancelOnInterrupt {
   std::thread watcher_;
 };
 
-void Run(Operation operation, Console& console, const ProgramSettings& settings,
-         const std::string& programFolder, TMigracao& migra) {
-  ServiceOperations services(console, settings, programFolder);
-  DownloadOperations downloads(console, settings, programFolder);
-  const OperationCall call =
-      CallFor(operation, services, downloads, [&migra]() -> TMigracao& { return migra; });
+void Run(operations::Operation operation, operations::Console& console,
+         const settings::ProgramSettings& settings, const std::string& programFolder,
+         settings::TMigracao& migra) {
+  operations::ServiceOperations services(console, settings, programFolder);
+  operations::DownloadOperations downloads(console, settings, programFolder);
+  const operations::OperationCall call = operations::CallFor(
+      operation, services, downloads, [&migra]() -> settings::TMigracao& { return migra; });
   const CancelOnInterrupt cancel(call.cancel);
   call.run();
 }
 
 }  // namespace
 
-std::optional<Operation> OperationNamed(const std::string& name) {
-  for (const Operation operation : {Operation::Backup, Operation::Restore, Operation::Instalar,
-                                    Operation::Verificar, Operation::Atualizar}) {
-    if (name == text::AsciiLower(Caption(operation))) return operation;
+std::optional<operations::Operation> OperationNamed(const std::string& name) {
+  for (const operations::Operation operation :
+       {operations::Operation::Backup, operations::Operation::Restore, operations::Operation::Instalar,
+        operations::Operation::Verificar, operations::Operation::Atualizar}) {
+    if (name == text::AsciiLower(operations::Caption(operation))) return operation;
   }
   return std::nullopt;
 }
 
-int RunOperation(Operation operation, const std::vector<std::string>& options,
+int RunOperation(operations::Operation operation, const std::vector<std::string>& options,
                  const std::string& programFolder, TerminalStreams io) {
   bool answerYes = false;
   for (const std::string& option : options) {
     if (option != "--sim") {
-      io.err << "zelvano3: opção desconhecida para " << Caption(operation) << ": " << option
+      io.err << "zelvano3: opção desconhecida para " << operations::Caption(operation) << ": " << option
              << " (só --sim)\n";
       return 1;
     }
     answerYes = true;
   }
   if (platform::InterruptRequested()) {
-    io.err << "zelvano3: interrompido; " << Caption(operation) << " não foi iniciado.\n";
+    io.err << "zelvano3: interrompido; " << operations::Caption(operation) << " não foi iniciado.\n";
     return 1;
   }
 
   TerminalConsole console(io, answerYes);
-  TMigracao migra(std::make_unique<AvisoTerminal>(io.err), programFolder);
+  settings::TMigracao migra(std::make_unique<AvisoTerminal>(io.err), programFolder);
   return RunLogged(operation, console, programFolder, io,
-                   [&](Console& logging, const ProgramSettings& settings) {
+                   [&](operations::Console& logging, const settings::ProgramSettings& settings) {
                      Run(operation, logging, settings, programFolder, migra);
                    });
 }

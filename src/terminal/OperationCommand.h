@@ -11,11 +11,11 @@
 namespace zelvano::terminal {
 
 // The operation that the command `name` ("backup", ...) runs.
-std::optional<Operation> OperationNamed(const std::string& name);
+std::optional<operations::Operation> OperationNamed(const std::string& name);
 
 // Runs the operation as its button does, with `options` (only "--sim"). 0 when it ran to its
 // end; 1 when it failed (the error box's text on `io.err`) or stopped before its end.
-int RunOperation(Operation operation, const std::vector<std::string>& options,
+int RunOperation(operations::Operation operation, const std::vector<std::string>& options,
                  const std::string& programFolder, TerminalStreams io);
 
 }  // namespace zelvano::terminal

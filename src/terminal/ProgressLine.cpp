@@ -13,11 +13,12 @@ constexpr std::int64_t kWidth = 30;
 
 }  // namespace
 
-std::string ProgressLine::Text(const ProgressBarState& state, std::optional<double> bytesPerSecond) {
+std::string ProgressLine::Text(const operations::ProgressBarState& state,
+                               std::optional<double> bytesPerSecond) {
   if (state.position <= 0) return {};
   if (state.maximum <= 0) {
-    const std::string received = ByteAmount(static_cast<double>(state.position)) + " recebidos";
-    return bytesPerSecond ? received + " · " + ByteAmount(*bytesPerSecond) + "/s" : received;
+    const std::string received = operations::ByteAmount(static_cast<double>(state.position)) + " recebidos";
+    return bytesPerSecond ? received + " · " + operations::ByteAmount(*bytesPerSecond) + "/s" : received;
   }
   const std::int64_t position = std::min(state.position, state.maximum);
   // In long double: a file of many gigabytes times 100 would not fit in 64 bits.
@@ -29,7 +30,7 @@ std::string ProgressLine::Text(const ProgressBarState& state, std::optional<doub
   return text + std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number + "%";
 }
 
-void ProgressLine::Show(const ProgressBarState& state) {
+void ProgressLine::Show(const operations::ProgressBarState& state) {
   std::optional<double> rate;
   if (state.maximum > 0 || state.position <= 0) {
     countStart_.reset();

@@ -18,7 +18,7 @@ class ProgressLine {
   ProgressLine(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
 
   // Shows `state`; an empty bar (position 0) or one without a size is not drawn.
-  void Show(const ProgressBarState& state);
+  void Show(const operations::ProgressBarState& state);
   // Erases the line, so that other output starts at the beginning of a clean line...
   void Hide();
   // ...and draws it again after that output.
@@ -28,7 +28,8 @@ class ProgressLine {
 
   // "[#######.............]  35%"; without a size (maximum 0) the bytes received and, when
   // known, the rate: "1,4 MB recebidos · 1,5 KB/s". Empty for a bar that is not drawn.
-  static std::string Text(const ProgressBarState& state, std::optional<double> bytesPerSecond = {});
+  static std::string Text(const operations::ProgressBarState& state,
+                          std::optional<double> bytesPerSecond = {});
 
  private:
   void Draw(const std::string& text);

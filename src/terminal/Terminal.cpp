@@ -11,7 +11,7 @@ namespace zelvano::terminal {
 
 namespace {
 
-std::string SilenceLimit() { return std::to_string(ServiceOperations::SilenceLimitSeconds()); }
+std::string SilenceLimit() { return std::to_string(operations::ServiceOperations::SilenceLimitSeconds()); }
 
 }  // namespace
 

@@ -37,10 +37,10 @@ void TerminalConsole::SetProgressPosition(std::int64_t position) {
   progress_.Show(state_);
 }
 
-void TerminalConsole::MarkComplete(Operation operation) {
+void TerminalConsole::MarkComplete(operations::Operation operation) {
   completed_.insert(operation);
   progress_.Clear();
-  io_.err << Caption(operation) << ": concluído.\n" << std::flush;
+  io_.err << operations::Caption(operation) << ": concluído.\n" << std::flush;
 }
 
 void TerminalConsole::Pause(int milliseconds) {

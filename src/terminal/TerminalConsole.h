@@ -12,7 +12,7 @@
 
 namespace zelvano::terminal {
 
-class TerminalConsole : public Console {
+class TerminalConsole : public operations::Console {
  public:
   // `answerYes`: every question is answered "sim" without reading (--sim).
   TerminalConsole(TerminalStreams io, bool answerYes);
@@ -22,12 +22,12 @@ class TerminalConsole : public Console {
   void ClearLog() override {}
   void SetProgressMaximum(std::int64_t maximum) override;
   void SetProgressPosition(std::int64_t position) override;
-  ProgressBarState ProgressState() const override { return state_; }
-  void MarkComplete(Operation operation) override;
+  operations::ProgressBarState ProgressState() const override { return state_; }
+  void MarkComplete(operations::Operation operation) override;
   void Pause(int milliseconds) override;
   bool Ask(const std::string& question) override;
 
-  bool Completed(Operation operation) const { return completed_.contains(operation); }
+  bool Completed(operations::Operation operation) const { return completed_.contains(operation); }
   // Erases the progress line before the program writes its last words.
   void Finish() { progress_.Clear(); }
 
@@ -35,8 +35,8 @@ class TerminalConsole : public Console {
   TerminalStreams io_;
   bool answerYes_;
   ProgressLine progress_;
-  ProgressBarState state_;
-  std::set<Operation> completed_;
+  operations::ProgressBarState state_;
+  std::set<operations::Operation> completed_;
 };
 
 }  // namespace zelvano::terminal

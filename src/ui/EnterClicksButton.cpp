@@ -3,7 +3,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 
-namespace zelvano {
+namespace zelvano::ui {
 
 namespace {
 
@@ -30,4 +30,4 @@ class EnterClick : public QObject {
 
 void EnterClicksButton(QAbstractButton* button) { button->installEventFilter(new EnterClick(button)); }
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

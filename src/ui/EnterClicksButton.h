@@ -5,8 +5,8 @@
 
 #include <QAbstractButton>
 
-namespace zelvano {
+namespace zelvano::ui {
 
 void EnterClicksButton(QAbstractButton* button);
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

@@ -2,7 +2,7 @@
 
 #include "ui/MessageBoxes.h"
 
-namespace zelvano {
+namespace zelvano::ui {
 
 void RunGuarded(QWidget* window, const std::function<void()>& handler) {
   try {
@@ -22,4 +22,4 @@ QString ErrorMessage(const std::exception_ptr& error) {
   }
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

@@ -9,11 +9,11 @@
 
 class QWidget;
 
-namespace zelvano {
+namespace zelvano::ui {
 
 void RunGuarded(QWidget* window, const std::function<void()>& handler);
 
 // The text the error box shows for `error`.
 QString ErrorMessage(const std::exception_ptr& error);
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

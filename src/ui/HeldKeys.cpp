@@ -5,7 +5,7 @@
 #include <QHash>
 #include <QKeyEvent>
 
-namespace zelvano {
+namespace zelvano::ui {
 namespace {
 
 // Installed on the application: key events go to the focus widget, and shortcut overrides are
@@ -65,4 +65,4 @@ class HeldKeyFilter : public QObject {
 
 void IgnoreKeysHeldBeforeOpening(QWidget* window) { qApp->installEventFilter(new HeldKeyFilter(window)); }
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

@@ -8,10 +8,10 @@
 
 #include <QWidget>
 
-namespace zelvano {
+namespace zelvano::ui {
 
 // From now on `window` (and what it holds) gets no auto-repeat of a key whose press it did not
 // see since it was last shown: neither as a key press, nor as a shortcut.
 void IgnoreKeysHeldBeforeOpening(QWidget* window);
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

@@ -3,7 +3,7 @@
 #include <QValidator>
 #include <algorithm>
 
-namespace zelvano {
+namespace zelvano::ui {
 namespace {
 
 constexpr int kLabelHeight = 13;
@@ -57,4 +57,4 @@ void LabeledEdit::SetUpperCase(bool upperCase) {
 
 bool LabeledEdit::UpperCase() const { return validator_->upperCase; }
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace zelvano {
+namespace zelvano::ui {
 
 class LabeledEdit : public QLineEdit {
   Q_OBJECT
@@ -29,4 +29,4 @@ class LabeledEdit : public QLineEdit {
   SingleLineValidator* validator_;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

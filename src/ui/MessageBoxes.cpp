@@ -13,7 +13,7 @@
 #include "ui/HeldKeys.h"
 #include "ui/WindowThread.h"
 
-namespace zelvano {
+namespace zelvano::ui {
 namespace {
 
 ModalAnswerer& Answerer() {
@@ -72,7 +72,7 @@ void SetQuestionText(QMessageBox& box, const QString& question) {
 
 QString ErrorText(const QString& message) {
   // One rule for the box and for migracao.log.
-  return QString::fromStdString(ErrorBoxText(message.toStdString()));
+  return QString::fromStdString(operations::ErrorBoxText(message.toStdString()));
 }
 
 QString ApplicationTitle() { return QStringLiteral("Zelvano3"); }
@@ -141,4 +141,4 @@ void OpenModal(QMessageBox* box, std::function<void(QMessageBox&)> closed) {
   box->show();
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

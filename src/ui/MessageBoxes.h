@@ -8,7 +8,7 @@
 
 #include "settings/Aviso.h"
 
-namespace zelvano {
+namespace zelvano::ui {
 
 // The error box's text: the message, with a full stop appended when the code of its last
 // character is above that of the full stop (46).
@@ -32,7 +32,7 @@ void OpenQuestion(QWidget* parent, const QString& question, std::function<void(b
 // The warning box of TMigracao: "Atenção", warning icon, a single "&OK"; it beeps when it
 // opens, Esc closes it, and it stays on top, centred on the screen. Shown on the window's
 // thread whichever thread reports.
-class AvisoBox : public Aviso {
+class AvisoBox : public settings::Aviso {
  public:
   void MsgWarning(const std::string& text) override;
 };
@@ -47,4 +47,4 @@ void RunModal(QMessageBox& box);
 // box is then deleted. An answerer set by a test gets it first, as with RunModal.
 void OpenModal(QMessageBox* box, std::function<void(QMessageBox&)> closed);
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

@@ -8,7 +8,7 @@
 #include "ui/HandlerGuard.h"
 #include "ui/MessageBoxes.h"
 
-namespace zelvano {
+namespace zelvano::ui {
 
 OperationRunner::OperationRunner(QWidget* window) : QObject(window), window_(window) {}
 
@@ -98,4 +98,4 @@ bool OperationRunner::eventFilter(QObject* watched, QEvent* event) {
   return QObject::eventFilter(watched, event);
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

@@ -13,7 +13,7 @@
 
 class QWidget;
 
-namespace zelvano {
+namespace zelvano::ui {
 
 class OperationRunner : public QObject {
   Q_OBJECT
@@ -55,4 +55,4 @@ class OperationRunner : public QObject {
   bool closeWhenDone_ = false;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

@@ -8,10 +8,10 @@
 #include "ui/HeldKeys.h"
 #include "ui/MessageBoxes.h"
 
-namespace zelvano {
+namespace zelvano::ui {
 
 TfrConfig* frConfig = nullptr;
-TMigracao* Migra = nullptr;
+settings::TMigracao* Migra = nullptr;
 
 namespace {
 constexpr int kMargin = 10;
@@ -22,7 +22,8 @@ QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 }  // namespace
 
 TfrConfig::TfrConfig(const std::string& programFolder, QWidget* parent)
-    : QDialog(parent), FMigra(std::make_unique<TMigracao>(std::make_unique<AvisoBox>(), programFolder)) {
+    : QDialog(parent),
+      FMigra(std::make_unique<settings::TMigracao>(std::make_unique<AvisoBox>(), programFolder)) {
   Migra = FMigra.get();
   setObjectName(QStringLiteral("frConfig"));
   setWindowTitle(QStringLiteral("Configuração"));
@@ -86,20 +87,20 @@ LabeledEdit* TfrConfig::CriaEdit(const char* name, const QString& caption, const
   edit->EditLabel()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Label"));
   edit->setFont(QFont(QStringLiteral("Segoe UI"), 10));
   edit->SetBounds(area);
-  edit->SetUpperCase(HeldInUpperCase(key));
+  edit->SetUpperCase(settings::HeldInUpperCase(key));
   return edit;
 }
 
 void TfrConfig::CarregaDados() {
-  edtHost->setText(Text(Migra->ConfigIni(kMigracaoSection, "HOST")));
-  edtPorta->setText(Text(Migra->ConfigIni(kMigracaoSection, "PORTA")));
-  edtDataBase->setText(Text(Migra->ConfigIni(kMigracaoSection, "DATABASE")));
-  edtLocalBackup->setText(Text(Migra->ConfigIni(kMigracaoSection, "LOCALBACKUP")));
-  edtNomeBackup->setText(Text(Migra->ConfigIni(kMigracaoSection, "NOMEBACKUP")));
+  edtHost->setText(Text(Migra->ConfigIni(settings::kMigracaoSection, "HOST")));
+  edtPorta->setText(Text(Migra->ConfigIni(settings::kMigracaoSection, "PORTA")));
+  edtDataBase->setText(Text(Migra->ConfigIni(settings::kMigracaoSection, "DATABASE")));
+  edtLocalBackup->setText(Text(Migra->ConfigIni(settings::kMigracaoSection, "LOCALBACKUP")));
+  edtNomeBackup->setText(Text(Migra->ConfigIni(settings::kMigracaoSection, "NOMEBACKUP")));
 }
 
 void TfrConfig::LerHostLocal() {
-  const MigracaoSettings local = LocalServerSettings(*Migra);
+  const settings::MigracaoSettings local = settings::LocalServerSettings(*Migra);
   edtHost->setText(Text(local.Host));
   edtPorta->setText(Text(local.Porta));
   edtDataBase->setText(Text(local.DataBase));
@@ -110,7 +111,7 @@ void TfrConfig::LerHostLocal() {
 void TfrConfig::FormShow() { CarregaDados(); }
 
 void TfrConfig::BitBtn1Click() {
-  StoreSettings(
+  settings::StoreSettings(
       *Migra, {Text(edtHost), Text(edtPorta), Text(edtDataBase), Text(edtLocalBackup), Text(edtNomeBackup)});
   accept();
 }
@@ -146,4 +147,4 @@ void TfrConfig::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

@@ -10,7 +10,7 @@
 #include "settings/Migracao.h"
 #include "ui/LabeledEdit.h"
 
-namespace zelvano {
+namespace zelvano::ui {
 
 class TfrConfig : public QDialog {
   Q_OBJECT
@@ -37,7 +37,7 @@ class TfrConfig : public QDialog {
   void BitBtn1Click();
   void BitBtn2Click();
 
-  std::unique_ptr<TMigracao> FMigra;
+  std::unique_ptr<settings::TMigracao> FMigra;
   bool FMostrado = false;
 
   LabeledEdit* edtHost;
@@ -52,6 +52,6 @@ class TfrConfig : public QDialog {
 // The one dialog, created by the program's start-up after the main window.
 extern TfrConfig* frConfig;
 // The one settings object: created with the dialog, null before it and after its destruction.
-extern TMigracao* Migra;
+extern settings::TMigracao* Migra;
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

@@ -17,7 +17,7 @@
 #include "ui/HeldKeys.h"
 #include "ui/TfrConfig.h"
 
-namespace zelvano {
+namespace zelvano::ui {
 
 TfrZelvano* frZelvano = nullptr;
 
@@ -26,7 +26,7 @@ namespace {
 // The configuration view loads the settings file by its bare name: from the current directory.
 const QString kSettingsFile = QStringLiteral("migracao.ini");
 
-TMigracao& CreatedMigra() {
+settings::TMigracao& CreatedMigra() {
   if (!Migra) throw std::logic_error("o objeto de configuração não foi criado");
   return *Migra;
 }
@@ -35,7 +35,7 @@ TMigracao& CreatedMigra() {
 
 TfrZelvano::TfrZelvano(const std::string& programFolder, QWidget* parent)
     : QWidget(parent),
-      settings_(ReadProgramSettings(programFolder)),
+      settings_(settings::ReadProgramSettings(programFolder)),
       migrationLog_(programFolder, settings_.password),
       console_(*this, migrationLog_),
       services_(console_, settings_, programFolder),
@@ -69,7 +69,8 @@ void TfrZelvano::MostrarMigracao() {
   }
   const QByteArray bytes = file.readAll();
   file.close();
-  QString text = QString::fromStdString(DecodeText(std::string_view(bytes.constData(), bytes.size())).utf8);
+  QString text =
+      QString::fromStdString(settings::DecodeText(std::string_view(bytes.constData(), bytes.size())).utf8);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
   mmConfig->setPlainText(text);
 }
@@ -137,23 +138,23 @@ void TfrZelvano::btnConfiguracaoClick() {
       if (!frConfig) throw std::logic_error("a janela de configuração não foi criada");
       frConfig->exec();
       if (platform::IsFile(kSettingsFile.toStdString())) MostrarMigracao();
-      console_.MarkComplete(Operation::Configuracao);
+      console_.MarkComplete(operations::Operation::Configuracao);
     });
   });
 }
 
 // The operations end by marking themselves complete through the console.
-void TfrZelvano::btnBackupClick() { StartOperation(Operation::Backup); }
-void TfrZelvano::btnInstalarClick() { StartOperation(Operation::Instalar); }
-void TfrZelvano::btnRestoreClick() { StartOperation(Operation::Restore); }
-void TfrZelvano::btnVerificarClick() { StartOperation(Operation::Verificar); }
-void TfrZelvano::btnAtualizarClick() { StartOperation(Operation::Atualizar); }
+void TfrZelvano::btnBackupClick() { StartOperation(operations::Operation::Backup); }
+void TfrZelvano::btnInstalarClick() { StartOperation(operations::Operation::Instalar); }
+void TfrZelvano::btnRestoreClick() { StartOperation(operations::Operation::Restore); }
+void TfrZelvano::btnVerificarClick() { StartOperation(operations::Operation::Verificar); }
+void TfrZelvano::btnAtualizarClick() { StartOperation(operations::Operation::Atualizar); }
 
-void TfrZelvano::StartOperation(Operation operation) {
+void TfrZelvano::StartOperation(operations::Operation operation) {
   // BACKUP and RESTORE read their settings here, on the window's thread: only when they will run.
   if (Busy()) return;
-  OperationCall call = CallFor(operation, services_, downloads_, CreatedMigra);
-  RunOperation(Caption(operation), call.run, std::move(call.cancel));
+  operations::OperationCall call = operations::CallFor(operation, services_, downloads_, CreatedMigra);
+  RunOperation(operations::Caption(operation), call.run, std::move(call.cancel));
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

@@ -26,9 +26,9 @@
 #include "ui/OperationRunner.h"
 #include "ui/WindowCallQueue.h"
 
-namespace zelvano {
+namespace zelvano::ui {
 
-class TfrZelvano : public QWidget, public Console {
+class TfrZelvano : public QWidget, public operations::Console {
   Q_OBJECT
 
  public:
@@ -57,8 +57,8 @@ class TfrZelvano : public QWidget, public Console {
   void ClearLog() override;
   void SetProgressMaximum(std::int64_t maximum) override;
   void SetProgressPosition(std::int64_t position) override;
-  ProgressBarState ProgressState() const override;
-  void MarkComplete(Operation operation) override;
+  operations::ProgressBarState ProgressState() const override;
+  void MarkComplete(operations::Operation operation) override;
   void Pause(int milliseconds) override;
   bool Ask(const std::string& question) override;
 
@@ -71,9 +71,9 @@ class TfrZelvano : public QWidget, public Console {
 
  private:
   void CreateComponents();
-  QPushButton* CreateButton(const char* name, Operation operation, const QIcon& glyph,
+  QPushButton* CreateButton(const char* name, operations::Operation operation, const QIcon& glyph,
                             void (TfrZelvano::*handler)());
-  QPushButton* ButtonOf(Operation operation) const;
+  QPushButton* ButtonOf(operations::Operation operation) const;
   // Carries `call` out on the window's thread: at once there, otherwise in order after the
   // calls before it (`replaces`: see WindowCallQueue::Post).
   void OnWindow(std::function<void()> call, int replaces = 0);
@@ -88,14 +88,14 @@ class TfrZelvano : public QWidget, public Console {
   void btnVerificarClick();
   void btnAtualizarClick();
   // What the five operation buttons share: the operation's call, run on the worker thread.
-  void StartOperation(Operation operation);
+  void StartOperation(operations::Operation operation);
 
   // Read once at start; the operations only read them.
-  ProgramSettings settings_;
-  MigrationLog migrationLog_;
-  LoggingConsole console_;  // what the operations talk to: this window, and migracao.log
-  ServiceOperations services_;
-  DownloadOperations downloads_;
+  settings::ProgramSettings settings_;
+  operations::MigrationLog migrationLog_;
+  operations::LoggingConsole console_;  // what the operations talk to: this window, and migracao.log
+  operations::ServiceOperations services_;
+  operations::DownloadOperations downloads_;
 
   bool shown_ = false;
   OperationRunner* runner_;
@@ -103,7 +103,7 @@ class TfrZelvano : public QWidget, public Console {
   int lineCount_ = 0;
   std::int64_t progressScale_ = 1;
   mutable QMutex progressMutex_;
-  ProgressBarState progress_;  // as last set, from whichever thread
+  operations::ProgressBarState progress_;  // as last set, from whichever thread
   QTimer* clock_;
   std::function<void()> cancel_;  // of the running operation, when it can be ended early
   QElapsedTimer elapsed_;
@@ -132,4 +132,4 @@ class TfrZelvano : public QWidget, public Console {
 // The one main window, created first by the program's start-up.
 extern TfrZelvano* frZelvano;
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

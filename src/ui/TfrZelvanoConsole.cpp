@@ -18,7 +18,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/TfrZelvano.h"
 
-namespace zelvano {
+namespace zelvano::ui {
 namespace {
 constexpr int kBarPosition = 1;  // successive positions of the bar: only the newest counts
 }
@@ -78,7 +78,7 @@ void TfrZelvano::SetProgressPosition(std::int64_t position) {
       kBarPosition);
 }
 
-ProgressBarState TfrZelvano::ProgressState() const {
+operations::ProgressBarState TfrZelvano::ProgressState() const {
   QMutexLocker lock(&progressMutex_);
   return progress_;
 }
@@ -99,10 +99,10 @@ bool TfrZelvano::Ask(const std::string& question) {
   return answered.get();
 }
 
-void TfrZelvano::MarkComplete(Operation operation) {
+void TfrZelvano::MarkComplete(operations::Operation operation) {
   OnWindow([this, operation] {
     // An operation run to its end is all done, whatever its last step left on the bar.
-    if (operation != Operation::Configuracao && !sizeUnknown_) {
+    if (operation != operations::Operation::Configuracao && !sizeUnknown_) {
       if (ProgressBar1->maximum() == 0) ProgressBar1->setMaximum(1);
       ProgressBar1->setValue(ProgressBar1->maximum());
     }
@@ -127,19 +127,19 @@ void TfrZelvano::Pause(int milliseconds) {
   }
 }
 
-QPushButton* TfrZelvano::ButtonOf(Operation operation) const {
+QPushButton* TfrZelvano::ButtonOf(operations::Operation operation) const {
   switch (operation) {
-    case Operation::Configuracao:
+    case operations::Operation::Configuracao:
       return btnConfiguracao;
-    case Operation::Backup:
+    case operations::Operation::Backup:
       return btnBackup;
-    case Operation::Instalar:
+    case operations::Operation::Instalar:
       return btnInstalar;
-    case Operation::Restore:
+    case operations::Operation::Restore:
       return btnRestore;
-    case Operation::Verificar:
+    case operations::Operation::Verificar:
       return btnVerificar;
-    case Operation::Atualizar:
+    case operations::Operation::Atualizar:
       return btnAtualizar;
   }
   return btnConfiguracao;
@@ -183,14 +183,14 @@ void TfrZelvano::ShowElapsed() {
                       : QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
   QString done = QStringLiteral("%p%");
   if (sizeUnknown_) {
-    done = QString::fromStdString(ByteAmount(static_cast<double>(std::max<std::int64_t>(received_, 0))) +
-                                  " recebidos");
+    done = QString::fromStdString(
+        operations::ByteAmount(static_cast<double>(std::max<std::int64_t>(received_, 0))) + " recebidos");
     const qint64 receiving = receivingSince_.isValid() ? receivingSince_.elapsed() : 0;
     // Under a second the rate says little.
     if (receiving >= 1000)
-      done += QString::fromStdString(" · " + ByteAmount(received_ * 1000.0 / receiving) + "/s");
+      done += QString::fromStdString(" · " + operations::ByteAmount(received_ * 1000.0 / receiving) + "/s");
   }
   ProgressBar1->setFormat(done + QStringLiteral(" · ") + time);
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

@@ -10,7 +10,7 @@
 #include "ui/EnterClicksButton.h"
 #include "ui/TfrZelvano.h"
 
-namespace zelvano {
+namespace zelvano::ui {
 namespace {
 
 constexpr QSize kButtonSize(125, 73);
@@ -122,13 +122,17 @@ void TfrZelvano::CreateComponents() {
   FillBackground(Panel4, QColor(192, 192, 192));
 
   const QIcon glyph = GlyphIcon();
-  btnConfiguracao =
-      CreateButton("btnConfiguracao", Operation::Configuracao, glyph, &TfrZelvano::btnConfiguracaoClick);
-  btnBackup = CreateButton("btnBackup", Operation::Backup, glyph, &TfrZelvano::btnBackupClick);
-  btnRestore = CreateButton("btnRestore", Operation::Restore, glyph, &TfrZelvano::btnRestoreClick);
-  btnVerificar = CreateButton("btnVerificar", Operation::Verificar, glyph, &TfrZelvano::btnVerificarClick);
-  btnAtualizar = CreateButton("btnAtualizar", Operation::Atualizar, glyph, &TfrZelvano::btnAtualizarClick);
-  btnInstalar = CreateButton("btnInstalar", Operation::Instalar, glyph, &TfrZelvano::btnInstalarClick);
+  btnConfiguracao = CreateButton("btnConfiguracao", operations::Operation::Configuracao, glyph,
+                                 &TfrZelvano::btnConfiguracaoClick);
+  btnBackup = CreateButton("btnBackup", operations::Operation::Backup, glyph, &TfrZelvano::btnBackupClick);
+  btnRestore =
+      CreateButton("btnRestore", operations::Operation::Restore, glyph, &TfrZelvano::btnRestoreClick);
+  btnVerificar =
+      CreateButton("btnVerificar", operations::Operation::Verificar, glyph, &TfrZelvano::btnVerificarClick);
+  btnAtualizar =
+      CreateButton("btnAtualizar", operations::Operation::Atualizar, glyph, &TfrZelvano::btnAtualizarClick);
+  btnInstalar =
+      CreateButton("btnInstalar", operations::Operation::Instalar, glyph, &TfrZelvano::btnInstalarClick);
 
   // The frame: the body fills the window; inside its 8-pixel margin the button strip takes the
   // bottom, the left pane keeps its width and the right pane takes every change of size.
@@ -171,9 +175,9 @@ void TfrZelvano::CreateComponents() {
   }
 }
 
-QPushButton* TfrZelvano::CreateButton(const char* name, Operation operation, const QIcon& glyph,
+QPushButton* TfrZelvano::CreateButton(const char* name, operations::Operation operation, const QIcon& glyph,
                                       void (TfrZelvano::*handler)()) {
-  auto* button = new QPushButton(glyph, QString::fromUtf8(Caption(operation)), Panel1);
+  auto* button = new QPushButton(glyph, QString::fromUtf8(operations::Caption(operation)), Panel1);
   button->setObjectName(QString::fromLatin1(name));
   button->setIconSize(QSize(24, 24));
   EnterClicksButton(button);
@@ -181,4 +185,4 @@ QPushButton* TfrZelvano::CreateButton(const char* name, Operation operation, con
   return button;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

@@ -4,7 +4,7 @@
 #include <QMutexLocker>
 #include <utility>
 
-namespace zelvano {
+namespace zelvano::ui {
 namespace {
 constexpr qint64 kSliceMs = 10;              // the longest the window's thread spends on calls at a time
 constexpr std::size_t kLinesPerSlice = 100;  // lines shown in one go
@@ -93,4 +93,4 @@ bool WindowCallQueue::RunOne() {
   return true;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

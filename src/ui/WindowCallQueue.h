@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace zelvano {
+namespace zelvano::ui {
 
 class WindowCallQueue : public QObject {
  public:
@@ -52,4 +52,4 @@ class WindowCallQueue : public QObject {
   bool running_ = false;        // a call is being carried out
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

@@ -5,7 +5,7 @@
 #include <future>
 #include <memory>
 
-namespace zelvano {
+namespace zelvano::ui {
 
 void AwaitOnWindowThread(const std::function<void(std::function<void()> done)>& start) {
   auto finished = std::make_shared<std::promise<void>>();
@@ -23,4 +23,4 @@ void AwaitOnWindowThread(const std::function<void(std::function<void()> done)>& 
   result.get();
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::ui

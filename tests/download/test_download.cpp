@@ -17,7 +17,7 @@
 #include <sys/resource.h>
 #endif
 
-namespace zelvano {
+namespace zelvano::download {
 namespace {
 
 using test::ClosedPort;
@@ -499,4 +499,4 @@ TEST(CurlEasyTest, optionTheLibraryRefuses_raisesNamingTheOption) {
 }
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::download

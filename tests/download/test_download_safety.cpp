@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #endif
 
-namespace zelvano {
+namespace zelvano::download {
 namespace {
 
 using test::Content;
@@ -226,4 +226,4 @@ TEST_F(VerifiedDownloadTest, linkPlantedUnderTheFinalName_isReplacedNotWrittenTh
 #endif
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::download

@@ -5,7 +5,7 @@
 #include "download/FetchText.h"
 #include "support/DownloadFixture.h"
 
-namespace zelvano {
+namespace zelvano::download {
 namespace {
 
 using test::LoopbackServer;
@@ -64,4 +64,4 @@ TEST(FetchTextTest, response_isTakenOnlyWhenWholeSmallAndInTime) {
 }
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::download

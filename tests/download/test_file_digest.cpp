@@ -11,7 +11,7 @@
 #include "download/FileDigest.h"
 #include "support/TempFolder.h"
 
-namespace zelvano {
+namespace zelvano::download {
 namespace {
 
 // A million 'a', the standard test vector, in pieces.
@@ -58,4 +58,4 @@ TEST(FollowedSha256Test, nothingWritten_raisesNamingTheFile) {
 }
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::download

@@ -9,7 +9,7 @@
 #include "support/MinisignTool.h"
 #include "support/TempFolder.h"
 
-namespace zelvano {
+namespace zelvano::download {
 namespace {
 
 bool ToolAccepts(const test::TempFolder& folder, const std::string& file) {
@@ -40,4 +40,4 @@ TEST(MinisignSignerTest, realToolAcceptsWhatTheSignerMakes) {
 }
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::download

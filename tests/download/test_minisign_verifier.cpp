@@ -8,7 +8,7 @@
 #include "support/MinisignTool.h"
 #include "support/TempFolder.h"
 
-namespace zelvano {
+namespace zelvano::download {
 namespace {
 
 using test::MinisignTool;
@@ -194,4 +194,4 @@ TEST_F(MinisignVerifierTest, signatureAlone_isCheckedWithoutTheFile) {
 }
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::download

@@ -6,7 +6,7 @@
 
 #include "operations/ByteAmount.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 namespace {
 
 TEST(ByteAmount, wholeBytesBelowOneKbThenOneDecimalInTheLargestUnit) {
@@ -37,4 +37,4 @@ TEST(ByteAmount, wholeBytesBelowOneKbThenOneDecimalInTheLargestUnit) {
 }
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -3,6 +3,7 @@
 #include "support/MigrationFixture.h"
 
 using namespace zelvano;
+using namespace zelvano::operations;
 using namespace zelvano::test;
 
 namespace {
@@ -50,9 +51,9 @@ TEST_F(MigrationTest, backupThenRestore_databaseHoldsTheSameMetadataAndData) {
   ASSERT_NE(before.find("JOÃO DA CONCEIÇÃO"), std::string::npos) << before;
   WriteUsualSettings("LOCALHOST");
 
-  operations_->RunBackup(ReadMigracaoSettings(*migra_));
+  operations_->RunBackup(settings::ReadMigracaoSettings(*migra_));
   ASSERT_FALSE(Exists(Database()));
-  operations_->RunRestore(ReadMigracaoSettings(*migra_));
+  operations_->RunRestore(settings::ReadMigracaoSettings(*migra_));
 
   EXPECT_EQ(Isql(Database(), kContents), before);
   EXPECT_EQ(console_.completed, (std::set<Operation>{Operation::Backup, Operation::Restore}));

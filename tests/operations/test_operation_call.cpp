@@ -12,10 +12,10 @@
 #include "support/RecordingConsole.h"
 #include "support/TempFolder.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 namespace {
 
-class SilentAviso : public Aviso {
+class SilentAviso : public settings::Aviso {
  public:
   void MsgWarning(const std::string&) override {}
 };
@@ -34,19 +34,19 @@ class OperationCallTest : public ::testing::Test {
                                       ".fbk\r\n");
   }
   OperationCall Call(Operation operation) {
-    return CallFor(operation, services_, downloads_, [this]() -> TMigracao& { return migra_; });
+    return CallFor(operation, services_, downloads_, [this]() -> settings::TMigracao& { return migra_; });
   }
 
   test::TempFolder folder_;
   const std::string underAFile_ = folder_.Write("arquivo", "");
   test::RecordingConsole console_;
   // RESTORE's copy of the Firebird 3.0 client finds nothing to copy.
-  const ProgramSettings settings_ = [this] {
-    ProgramSettings settings;
+  const settings::ProgramSettings settings_ = [this] {
+    settings::ProgramSettings settings;
     settings.firebird3Client = folder_.WithSeparator() + "sem-cliente";
     return settings;
   }();
-  TMigracao migra_{std::make_unique<SilentAviso>(), folder_.WithSeparator()};
+  settings::TMigracao migra_{std::make_unique<SilentAviso>(), folder_.WithSeparator()};
   ServiceOperations services_{console_, settings_, folder_.WithSeparator()};
   DownloadOperations downloads_{console_, settings_, folder_.WithSeparator()};
 };
@@ -121,4 +121,4 @@ INSTANTIATE_TEST_SUITE_P(
     RowName<DownloadCase>);
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::operations

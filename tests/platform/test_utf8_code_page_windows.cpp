@@ -35,9 +35,10 @@ TEST_F(Utf8CodePageTest, textConvertsBothWaysUnchanged) {
 
 TEST_F(Utf8CodePageTest, newSettingsFileIsUtf8) {
   test::TempFolder folder;
-  ini::WriteString(folder.WithSeparator() + "migracao.ini", "MIGRACAO", "DATABASE", "C:\\SÃO.FDB");
+  settings::ini::WriteString(folder.WithSeparator() + "migracao.ini", "MIGRACAO", "DATABASE", "C:\\SÃO.FDB");
   EXPECT_EQ(folder.Read("migracao.ini"), "[MIGRACAO]\r\nDATABASE=C:\\SÃO.FDB\r\n");
-  EXPECT_EQ(ini::ReadString(folder.WithSeparator() + "migracao.ini", "MIGRACAO", "DATABASE"), "C:\\SÃO.FDB");
+  EXPECT_EQ(settings::ini::ReadString(folder.WithSeparator() + "migracao.ini", "MIGRACAO", "DATABASE"),
+            "C:\\SÃO.FDB");
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "support/ScopedImmutable.h"
 #include "support/TempFolder.h"
 
-namespace zelvano {
+namespace zelvano::settings {
 namespace {
 
 std::string Utf16Le(std::string_view text) { return EncodeText(text, TextEncoding::Utf16Le).value(); }
@@ -204,4 +204,4 @@ TEST(IniWriteTest, writtenValueReadsBack) {
 }
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::settings

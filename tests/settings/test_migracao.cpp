@@ -9,7 +9,7 @@
 #include "settings/MigracaoSettings.h"
 #include "support/TempFolder.h"
 
-namespace zelvano {
+namespace zelvano::settings {
 namespace {
 
 class RecordingAviso : public Aviso {
@@ -140,4 +140,4 @@ TEST_F(MigracaoTest, settingsFileThatIsAFolder_oneWarningAndFiveEmptyValues) {
 }
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::settings

@@ -11,7 +11,7 @@
 #include "support/TempFolder.h"
 #include "support/WindowsHeaders.h"
 
-namespace zelvano {
+namespace zelvano::settings {
 namespace {
 
 bool UnderWine() {
@@ -75,4 +75,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileWriteTest, testing::ValuesIn(test::Profil
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::settings

@@ -4,7 +4,7 @@
 #include "settings/ProgramSettings.h"
 #include "support/TempFolder.h"
 
-namespace zelvano {
+namespace zelvano::settings {
 namespace {
 
 TEST(ProgramSettingsTest, missingFileGivesDefaultsAndNoPassword) {
@@ -31,4 +31,4 @@ TEST(ProgramSettingsTest, fileValuesOverrideDefaultsAndEmptyKeysKeepThem) {
 }
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::settings

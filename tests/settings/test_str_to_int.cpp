@@ -6,7 +6,7 @@
 #include "settings/StrToInt.h"
 #include "support/RaisedError.h"
 
-namespace zelvano {
+namespace zelvano::settings {
 namespace {
 
 using test::RaisedError;
@@ -60,4 +60,4 @@ TEST(StrToIntTest, decimalOrHexadecimalIn32BitsElseConversionError) {
 }
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::settings

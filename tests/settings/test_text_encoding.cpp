@@ -5,7 +5,7 @@
 #include "platform/CodePage.h"
 #include "settings/TextEncoding.h"
 
-namespace zelvano {
+namespace zelvano::settings {
 namespace {
 
 struct DecodeCase {
@@ -89,4 +89,4 @@ TEST(EncodeTextTest, newFilesUseTheAnsiCodePageWhereThereIsOneElseUtf8) {
 }
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::settings

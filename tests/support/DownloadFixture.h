@@ -43,17 +43,18 @@ class DownloadTest : public ::testing::Test {
   const std::string content_ = Content(123457);
   test::TempFolder folder_;
   LoopbackServer server_;
-  Download download_;
+  download::Download download_;
   std::vector<Report> reports_;
-  TransferResult result_;  // of the last fetch
+  download::TransferResult result_;  // of the last fetch
 
   void SetUp() override {
     download_.DownloadNomeArq = "Programa.exe";
     download_.DownloadDest = folder_.WithSeparator();
-    download_.OnHookStatus = [this](THookSocketReason reason, std::int64_t total, std::int64_t done) {
-      const ReportKind kind = reason == THookSocketReason::HR_Connect     ? ReportKind::Connect
-                              : reason == THookSocketReason::HR_ReadCount ? ReportKind::ReadCount
-                                                                          : ReportKind::SocketClose;
+    download_.OnHookStatus = [this](download::THookSocketReason reason, std::int64_t total,
+                                    std::int64_t done) {
+      const ReportKind kind = reason == download::THookSocketReason::HR_Connect     ? ReportKind::Connect
+                              : reason == download::THookSocketReason::HR_ReadCount ? ReportKind::ReadCount
+                                                                                    : ReportKind::SocketClose;
       reports_.push_back({kind, total, done});
     };
     download_.OnHookMonitor = [this](std::int64_t total, std::int64_t done) {

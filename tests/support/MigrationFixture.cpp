@@ -11,7 +11,7 @@ namespace zelvano::test {
 
 namespace {
 
-class IgnoredAviso : public Aviso {
+class IgnoredAviso : public settings::Aviso {
  public:
   void MsgWarning(const std::string& contents) override { ADD_FAILURE() << "settings warning: " << contents; }
 };
@@ -19,13 +19,14 @@ class IgnoredAviso : public Aviso {
 }  // namespace
 
 void OperationsFixture::Restart() {
-  migra_ = std::make_unique<TMigracao>(std::make_unique<IgnoredAviso>(), program_.WithSeparator());
-  operations_ =
-      std::make_unique<ServiceOperations>(console_, programSettings_, program_.WithSeparator(), limits_);
+  migra_ = std::make_unique<settings::TMigracao>(std::make_unique<IgnoredAviso>(), program_.WithSeparator());
+  operations_ = std::make_unique<operations::ServiceOperations>(console_, programSettings_,
+                                                                program_.WithSeparator(), limits_);
 }
 
-std::string OperationsFixture::RunOperation(void (ServiceOperations::*operation)(const MigracaoSettings&)) {
-  return RaisedError([&] { (operations_.get()->*operation)(ReadMigracaoSettings(*migra_)); });
+std::string OperationsFixture::RunOperation(
+    void (operations::ServiceOperations::*operation)(const settings::MigracaoSettings&)) {
+  return RaisedError([&] { (operations_.get()->*operation)(settings::ReadMigracaoSettings(*migra_)); });
 }
 
 bool OperationsFixture::Logged(const std::string& line) const {

@@ -20,19 +20,20 @@ class OperationsFixture {
   void Restart();
 
   // Runs `operation`; returns the error box's text, empty when it ended normally.
-  std::string RunOperation(void (ServiceOperations::*operation)(const MigracaoSettings&));
-  std::string Backup() { return RunOperation(&ServiceOperations::RunBackup); }
-  std::string Restore() { return RunOperation(&ServiceOperations::RunRestore); }
+  std::string RunOperation(
+      void (operations::ServiceOperations::*operation)(const settings::MigracaoSettings&));
+  std::string Backup() { return RunOperation(&operations::ServiceOperations::RunBackup); }
+  std::string Restore() { return RunOperation(&operations::ServiceOperations::RunRestore); }
 
   bool Logged(const std::string& line) const;
   bool LoggedStartingWith(const std::string& start) const;
 
   TempFolder program_;
-  ProgramSettings programSettings_;
+  settings::ProgramSettings programSettings_;
   RecordingConsole console_;
   firebird::WaitLimits limits_;  // what Restart gives the operations
-  std::unique_ptr<TMigracao> migra_;
-  std::unique_ptr<ServiceOperations> operations_;
+  std::unique_ptr<settings::TMigracao> migra_;
+  std::unique_ptr<operations::ServiceOperations> operations_;
 };
 
 class MigrationTest : public FirebirdTest, public OperationsFixture {

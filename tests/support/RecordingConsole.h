@@ -14,7 +14,7 @@ namespace zelvano::test {
 enum class BarChange { MaximumSet, PositionSet };
 
 // A console that keeps what an operation reported, and does not sleep.
-class RecordingConsole : public Console {
+class RecordingConsole : public operations::Console {
  public:
   void AppendLine(const std::string& line) override {
     lines.push_back(line);
@@ -31,13 +31,13 @@ class RecordingConsole : public Console {
     progress.push_back({BarChange::PositionSet, position});
     if (onPosition) onPosition(position);
   }
-  ProgressBarState ProgressState() const override {
-    ProgressBarState state;
+  operations::ProgressBarState ProgressState() const override {
+    operations::ProgressBarState state;
     for (const auto& change : progress)
       (change.what == BarChange::MaximumSet ? state.maximum : state.position) = change.value;
     return state;
   }
-  void MarkComplete(Operation operation) override { completed.insert(operation); }
+  void MarkComplete(operations::Operation operation) override { completed.insert(operation); }
   void Pause(int milliseconds) override { pauses.push_back(milliseconds); }
   // Answers every question with `answer` and keeps it.
   bool Ask(const std::string& question) override {
@@ -57,7 +57,7 @@ class RecordingConsole : public Console {
   std::vector<std::string> lines;
   int clears = 0;
   std::vector<ProgressChange> progress;
-  std::set<Operation> completed;
+  std::set<operations::Operation> completed;
   std::vector<int> pauses;
   std::vector<std::string> questions;
   bool answer = false;

@@ -13,7 +13,7 @@
 namespace zelvano::test {
 
 BoxRecorder::BoxRecorder() {
-  SetModalAnswerer([this](QMessageBox& box) {
+  ui::SetModalAnswerer([this](QMessageBox& box) {
     QStringList buttons;
     for (QAbstractButton* button : box.buttons()) buttons << button->text();
     boxes.push_back(
@@ -21,7 +21,7 @@ BoxRecorder::BoxRecorder() {
   });
 }
 
-BoxRecorder::~BoxRecorder() { SetModalAnswerer({}); }
+BoxRecorder::~BoxRecorder() { ui::SetModalAnswerer({}); }
 
 void WhenModalOpens(std::function<void(QWidget*)> action) {
   auto* poll = new QTimer(qApp);
@@ -71,16 +71,16 @@ void WindowTest::PrepareFolders() {
 }
 
 void WindowTest::CreateWindows() {
-  window_ = std::make_unique<TfrZelvano>(programFolder_->WithSeparator());
-  frZelvano = window_.get();
-  config_ = std::make_unique<TfrConfig>(programFolder_->WithSeparator(), window_.get());
-  frConfig = config_.get();
+  window_ = std::make_unique<ui::TfrZelvano>(programFolder_->WithSeparator());
+  ui::frZelvano = window_.get();
+  config_ = std::make_unique<ui::TfrConfig>(programFolder_->WithSeparator(), window_.get());
+  ui::frConfig = config_.get();
 }
 
 void WindowTest::CloseAll() {
-  frConfig = nullptr;
+  ui::frConfig = nullptr;
   config_.reset();
-  frZelvano = nullptr;
+  ui::frZelvano = nullptr;
   window_.reset();
   boxes_.reset();
   currentDirectory_.reset();

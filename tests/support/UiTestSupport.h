@@ -96,8 +96,8 @@ class WindowTest : public QObject {
   std::unique_ptr<TempFolder> currentFolder_;
   std::unique_ptr<CurrentDirectory> currentDirectory_;
   std::unique_ptr<BoxRecorder> boxes_;
-  std::unique_ptr<TfrZelvano> window_;
-  std::unique_ptr<TfrConfig> config_;
+  std::unique_ptr<ui::TfrZelvano> window_;
+  std::unique_ptr<ui::TfrConfig> config_;
 };
 
 }  // namespace zelvano::test

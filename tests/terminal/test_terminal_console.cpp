@@ -44,7 +44,7 @@ TEST(TerminalConsole, withoutTerminalTheProgressIsKeptButNotDrawn) {
   console.SetProgressMaximum(200);
   console.SetProgressPosition(100);
   console.AppendLine("linha");
-  EXPECT_EQ(console.ProgressState(), (ProgressBarState{200, 100}));
+  EXPECT_EQ(console.ProgressState(), (operations::ProgressBarState{200, 100}));
   EXPECT_EQ(io.err.str(), "");
   EXPECT_EQ(io.out.str(), "linha\n");
 }
@@ -60,15 +60,15 @@ TEST(TerminalConsole, onATerminalTheBarStepsAsideForEachLineAndGoesAtTheEnd) {
   console.AppendLine("linha");
   EXPECT_EQ(io.err.str(), "\r" + kHalf + kErase + "\r" + kHalf);
   EXPECT_EQ(io.out.str(), "linha\n");
-  console.MarkComplete(Operation::Verificar);
+  console.MarkComplete(operations::Operation::Verificar);
   EXPECT_EQ(io.err.str(), "\r" + kHalf + kErase + "\r" + kHalf + kErase + "VERIFICAR: concluído.\n");
-  EXPECT_TRUE(console.Completed(Operation::Verificar));
-  EXPECT_FALSE(console.Completed(Operation::Backup));
+  EXPECT_TRUE(console.Completed(operations::Operation::Verificar));
+  EXPECT_FALSE(console.Completed(operations::Operation::Backup));
 }
 
 TEST(ProgressLine, textFollowsTheShareOfTheMaximum) {
   struct Case {
-    ProgressBarState state;
+    operations::ProgressBarState state;
     std::string text;
   };
   const Case cases[] = {
@@ -89,7 +89,7 @@ TEST(ProgressLine, textFollowsTheShareOfTheMaximum) {
 // A download whose server announced no size: what has arrived and, once known, the rate.
 TEST(ProgressLine, withoutASizeTheBytesReceivedAndTheRate) {
   const struct {
-    ProgressBarState state;
+    operations::ProgressBarState state;
     std::optional<double> rate;
     const char* text;
   } cases[] = {

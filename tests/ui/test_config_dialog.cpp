@@ -15,6 +15,7 @@
 #include "ui/TfrConfig.h"
 
 using namespace zelvano;
+using namespace zelvano::ui;
 
 namespace {
 const char* const kEditNames[] = {"edtHost", "edtPorta", "edtDataBase", "edtLocalBackup", "edtNomeBackup"};

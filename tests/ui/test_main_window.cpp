@@ -18,6 +18,7 @@
 #include "ui/TfrZelvano.h"
 
 using namespace zelvano;
+using namespace zelvano::ui;
 
 Q_DECLARE_METATYPE(QList<zelvano::test::KeyStep>)
 
@@ -240,7 +241,7 @@ class TestMainWindow : public test::WindowTest {
 
   void failingHandler_keepsWhatItDidAndAnEarlierGreenCaption() {
     showWindow();
-    window_->MarkComplete(Operation::Restore);
+    window_->MarkComplete(operations::Operation::Restore);
     window_->RunHandler([this] {
       window_->AppendLine("antes da falha");
       throw std::runtime_error("Falhou no meio");
@@ -300,18 +301,18 @@ class TestMainWindow : public test::WindowTest {
   void markComplete_turnsOnlyThatButtonGreenForGood_data() {
     QTest::addColumn<int>("operation");
     QTest::addColumn<QString>("button");
-    QTest::newRow("CONFIGURAÇÃO") << int(Operation::Configuracao) << "btnConfiguracao";
-    QTest::newRow("BACKUP") << int(Operation::Backup) << "btnBackup";
-    QTest::newRow("INSTALAR") << int(Operation::Instalar) << "btnInstalar";
-    QTest::newRow("RESTORE") << int(Operation::Restore) << "btnRestore";
-    QTest::newRow("VERIFICAR") << int(Operation::Verificar) << "btnVerificar";
-    QTest::newRow("ATUALIZAR") << int(Operation::Atualizar) << "btnAtualizar";
+    QTest::newRow("CONFIGURAÇÃO") << int(operations::Operation::Configuracao) << "btnConfiguracao";
+    QTest::newRow("BACKUP") << int(operations::Operation::Backup) << "btnBackup";
+    QTest::newRow("INSTALAR") << int(operations::Operation::Instalar) << "btnInstalar";
+    QTest::newRow("RESTORE") << int(operations::Operation::Restore) << "btnRestore";
+    QTest::newRow("VERIFICAR") << int(operations::Operation::Verificar) << "btnVerificar";
+    QTest::newRow("ATUALIZAR") << int(operations::Operation::Atualizar) << "btnAtualizar";
   }
   void markComplete_turnsOnlyThatButtonGreenForGood() {
     QFETCH(int, operation);
     QFETCH(QString, button);
-    window_->MarkComplete(static_cast<Operation>(operation));
-    window_->MarkComplete(static_cast<Operation>(operation));
+    window_->MarkComplete(static_cast<operations::Operation>(operation));
+    window_->MarkComplete(static_cast<operations::Operation>(operation));
     for (const char* other : kButtons) {
       const QColor expected = button == other ? kGreen : qApp->palette().color(QPalette::ButtonText);
       QCOMPARE(caption(other), expected);

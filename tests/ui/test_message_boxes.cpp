@@ -11,6 +11,7 @@
 #include "ui/MessageBoxes.h"
 
 using namespace zelvano;
+using namespace zelvano::ui;
 
 Q_DECLARE_METATYPE(QList<zelvano::test::KeyStep>)
 

@@ -16,6 +16,7 @@
 #include "ui/TfrZelvano.h"
 
 using namespace zelvano;
+using namespace zelvano::ui;
 
 class TestMigrationWindow : public QObject {
   Q_OBJECT

@@ -22,6 +22,7 @@
 #include "ui/WindowThread.h"
 
 using namespace zelvano;
+using namespace zelvano::ui;
 
 class TestOperationRunner : public QObject {
   Q_OBJECT

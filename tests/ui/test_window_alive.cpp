@@ -28,6 +28,7 @@
 #include "ui/TfrZelvano.h"
 
 using namespace zelvano;
+using namespace zelvano::ui;
 
 namespace {
 
@@ -316,7 +317,7 @@ class TestWindowAlive : public test::WindowTest {
   void burstOfLinesFromTheWorker_shownInOrderWithoutStallingTheWindow() {
     openWindow();
     constexpr int kLines = 5000;
-    ProgressBarState seenOnWorker;
+    operations::ProgressBarState seenOnWorker;
     Heartbeat heartbeat;
     window_->RunOperation("BACKUP", [&] {
       for (int i = 0; i < kLines; ++i) window_->AppendLine("linha " + std::to_string(i));
@@ -330,7 +331,7 @@ class TestWindowAlive : public test::WindowTest {
     const QStringList shown = Lines(Log());
     QCOMPARE(shown.size(), kLines);
     for (int i = 0; i < kLines; ++i) QCOMPARE(shown[i], QStringLiteral("linha %1").arg(i));
-    QCOMPARE(seenOnWorker, (ProgressBarState{5'000'000'000, 1'000'000'000}));
+    QCOMPARE(seenOnWorker, (operations::ProgressBarState{5'000'000'000, 1'000'000'000}));
     auto* bar = Child<QProgressBar>("ProgressBar1");
     QVERIFY(qAbs(double(bar->value()) / bar->maximum() - 0.2) < 1e-6);
     QCOMPARE(LogFileLines(*programFolder_),

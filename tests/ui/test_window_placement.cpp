@@ -15,6 +15,7 @@
 #include "ui/TfrZelvano.h"
 
 using namespace zelvano;
+using namespace zelvano::ui;
 
 class TestWindowPlacement : public test::WindowTest {
   Q_OBJECT

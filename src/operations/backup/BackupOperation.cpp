@@ -15,7 +15,7 @@
 #include "settings/StrToInt.h"
 #include "text/Clock.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -61,7 +61,7 @@ BackupOperation::BackupOperation(ServiceContext& context)
   backup_.Options = {firebird::BackupOption::boNoGarbageCollect};
 }
 
-void BackupOperation::Run(const MigracaoSettings& migracao) {
+void BackupOperation::Run(const settings::MigracaoSettings& migracao) {
   stateIfStopped_ = "Nada foi alterado no banco de dados.";
   try {
     Steps(migracao);
@@ -70,11 +70,11 @@ void BackupOperation::Run(const MigracaoSettings& migracao) {
   }
 }
 
-void BackupOperation::Steps(const MigracaoSettings& migracao) {
+void BackupOperation::Steps(const settings::MigracaoSettings& migracao) {
   backup_.Protocol = ProtocolFor(migracao);
   files_ = BackupFolder(migracao.Localbackup, migracao.NomeBackup);
   backup_.Host = migracao.Host;
-  backup_.Port = StrToInt(migracao.Porta);
+  backup_.Port = settings::StrToInt(migracao.Porta);
   backup_.Database = migracao.DataBase;
   std::string folderError;
   if (!FolderExists(migracao.Localbackup) && !platform::CreateBackupFolder(migracao.Localbackup, folderError))
@@ -264,7 +264,7 @@ void BackupOperation::BackUpCopy(platform::HeldFile& database) {
     throw std::runtime_error("Não foi possível remover " + files_.Partial() + ", de um BACKUP anterior: " +
                              refusal.Why() + ". Nenhum backup foi feito; o banco de dados não foi apagado.");
   }
-  FollowedSha256 sha256(files_.Partial());
+  download::FollowedSha256 sha256(files_.Partial());
   stateIfStopped_ =
       "O banco de dados ficou fora de uso (shutdown total), inteiro, e a cópia " + copy.Database +
       " em uso pelo serviço de backup, que pode seguir no servidor até terminar; o próximo BACKUP coloca o "
@@ -292,7 +292,7 @@ void BackupOperation::BringCopyOnline(firebird::BackupService& copy) {
 
 // The record goes first: should the rename not follow, the earlier backup file no longer matches
 // it, and RESTORE refuses rather than trusting it.
-void BackupOperation::KeepBackupFile(FollowedSha256& sha256) {
+void BackupOperation::KeepBackupFile(download::FollowedSha256& sha256) {
   const std::string written = files_.Partial();
   BackupRecord record{serverVersion_,   text::UtcNow(), std::nullopt, {},
                       counts_.Counts(), catalog_,       users_,       {}};
@@ -358,4 +358,4 @@ std::string BackupOperation::Holders() {
   }
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

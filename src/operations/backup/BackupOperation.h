@@ -19,14 +19,14 @@
 #include "platform/Files.h"
 #include "settings/MigracaoSettings.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 class BackupOperation {
  public:
   explicit BackupOperation(ServiceContext& context);
 
   // The whole of a BACKUP click; throws on failure (the window shows the error box).
-  void Run(const MigracaoSettings& migracao);
+  void Run(const settings::MigracaoSettings& migracao);
 
   // The service component, with the settings of its last call.
   firebird::BackupService& Service() { return backup_; }
@@ -39,7 +39,7 @@ class BackupOperation {
   };
 
   // Run but for what a stop on a silent server says.
-  void Steps(const MigracaoSettings& migracao);
+  void Steps(const settings::MigracaoSettings& migracao);
   // A database found shut down (an interrupted BACKUP leaves it so) is brought online, once the
   // operator agrees; false for "Não".
   bool OnlineBeforeBackup();
@@ -60,7 +60,7 @@ class BackupOperation {
   void BringCopyOnline(firebird::BackupService& copy);
   // Records the backup file's size, SHA-256 (`sha256` followed the service as it wrote the file)
   // and counts beside it, then gives it its name.
-  void KeepBackupFile(FollowedSha256& sha256);
+  void KeepBackupFile(download::FollowedSha256& sha256);
   void DeleteDatabase(platform::HeldFile& database);
   // The state the held file's own header records, which the server can no longer change.
   firebird::ShutdownState HeldShutdownState(platform::HeldFile& database);
@@ -85,4 +85,4 @@ class BackupOperation {
   std::optional<std::vector<std::string>> users_;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -7,7 +7,7 @@
 #include "platform/Files.h"
 #include "text/Text.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -45,4 +45,4 @@ Refusal BackupTargetRefusal(const std::string& target, const std::string& copy, 
   return {};
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -6,7 +6,7 @@
 
 #include "operations/Refusal.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 // Whether the two names reach the same file: the same path once normalised (without regard to
 // case where the system ignores it), or one file under two names (a hard link).
@@ -16,4 +16,4 @@ bool SameFile(const std::string& one, const std::string& other);
 // `database`; otherwise the error box's text.
 Refusal BackupTargetRefusal(const std::string& target, const std::string& copy, const std::string& database);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

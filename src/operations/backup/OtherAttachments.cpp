@@ -4,7 +4,7 @@
 
 #include "firebird/ReadOnlyQuery.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -50,4 +50,4 @@ std::vector<std::string> OtherAttachments(firebird::DatabaseAttachment& attachme
   return others;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

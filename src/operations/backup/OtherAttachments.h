@@ -8,9 +8,9 @@
 
 #include "firebird/DatabaseAttachment.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 // One text per connection, as the operator reads it.
 std::vector<std::string> OtherAttachments(firebird::DatabaseAttachment& attachment);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -12,7 +12,7 @@
 #include "platform/Files.h"
 #include "text/Text.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -122,4 +122,4 @@ Refusal BringBackOnline(firebird::FirebirdService& service) {
   }
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -9,7 +9,7 @@
 #include "operations/Console.h"
 #include "operations/Refusal.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 // "monousuário", "total"...: the shutdown state as the log and the messages name it.
 std::string ShutdownStateName(firebird::ShutdownState state);
@@ -26,4 +26,4 @@ void WaitWhileServerHolds(Console& console, firebird::FirebirdService& service,
 // Brings the database online, trying for a while; nothing refused once it is online.
 Refusal BringBackOnline(firebird::FirebirdService& service);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

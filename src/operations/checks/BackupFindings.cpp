@@ -6,7 +6,7 @@
 #include "operations/checks/SourceWords.h"
 #include "operations/record/DatabaseCatalog.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -136,4 +136,4 @@ std::string FindingsQuestion(const BackupFindings& findings) {
   return text + "\n\nDeseja continuar o BACKUP assim mesmo?";
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -9,7 +9,7 @@
 
 #include "firebird/DatabaseAttachment.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 struct BackupFindings {
   std::vector<std::string> names;     // "tabela ROW", as ReservedNamesIn gives them
@@ -41,4 +41,4 @@ std::vector<std::string> FindingLines(const BackupFindings& findings);
 // whether to go on.
 std::string FindingsQuestion(const BackupFindings& findings);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

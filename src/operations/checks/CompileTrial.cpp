@@ -12,7 +12,7 @@
 #include "operations/checks/SourceWords.h"
 #include "text/Text.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -284,4 +284,4 @@ std::string CompileTrialPassed(const CompileTrial& result) {
   return text + ")";
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -12,7 +12,7 @@
 #include "firebird/DatabaseAttachment.h"
 #include "operations/checks/RefusedObjects.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 struct CompileTrial {
   int checked = 0;                                 // objects whose source the server was given
@@ -43,4 +43,4 @@ std::string CompileTrialPassed(const CompileTrial& result);
 std::map<std::string, std::string> ProcedureHeaders(firebird::DatabaseAttachment& attachment,
                                                     int dialect = 3);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -5,7 +5,7 @@
 #include "operations/ByteAmount.h"
 #include "platform/Files.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 std::optional<std::uint64_t> FreeBytes(const std::string& folder) {
   std::error_code error;
@@ -31,4 +31,4 @@ std::string RoomQuestion(const std::string& folder, std::uint64_t needed, std::u
          Amount(free) + " livres.\n\nDeseja continuar assim mesmo?";
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace zelvano {
+namespace zelvano::operations {
 
 // Free bytes for an unprivileged writer on the file system of `folder` (or of its nearest
 // existing parent); nothing when it cannot be told (a folder on another machine).
@@ -16,4 +16,4 @@ std::optional<std::uint64_t> FreeBytes(const std::string& folder);
 // empty when they fit.
 std::string RoomQuestion(const std::string& folder, std::uint64_t needed, std::uint64_t free);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -7,7 +7,7 @@
 #include "firebird/SqlName.h"
 #include "operations/checks/RowKey.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -78,4 +78,4 @@ NoneTextSample NoneTextColumns(firebird::DatabaseAttachment& attachment, std::ch
   return sample;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -9,7 +9,7 @@
 
 #include "firebird/DatabaseAttachment.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 struct NoneTextSample {
   std::vector<std::string> columns;  // "CLIENTES.NOME (exemplo: ID = 2)"
@@ -24,4 +24,4 @@ struct NoneTextSample {
 NoneTextSample NoneTextColumns(firebird::DatabaseAttachment& attachment,
                                std::chrono::milliseconds limit = std::chrono::seconds(3));
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -7,7 +7,7 @@
 #include "firebird/SqlName.h"
 #include "text/Text.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -215,4 +215,4 @@ std::vector<std::string> NullRowLines(firebird::DatabaseAttachment& attachment,
   return lines;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -12,7 +12,7 @@
 #include "firebird/DatabaseAttachment.h"
 #include "operations/checks/RowKey.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 // A column of a table that must hold a value: NOT NULL of its own or through its domain.
 struct NotNullColumn {
@@ -75,4 +75,4 @@ std::vector<std::string> ValidityStatements(firebird::DatabaseAttachment& attach
 std::vector<std::string> NullRowLines(firebird::DatabaseAttachment& attachment,
                                       const std::vector<NotNullColumn>& columns, int rows = 20);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

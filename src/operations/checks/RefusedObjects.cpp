@@ -8,7 +8,7 @@
 #include "firebird/ReadOnlyQuery.h"
 #include "firebird/SqlName.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 std::string DatabaseObject::WithArticle() const {
   return (kind == "trigger" ? "o " : "a ") + kind + " " + name;
@@ -100,4 +100,4 @@ std::map<DatabaseObject, std::vector<DatabaseObject>> DependentsOf(firebird::Dat
   return dependents;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -12,7 +12,7 @@
 
 #include "firebird/DatabaseAttachment.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 // An object of the database as the warnings name it.
 struct DatabaseObject {
@@ -36,4 +36,4 @@ std::map<std::string, std::string> UnreadableTables(firebird::DatabaseAttachment
 std::map<DatabaseObject, std::vector<DatabaseObject>> DependentsOf(firebird::DatabaseAttachment& attachment,
                                                                    const std::set<DatabaseObject>& refused);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -3,7 +3,7 @@
 #include "firebird/ReadOnlyQuery.h"
 #include "operations/checks/ReservedWords.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::vector<std::string> ReservedNamesIn(firebird::DatabaseAttachment& attachmen
   return found;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

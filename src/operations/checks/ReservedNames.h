@@ -7,10 +7,10 @@
 
 #include "firebird/DatabaseAttachment.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 // One text per object, as the operator reads it ("tabela ROW", "coluna CLIENTES.OFFSET"), by
 // kind and name. System objects do not count. The queries work on 2.x and 3.0 servers alike.
 std::vector<std::string> ReservedNamesIn(firebird::DatabaseAttachment& attachment);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

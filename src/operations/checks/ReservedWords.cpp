@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zelvano {
+namespace zelvano::operations {
 
 const std::vector<std::string_view>& ReservedSinceFirebird3() {
   // Firebird 3.0's release notes, "Newly reserved words". SIMILAR and SQLSTATE became reserved
@@ -49,4 +49,4 @@ bool IsReservedSinceFirebird3(std::string_view name) {
   return std::find(words.begin(), words.end(), name) != words.end();
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zelvano {
+namespace zelvano::operations {
 
 // In upper case, as the server stores unquoted names.
 const std::vector<std::string_view>& ReservedSinceFirebird3();
@@ -13,4 +13,4 @@ const std::vector<std::string_view>& ReservedSinceFirebird3();
 // Whether `name` (as stored in the system tables: upper case, blank-padded) is one of them.
 bool IsReservedSinceFirebird3(std::string_view name);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

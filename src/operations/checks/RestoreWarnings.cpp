@@ -9,7 +9,7 @@
 #include "firebird/SqlName.h"
 #include "operations/StageLine.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 const char* const kOldClientConfig = "AuthClient = Legacy_Auth\nWireCrypt = Disabled";
 const char* const kOldClientServerConfig =
@@ -132,4 +132,4 @@ std::vector<std::string> RestoreSummary::Lines() const {
   return lines;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

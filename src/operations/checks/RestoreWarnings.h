@@ -9,7 +9,7 @@
 
 #include "firebird/FirebirdService.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 // The client settings of a Firebird 2.x client: the legacy login, no wire encryption.
 extern const char* const kOldClientConfig;
@@ -44,4 +44,4 @@ struct RestoreSummary {
   std::vector<std::string> Lines() const;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

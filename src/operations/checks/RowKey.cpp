@@ -4,7 +4,7 @@
 
 #include "firebird/SqlName.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::string KeyText(const std::vector<std::string>& names, const firebird::Row& 
   return text;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

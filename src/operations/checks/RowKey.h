@@ -9,7 +9,7 @@
 #include "firebird/DatabaseAttachment.h"
 #include "firebird/ReadOnlyQuery.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 struct RowKey {
   std::string sql;  // the select-list items that read the key as raw bytes, each ending in ", "
@@ -26,4 +26,4 @@ RowKey KeyOf(const std::map<std::string, RowKey>& keys, const std::string& table
 // through RowKey::sql; a key's own bytes above 127 read as '?'.
 std::string KeyText(const std::vector<std::string>& names, const firebird::Row& row);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-namespace zelvano {
+namespace zelvano::operations {
 
 std::optional<FirebirdVersion> ParseServerVersion(const std::string& reported) {
   static const std::regex kProductVersion(R"(Firebird\s+(\d{1,3})\.(\d{1,3}))");
@@ -24,4 +24,4 @@ Refusal RestoreServerRefusal(const std::string& reported) {
       "novo; nada foi restaurado");
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

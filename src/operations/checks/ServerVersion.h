@@ -8,7 +8,7 @@
 
 #include "operations/Refusal.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 struct FirebirdVersion {
   int major = 0;
@@ -22,4 +22,4 @@ std::optional<FirebirdVersion> ParseServerVersion(const std::string& reported);
 // Empty when a server reporting `reported` can take the restore; otherwise the error box's text.
 Refusal RestoreServerRefusal(const std::string& reported);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -24,7 +24,7 @@
 #include "operations/restore/RestoredDatabase.h"
 #include "platform/Files.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -220,4 +220,4 @@ bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
   return RoomAccepted(console, folder, target, true);
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

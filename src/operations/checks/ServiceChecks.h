@@ -13,7 +13,7 @@
 #include "operations/Console.h"
 #include "operations/checks/RestoreWarnings.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 // The server's version as it reports it, also written to the log. Raises the library's text
 // when the server cannot be reached or refuses the credentials. With FIREBIRD set, the log (and
@@ -39,4 +39,4 @@ bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
                      const std::string& serverVersion, bool local, RestoreSummary& summary,
                      const std::function<std::string()>& backupSha256);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

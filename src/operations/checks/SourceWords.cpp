@@ -5,7 +5,7 @@
 #include "operations/checks/ReservedWords.h"
 #include "text/Text.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::vector<std::string> ReservedWordsInSource(std::string_view source) {
   return words;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zelvano {
+namespace zelvano::operations {
 
 // Each such word once, in upper case, in the order of its first use.
 std::vector<std::string> ReservedWordsInSource(std::string_view source);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

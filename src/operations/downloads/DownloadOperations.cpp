@@ -13,7 +13,7 @@
 #include "platform/Files.h"
 #include "platform/Libraries.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -43,21 +43,21 @@ std::string DateText(std::int64_t secondsSince1970) {
 
 }  // namespace
 
-DownloadOperations::DownloadOperations(Console& console, ProgramSettings settings, std::string programFolder)
+DownloadOperations::DownloadOperations(Console& console, settings::ProgramSettings settings,
+                                       std::string programFolder)
     : console_(console),
       settings_(std::move(settings)),
       programFolder_(std::move(programFolder)),
       launcher_(platform::OpenWithDesktop),
       isWindows64_(platform::IsWindows64) {
-  download_.OnHookStatus = [this](THookSocketReason reason, std::int64_t total, std::int64_t downloaded) {
-    DownloadHookStatus(reason, total, downloaded);
-  };
+  download_.OnHookStatus = [this](download::THookSocketReason reason, std::int64_t total,
+                                  std::int64_t downloaded) { DownloadHookStatus(reason, total, downloaded); };
   download_.OnHookMonitor = [this](std::int64_t total, std::int64_t downloaded) {
     DownloadHookMonitor(total, downloaded);
   };
 }
 
-void DownloadOperations::RunInstalar(TMigracao& migra) {
+void DownloadOperations::RunInstalar(settings::TMigracao& migra) {
   download_.ResetCancel();
   console_.ClearLog();
   if (isWindows64_()) {
@@ -103,11 +103,12 @@ void DownloadOperations::DownloadAndStart(const std::string& waitLine, const std
   console_.Pause(kPauseBeforeDownload);
   if (settings_.publicKey.empty()) Fail(startedName, "chave pública do fabricante não configurada");
 
-  const TransferResult transfer = DownloadVerified(serverName);
-  if (transfer.end == TransferEnd::Refused)
+  const download::TransferResult transfer = DownloadVerified(serverName);
+  if (transfer.end == download::TransferEnd::Refused)
     Fail(startedName, "falhou na verificação de autenticidade (" + transfer.reason + ")");
-  if (transfer.end == TransferEnd::Failed) Fail(startedName, "o download falhou (" + transfer.reason + ")");
-  const bool earlierCopy = transfer.end != TransferEnd::Complete;
+  if (transfer.end == download::TransferEnd::Failed)
+    Fail(startedName, "o download falhou (" + transfer.reason + ")");
+  const bool earlierCopy = transfer.end != download::TransferEnd::Complete;
   if (earlierCopy)
     console_.AppendLine(Stage("Não foi possível baixar " + startedName + " (" + transfer.reason + ")"));
 
@@ -124,38 +125,39 @@ void DownloadOperations::DownloadAndStart(const std::string& waitLine, const std
   console_.MarkComplete(operation);
 }
 
-TransferResult DownloadOperations::DownloadVerified(const std::string& serverName) {
+download::TransferResult DownloadOperations::DownloadVerified(const std::string& serverName) {
   const std::string& key = settings_.publicKey;
-  auto signature = FetchText(download_.DownloadUrl + ".minisig", kMaxSignatureBytes, download_.ReadTimeout,
-                             signatureTimeLimit_);
-  if (signature.result.end != TransferEnd::Complete) {
+  auto signature = download::FetchText(download_.DownloadUrl + ".minisig", kMaxSignatureBytes,
+                                       download_.ReadTimeout, signatureTimeLimit_);
+  if (signature.result.end != download::TransferEnd::Complete) {
     // The attempt ended without a transfer to follow: the bar shows nothing under way.
     console_.SetProgressPosition(0);
-    if (signature.result.end != TransferEnd::Unreachable)
+    if (signature.result.end != download::TransferEnd::Unreachable)
       signature.result.reason = "assinatura " + serverName + ".minisig: " + signature.result.reason;
     return signature.result;
   }
-  const auto fresh = CheckSignature(key, signature.text, serverName);
-  if (fresh.rejection) return {TransferEnd::Refused, fresh.rejection.Why()};
-  const auto kept = CheckSignature(key, KeptSignature(), serverName);
+  const auto fresh = download::CheckSignature(key, signature.text, serverName);
+  if (fresh.rejection) return {download::TransferEnd::Refused, fresh.rejection.Why()};
+  const auto kept = download::CheckSignature(key, KeptSignature(), serverName);
   if (!kept.rejection && fresh.timestamp < kept.timestamp)
-    return {TransferEnd::Refused, "versão assinada em " + DateText(fresh.timestamp) +
-                                      ", mais antiga que a cópia já verificada, assinada em " +
-                                      DateText(kept.timestamp)};
+    return {download::TransferEnd::Refused, "versão assinada em " + DateText(fresh.timestamp) +
+                                                ", mais antiga que a cópia já verificada, assinada em " +
+                                                DateText(kept.timestamp)};
 
   // By value: the component keeps the verifier after this returns, also when the download raises.
   download_.OnVerify = [key, text = signature.text, serverName](const std::string& downloadedPath) {
-    return VerifyMinisign(key, text, downloadedPath, serverName);
+    return download::VerifyMinisign(key, text, downloadedPath, serverName);
   };
-  const TransferResult result = download_.StartDownload();
+  const download::TransferResult result = download_.StartDownload();
   download_.OnVerify = nullptr;
-  if (result.end == TransferEnd::Complete)
-    WriteOwnFile(platform::ToPath(download_.FinalPath() + ".minisig"), signature.text);
+  if (result.end == download::TransferEnd::Complete)
+    download::WriteOwnFile(platform::ToPath(download_.FinalPath() + ".minisig"), signature.text);
   return result;
 }
 
 std::string DownloadOperations::KeptSignature() const {
-  return ReadSmallFile(platform::ToPath(download_.FinalPath() + ".minisig"), kMaxSignatureBytes).value_or("");
+  return download::ReadSmallFile(platform::ToPath(download_.FinalPath() + ".minisig"), kMaxSignatureBytes)
+      .value_or("");
 }
 
 Refusal DownloadOperations::CheckAgainstKeptSignature(const std::string& path,
@@ -163,7 +165,8 @@ Refusal DownloadOperations::CheckAgainstKeptSignature(const std::string& path,
   if (!platform::IsFile(path)) return Refusal("arquivo não encontrado");
   const std::string keptSignature = KeptSignature();
   if (keptSignature.empty()) return Refusal("assinatura guardada não encontrada");
-  if (const Rejection rejection = VerifyMinisign(settings_.publicKey, keptSignature, path, serverName))
+  if (const download::Rejection rejection =
+          download::VerifyMinisign(settings_.publicKey, keptSignature, path, serverName))
     return Refusal(rejection.Why());
   return {};
 }
@@ -175,11 +178,11 @@ void DownloadOperations::Fail(const std::string& startedName, const std::string&
 }
 
 // A size the server did not announce: a maximum of 0, and the position counts the bytes received.
-void DownloadOperations::DownloadHookStatus(THookSocketReason reason, std::int64_t bytesToDownload,
+void DownloadOperations::DownloadHookStatus(download::THookSocketReason reason, std::int64_t bytesToDownload,
                                             std::int64_t bytesDownloaded) {
-  if (reason == THookSocketReason::HR_Connect) {
+  if (reason == download::THookSocketReason::HR_Connect) {
     console_.SetProgressPosition(0);
-  } else if (reason == THookSocketReason::HR_ReadCount) {
+  } else if (reason == download::THookSocketReason::HR_ReadCount) {
     console_.SetProgressMaximum(std::max<std::int64_t>(bytesToDownload, 0));
     console_.SetProgressPosition(bytesDownloaded);
   }
@@ -189,4 +192,4 @@ void DownloadOperations::DownloadHookMonitor(std::int64_t, std::int64_t bytesDow
   console_.SetProgressPosition(bytesDownloaded);
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -19,7 +19,7 @@
 #include "settings/Migracao.h"
 #include "settings/ProgramSettings.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 class DownloadOperations {
  public:
@@ -27,12 +27,12 @@ class DownloadOperations {
   // did not start.
   using Launcher = std::function<bool(const std::string& path, std::string& error)>;
 
-  DownloadOperations(Console& console, ProgramSettings settings, std::string programFolder);
+  DownloadOperations(Console& console, settings::ProgramSettings settings, std::string programFolder);
   // The download component's hooks point back at this object.
   DownloadOperations(const DownloadOperations&) = delete;
   DownloadOperations& operator=(const DownloadOperations&) = delete;
 
-  void RunInstalar(TMigracao& migra);
+  void RunInstalar(settings::TMigracao& migra);
   void RunVerificar();
   void RunAtualizar();
   // From any thread: ends the running download at once (its ".part" stays, nothing is replaced or started).
@@ -58,7 +58,7 @@ class DownloadOperations {
                         const std::string& startedName, Operation operation);
   // Fetches the signature, then the program verified against it; keeps the signature of a
   // program put in place.
-  TransferResult DownloadVerified(const std::string& serverName);
+  download::TransferResult DownloadVerified(const std::string& serverName);
   // Whether the program under `path`, just downloaded or an earlier copy, verifies against the
   // signature kept beside it: the one check before it is started.
   Refusal CheckAgainstKeptSignature(const std::string& path, const std::string& serverName) const;
@@ -66,17 +66,17 @@ class DownloadOperations {
   std::string KeptSignature() const;
   // Writes the reason to the log and raises it: nothing is started, the button stays as it was.
   [[noreturn]] void Fail(const std::string& startedName, const std::string& reason);
-  void DownloadHookStatus(THookSocketReason reason, std::int64_t bytesToDownload,
+  void DownloadHookStatus(download::THookSocketReason reason, std::int64_t bytesToDownload,
                           std::int64_t bytesDownloaded);
   void DownloadHookMonitor(std::int64_t bytesToDownload, std::int64_t bytesDownloaded);
 
   Console& console_;
-  ProgramSettings settings_;
+  settings::ProgramSettings settings_;
   std::string programFolder_;
   Launcher launcher_;
   std::function<bool()> isWindows64_;
   std::chrono::seconds signatureTimeLimit_{30};
-  Download download_;
+  download::Download download_;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

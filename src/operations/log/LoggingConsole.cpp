@@ -2,7 +2,7 @@
 
 #include <exception>
 
-namespace zelvano {
+namespace zelvano::operations {
 
 std::string ErrorBoxText(const std::string& message) {
   // In UTF-8 the last byte of any character other than ASCII is above 127.
@@ -52,4 +52,4 @@ void LoggingConsole::Record(const std::string& line) {
   writeFailed_ = true;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -9,7 +9,7 @@
 #include "operations/Console.h"
 #include "operations/log/MigrationLog.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 // The text the error box shows for an exception's message: the message, with a full stop
 // appended when the code of its last character is above that of the full stop (46).
@@ -44,4 +44,4 @@ class LoggingConsole : public Console {
   std::string logFailure_;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

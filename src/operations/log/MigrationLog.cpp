@@ -3,7 +3,7 @@
 #include "platform/Files.h"
 #include "text/Clock.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::string MigrationLog::Mask(std::string line) const {
   return line;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

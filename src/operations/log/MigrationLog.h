@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace zelvano {
+namespace zelvano::operations {
 
 class MigrationLog {
  public:
@@ -37,4 +37,4 @@ class MigrationLog {
   std::string failure_;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

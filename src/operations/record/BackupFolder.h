@@ -7,7 +7,7 @@
 
 #include "platform/Files.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 inline constexpr const char* kDatabaseCopyName = "BDZARNEK.FDB";
 
@@ -27,4 +27,4 @@ struct BackupFolder {
   std::string DatabaseCopy() const { return folder + platform::PathSeparator() + kDatabaseCopyName; }
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

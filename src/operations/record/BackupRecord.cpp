@@ -8,7 +8,7 @@
 
 #include "platform/Files.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -230,4 +230,4 @@ std::vector<std::string> CountDifferences(const TableCounts& backedUp, const Tab
   return differences;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

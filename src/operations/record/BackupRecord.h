@@ -14,7 +14,7 @@
 
 #include "operations/record/DatabaseCatalog.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 using TableCounts = std::map<std::string, std::int64_t>;
 
@@ -57,4 +57,4 @@ struct BackupRecord {
 // the backup and none restored counts too); empty when all agree.
 std::vector<std::string> CountDifferences(const TableCounts& backedUp, const TableCounts& restored);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -3,7 +3,7 @@
 #include "firebird/ReadOnlyQuery.h"
 #include "firebird/SqlName.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -85,4 +85,4 @@ std::vector<std::string> CatalogFailures(const DatabaseCatalog& backedUp, const 
   return failures;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -10,7 +10,7 @@
 
 #include "firebird/DatabaseAttachment.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 struct IndexState {
   std::string table;
@@ -44,4 +44,4 @@ std::map<std::string, UdfDeclaration> ReadUdfDeclarations(firebird::DatabaseAtta
 // active at the backup that is inactive or missing after the restore; empty when all agree.
 std::vector<std::string> CatalogFailures(const DatabaseCatalog& backedUp, const DatabaseCatalog& restored);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -6,7 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Libraries.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -63,4 +63,4 @@ ClientLibraryCopy CopyClientLibrary(const std::string& library, const std::strin
   return copy;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace zelvano {
+namespace zelvano::operations {
 
 struct ClientLibraryCopy {
   std::string from;     // the library copied: the one asked for, or the one in its WOW64 folder
@@ -23,4 +23,4 @@ struct ClientLibraryCopy {
 ClientLibraryCopy CopyClientLibrary(const std::string& library, const std::string& folder,
                                     const std::string& name);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

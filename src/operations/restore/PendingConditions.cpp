@@ -5,7 +5,7 @@
 
 #include "platform/Files.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::optional<PendingConditions> PendingConditions::Read(const std::string& path
   return pending;
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

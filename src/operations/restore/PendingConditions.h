@@ -10,7 +10,7 @@
 
 #include "operations/checks/NotNullData.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 struct PendingConditions {
   std::vector<std::string> statements;
@@ -21,4 +21,4 @@ struct PendingConditions {
   static std::optional<PendingConditions> Read(const std::string& path);
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

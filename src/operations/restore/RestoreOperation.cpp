@@ -17,7 +17,7 @@
 #include "settings/StrToInt.h"
 #include "text/Text.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -42,7 +42,7 @@ RestoreOperation::RestoreOperation(ServiceContext& context)
   });
 }
 
-void RestoreOperation::Run(const MigracaoSettings& migracao) {
+void RestoreOperation::Run(const settings::MigracaoSettings& migracao) {
   try {
     Steps(migracao);
   } catch (const firebird::ServerSilent& silent) {
@@ -57,17 +57,18 @@ void RestoreOperation::Run(const MigracaoSettings& migracao) {
   }
 }
 
-void RestoreOperation::Steps(const MigracaoSettings& migracao) {
+void RestoreOperation::Steps(const settings::MigracaoSettings& migracao) {
   console_.ClearLog();
   files_ = BackupFolder(migracao.Localbackup, migracao.NomeBackup);
   // Hashed while the client library is copied and the window pauses; the check waits for it.
-  const std::shared_future<std::string> sha256 =
-      std::async(std::launch::async, [target = files_.target] { return FileSha256(target); }).share();
+  const std::shared_future<std::string> sha256 = std::async(std::launch::async, [target = files_.target] {
+                                                   return download::FileSha256(target);
+                                                 }).share();
   PlaceClientLibrary();
   console_.Pause(3000);
   restore_.Protocol = ProtocolFor(migracao);
   restore_.Host = migracao.Host;
-  restore_.Port = StrToInt(migracao.Porta);
+  restore_.Port = settings::StrToInt(migracao.Porta);
   restore_.Database = migracao.DataBase;
   restore_.BackupFiles = {files_.target};
   local_ = IsLocalServer(restore_);
@@ -265,4 +266,4 @@ void RestoreOperation::Conclude() {
   console_.MarkComplete(Operation::Restore);
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -18,14 +18,14 @@
 #include "operations/restore/RestoreRefusal.h"
 #include "settings/MigracaoSettings.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 class RestoreOperation {
  public:
   explicit RestoreOperation(ServiceContext& context);
 
   // The whole of a RESTORE click; throws on failure.
-  void Run(const MigracaoSettings& migracao);
+  void Run(const settings::MigracaoSettings& migracao);
 
   // The service component, with the settings of its last call.
   firebird::RestoreService& Service() { return restore_; }
@@ -33,7 +33,7 @@ class RestoreOperation {
 
  private:
   // Run but for what a stop on a silent server says.
-  void Steps(const MigracaoSettings& migracao);
+  void Steps(const settings::MigracaoSettings& migracao);
   // The new server's client beside the program, where the loader prefers it, said in the log.
   void PlaceClientLibrary();
   // The service run with `options`, then the database it made checked: whole, the records per
@@ -74,4 +74,4 @@ class RestoreOperation {
   RestoreSummary summary_;
 };
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

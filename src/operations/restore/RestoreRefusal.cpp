@@ -5,7 +5,7 @@
 #include "operations/record/BackupFolder.h"
 #include "platform/Files.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::string WayBackText(const std::string& backupFolder) {
          "dados da CONFIGURAÇÃO.";
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

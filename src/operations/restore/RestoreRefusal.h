@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zelvano {
+namespace zelvano::operations {
 
 // A value the restore would not store: `validation error for column "T"."C", value "V"`.
 struct RefusedValue {
@@ -26,4 +26,4 @@ std::string RefusalText(const std::vector<RefusedValue>& refused);
 // empty when there is no such copy (a backup made elsewhere).
 std::string WayBackText(const std::string& backupFolder);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

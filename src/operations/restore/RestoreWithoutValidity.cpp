@@ -11,7 +11,7 @@
 #include "operations/restore/RestoreOperation.h"
 #include "operations/restore/RestoredDatabase.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 void RestoreOperation::OfferRestoreWithoutValidity(const std::vector<RefusedValue>& refused) {
   const std::string refusal = RefusalText(refused);
@@ -136,4 +136,4 @@ void RestoreOperation::PutConditionsBack() {
       path + " e só então fica concluído. " + WayBackText(files_.folder));
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -9,7 +9,7 @@
 #include "platform/Files.h"
 #include "text/Text.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 namespace {
 
@@ -76,4 +76,4 @@ Refusal RemoveDatabase(firebird::RestoreService& restore, bool local) {
   return Exists(restore.Database) ? Refusal(reason) : Refusal();
 }
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -7,7 +7,7 @@
 #include "firebird/FirebirdService.h"
 #include "operations/Refusal.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 
 // Whether the server of `service` runs on this machine, so that its database paths are paths
 // here too.
@@ -22,4 +22,4 @@ void CheckRestoredDatabase(firebird::RestoreService& restore, bool local);
 // and `local`, its file. Nothing refused when it is gone; otherwise why not.
 Refusal RemoveDatabase(firebird::RestoreService& restore, bool local);
 
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -13,6 +13,7 @@
 #include "settings/Aviso.h"
 
 using namespace zelvano;
+using namespace zelvano::operations;
 
 namespace {
 
@@ -38,7 +39,7 @@ class StoppingConsole : public Console {
   ProgressBarState state_;
 };
 
-class PrintedAviso : public Aviso {
+class PrintedAviso : public settings::Aviso {
  public:
   void MsgWarning(const std::string& text) override { std::cout << text << std::endl; }
 };
@@ -47,13 +48,13 @@ class PrintedAviso : public Aviso {
 
 int main(int argc, char* argv[]) {
   if (argc != 3) return 2;
-  ProgramSettings settings;
+  settings::ProgramSettings settings;
   settings.user = std::getenv("ISC_USER") ? std::getenv("ISC_USER") : "";
   settings.password = std::getenv("ISC_PASSWORD") ? std::getenv("ISC_PASSWORD") : "";
   StoppingConsole console(argv[2]);
   try {
-    TMigracao migra(std::make_unique<PrintedAviso>(), argv[1]);
-    ServiceOperations(console, settings, argv[1]).RunBackup(ReadMigracaoSettings(migra));
+    settings::TMigracao migra(std::make_unique<PrintedAviso>(), argv[1]);
+    ServiceOperations(console, settings, argv[1]).RunBackup(settings::ReadMigracaoSettings(migra));
   } catch (const std::exception& error) {
     std::cout << "ERRO: " << error.what() << std::endl;
     return 1;

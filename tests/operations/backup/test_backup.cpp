@@ -11,6 +11,7 @@
 #include "support/ScopedImmutable.h"
 
 using namespace zelvano;
+using namespace zelvano::operations;
 using namespace zelvano::test;
 
 namespace {
@@ -70,7 +71,7 @@ TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
   SnapshotConsole console(Database(), DatabaseCopy());
   ServiceOperations operations(console, programSettings_, program_.WithSeparator());
 
-  operations.RunBackup(ReadMigracaoSettings(*migra_));
+  operations.RunBackup(settings::ReadMigracaoSettings(*migra_));
 
   // The backup folder was made for the server, closed to everyone else.
   struct stat folder {};
@@ -108,7 +109,7 @@ TEST_F(BackupTest, localServer_backsUpCopiesDeletesAndCompletes) {
   EXPECT_NE(Isql(restored, "select nome from clientes order by id;").find("JOÃO"), std::string::npos);
 }
 
-TEST_F(BackupTest, hostSpelling_choosesProtocolOfBothServices) {
+TEST_F(BackupTest, hostSpelling_choosesTheProtocol) {
   const struct {
     const char* host;
     firebird::TIBProtocol protocol;
@@ -118,9 +119,7 @@ TEST_F(BackupTest, hostSpelling_choosesProtocolOfBothServices) {
                {"SERVIDOR", firebird::TIBProtocol::ipTCPIP}};
   for (const auto& c : cases) {
     WriteUsualSettings(c.host);
-    operations_->CarregaVariaveis(ReadMigracaoSettings(*migra_));
-    EXPECT_EQ(operations_->Backup().Protocol, c.protocol) << c.host;
-    EXPECT_EQ(operations_->Restore().Protocol, c.protocol) << c.host;
+    EXPECT_EQ(ProtocolFor(settings::ReadMigracaoSettings(*migra_)), c.protocol) << c.host;
     EXPECT_EQ(migra_->Host(), c.host);
   }
 }
@@ -173,7 +172,7 @@ TEST_F(BackupTest, serverPortWrittenInHexadecimal_backsUp) {
 
 // The settings layer's own test has the warning and the empty values; BACKUP stops on the empty PORTA.
 TEST_F(BackupTest, settingsFileThatIsAFolder_conversionErrorWithNothingTouched) {
-  struct RecordingAviso : Aviso {
+  struct RecordingAviso : settings::Aviso {
     std::vector<std::string>* shown;
     void MsgWarning(const std::string& contents) override { shown->push_back(contents); }
   };
@@ -181,8 +180,8 @@ TEST_F(BackupTest, settingsFileThatIsAFolder_conversionErrorWithNothingTouched) 
   std::vector<std::string> warnings;
   auto warning = std::make_unique<RecordingAviso>();
   warning->shown = &warnings;
-  TMigracao migra(std::move(warning), program_.WithSeparator());
-  EXPECT_EQ(RaisedError([&] { operations_->RunBackup(ReadMigracaoSettings(migra)); }),
+  settings::TMigracao migra(std::move(warning), program_.WithSeparator());
+  EXPECT_EQ(RaisedError([&] { operations_->RunBackup(settings::ReadMigracaoSettings(migra)); }),
             "'' is not a valid integer value");
   EXPECT_EQ(warnings.size(), 1u);
   ExpectDatabaseUntouched();

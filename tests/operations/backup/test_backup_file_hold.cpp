@@ -20,6 +20,7 @@
 #include "support/OwnOldServer.h"
 
 using namespace zelvano;
+using namespace zelvano::operations;
 using namespace zelvano::test;
 
 namespace {

@@ -25,6 +25,7 @@
 #include "support/SmallFileSystem.h"
 
 using namespace zelvano;
+using namespace zelvano::operations;
 using namespace zelvano::test;
 
 namespace {

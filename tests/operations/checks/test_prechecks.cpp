@@ -10,7 +10,7 @@
 #include "operations/checks/ServerVersion.h"
 #include "support/TempFolder.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 namespace {
 
 struct VersionCase {
@@ -103,4 +103,4 @@ TEST(BackupFindings, sysdbaIsNoFinding) {
 }
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::operations

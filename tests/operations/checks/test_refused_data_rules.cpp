@@ -12,7 +12,7 @@
 #include "platform/Files.h"
 #include "support/TempFolder.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 namespace {
 
 struct FillCase {
@@ -138,4 +138,4 @@ TEST(WayBack, namesTheCopyAndThatItNeedsAnOldServer_onlyWhereTheCopyIs) {
 }
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -11,6 +11,8 @@
 #include "support/RaisedError.h"
 
 namespace zelvano::test {
+
+using namespace operations;
 namespace {
 
 class ReservedWordsOnServer : public FirebirdTest {};

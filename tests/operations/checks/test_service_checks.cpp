@@ -15,6 +15,7 @@
 #include "support/MigrationFixture.h"
 
 using namespace zelvano;
+using namespace zelvano::operations;
 using namespace zelvano::test;
 
 namespace {

@@ -6,6 +6,7 @@
 #include "operations/checks/SourceWords.h"
 
 using namespace zelvano;
+using namespace zelvano::operations;
 
 TEST(ReservedWordsInSourceTest, onlyUnquotedWordsOutsideCommentsAndStrings) {
   const struct {

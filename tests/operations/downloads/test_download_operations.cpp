@@ -17,13 +17,13 @@
 #include "support/RecordingConsole.h"
 #include "support/TempFolder.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 namespace {
 
 using Change = test::RecordingConsole::ProgressChange;
 using test::BarChange;
 
-class SilentAviso : public Aviso {
+class SilentAviso : public settings::Aviso {
  public:
   void MsgWarning(const std::string&) override {}
 };
@@ -54,14 +54,14 @@ class DownloadOperationsTest : public ::testing::Test {
   // Limits in seconds, so that every hostile server is given up on within a few.
   std::chrono::seconds readTimeout{10};
 
-  ProgramSettings SettingsFor(const std::string& folder = "/programas") {
-    ProgramSettings settings;
+  settings::ProgramSettings SettingsFor(const std::string& folder = "/programas") {
+    settings::ProgramSettings settings;
     settings.downloadUrl = server.Url(folder);
     settings.publicKey = maker.PublicKey();
     return settings;
   }
 
-  std::unique_ptr<DownloadOperations> Operations(ProgramSettings settings) {
+  std::unique_ptr<DownloadOperations> Operations(settings::ProgramSettings settings) {
     auto operations =
         std::make_unique<DownloadOperations>(console, std::move(settings), programFolder.WithSeparator());
     operations->SetLauncher([this](const std::string& path, std::string& error) {
@@ -99,7 +99,7 @@ class DownloadOperationsTest : public ::testing::Test {
   }
 
   // Runs VERIFICAR and returns the message of the error it must raise.
-  std::string VerificarError(ProgramSettings settings) {
+  std::string VerificarError(settings::ProgramSettings settings) {
     const auto error =
         test::RaisedError<std::runtime_error>([&] { Operations(std::move(settings))->RunVerificar(); });
     EXPECT_NE(error, "") << "expected an exception";
@@ -176,7 +176,7 @@ TEST_F(DownloadOperationsTest, instalar_takesTheRowOfTheSystemsBitness) {
       std::filesystem::remove(entry);
     started.clear();
     windows64 = row.windows64;
-    TMigracao migra(std::make_unique<SilentAviso>(), programFolder.WithSeparator());
+    settings::TMigracao migra(std::make_unique<SilentAviso>(), programFolder.WithSeparator());
 
     Operations()->RunInstalar(migra);
 
@@ -568,4 +568,4 @@ TEST_F(DownloadOperationsTest, serverThatStalls_endsAfterTheReadTimeoutKeepingTh
 }
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::operations

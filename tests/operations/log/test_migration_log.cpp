@@ -14,7 +14,7 @@
 #include "support/RecordingConsole.h"
 #include "support/TempFolder.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 namespace {
 
 const std::string kPassword = "s3gr3d0";
@@ -163,4 +163,4 @@ TEST(ErrorBoxText, fullStopOnlyAfterACharacterAboveIt) {
 }
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::operations

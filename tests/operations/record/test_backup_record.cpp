@@ -10,6 +10,7 @@
 #include "support/TempFolder.h"
 
 using namespace zelvano;
+using namespace zelvano::operations;
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/Libraries.h"
 #include "support/TempFolder.h"
 
-namespace zelvano {
+namespace zelvano::operations {
 namespace {
 
 std::string OwnProgramPath(const std::string& folder) {
@@ -134,4 +134,4 @@ TEST(ClientLibraryCopyTest, clientOfAnotherBitnessWithoutWow64_isNotCopiedAndThe
 #endif
 
 }  // namespace
-}  // namespace zelvano
+}  // namespace zelvano::operations

@@ -13,6 +13,7 @@
 #include "support/RaisedError.h"
 
 using namespace zelvano;
+using namespace zelvano::operations;
 using namespace zelvano::test;
 
 namespace {
