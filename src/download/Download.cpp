@@ -70,7 +70,7 @@ TransferResult Download::StartDownload() {
                                            " bytes/s por " + std::to_string(SlowWindow.count()) + " s");
   part.Close();
   if (result.end == TransferEnd::Complete) {
-    const Rejection rejection = OnVerify ? OnVerify(platform::FromPath(partPath)) : Rejection();
+    const text::Refusal rejection = OnVerify ? OnVerify(platform::FromPath(partPath)) : text::Refusal();
     if (rejection) {
       part.Discard();
       result = {TransferEnd::Refused, rejection.Why()};

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "download/DownloadEvents.h"
-#include "download/Rejection.h"
 #include "download/TransferResult.h"
+#include "text/Refusal.h"
 
 namespace zelvano::download {
 
@@ -26,7 +26,7 @@ class Download {
  public:
   // Checks the whole downloaded file (its path) before it takes the final name: a rejection keeps
   // it from it.
-  using Verifier = std::function<Rejection(const std::string& path)>;
+  using Verifier = std::function<text::Refusal(const std::string& path)>;
 
   // The name the file is saved under; the URL's last part and any name the server proposes
   // play no part.

@@ -99,7 +99,7 @@ void HttpTransfer::BeginResponse() {
 
 // Its bytes are not the file's, or not all of them fit: nothing of it is kept.
 void HttpTransfer::Reject(std::string reason) {
-  rejection_ = Rejection(std::move(reason));
+  rejection_ = text::Refusal(std::move(reason));
   kept_ = false;
   part_.Restart("");
 }

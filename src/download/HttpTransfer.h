@@ -14,9 +14,9 @@
 #include "download/CurlEasy.h"
 #include "download/DownloadEvents.h"
 #include "download/PartFile.h"
-#include "download/Rejection.h"
 #include "download/ResponseHeaders.h"
 #include "download/TransferResult.h"
+#include "text/Refusal.h"
 
 namespace zelvano::download {
 
@@ -63,7 +63,7 @@ class HttpTransfer {
   ResponseHeaders headers_;  // of the response being received
 
   std::exception_ptr failure_;
-  Rejection rejection_;  // of the response, refused or cut off
+  text::Refusal rejection_;  // of the response, refused or cut off
   bool connected_ = false;
   bool begun_ = false;
   bool kept_ = false;

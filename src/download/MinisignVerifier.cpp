@@ -134,7 +134,7 @@ std::int64_t TimestampOf(std::string_view comment) {
   return 0;
 }
 
-SignatureCheck Rejected(std::string reason) { return {Rejection(std::move(reason)), 0}; }
+SignatureCheck Rejected(std::string reason) { return {text::Refusal(std::move(reason)), 0}; }
 
 // Everything that does not need the file; `checked` receives what the file is then checked with.
 SignatureCheck Check(const std::string& publicKey, const std::string& signatureText,
@@ -170,17 +170,17 @@ SignatureCheck CheckSignature(const std::string& publicKey, const std::string& s
   return Check(publicKey, signature, nameOnServer, key, checked);
 }
 
-Rejection VerifyMinisign(const std::string& publicKey, const std::string& signatureText,
-                         const std::string& filePath, const std::string& nameOnServer) {
+text::Refusal VerifyMinisign(const std::string& publicKey, const std::string& signatureText,
+                             const std::string& filePath, const std::string& nameOnServer) {
   PublicKey key;
   Signature signature;
   auto check = Check(publicKey, signatureText, nameOnServer, key, signature);
   if (check.rejection) return std::move(check.rejection);
   const auto digest = DigestOf(filePath);
-  if (!digest) return Rejection("arquivo não encontrado");
+  if (!digest) return text::Refusal("arquivo não encontrado");
   if (crypto_sign_verify_detached(signature.signature.data(), digest->data(), digest->size(),
                                   key.key.data()) != 0)
-    return Rejection("assinatura não confere com o arquivo");
+    return text::Refusal("assinatura não confere com o arquivo");
   return {};
 }
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "download/Rejection.h"
+#include "text/Refusal.h"
 
 namespace zelvano::download {
 
@@ -19,7 +19,7 @@ namespace zelvano::download {
 // trusted comment, seconds since 1970; 0 when the comment has none). The rejection's text is in
 // Portuguese, for the operations log.
 struct [[nodiscard]] SignatureCheck {
-  Rejection rejection;
+  text::Refusal rejection;
   std::int64_t timestamp = 0;
 };
 
@@ -32,7 +32,7 @@ SignatureCheck CheckSignature(const std::string& publicKey, const std::string& s
 // `signature`: the text of the ".minisig" file. CheckSignature, then the file's digest; the file
 // is read in pieces, never whole. A file that cannot be read is rejected ("arquivo não
 // encontrado").
-Rejection VerifyMinisign(const std::string& publicKey, const std::string& signature,
-                         const std::string& filePath, const std::string& nameOnServer);
+text::Refusal VerifyMinisign(const std::string& publicKey, const std::string& signature,
+                             const std::string& filePath, const std::string& nameOnServer);
 
 }  // namespace zelvano::download

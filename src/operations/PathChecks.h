@@ -6,8 +6,8 @@
 #include <string>
 #include <system_error>
 
-#include "operations/Refusal.h"
 #include "platform/Files.h"
+#include "text/Refusal.h"
 
 namespace zelvano::operations {
 
@@ -36,10 +36,10 @@ inline std::string FileBehindLinks(const std::string& path) {
 }
 
 // Removes the file at `path`; nothing refused once it is gone, also when it was never there.
-inline Refusal RemoveFile(const std::string& path) {
+inline text::Refusal RemoveFile(const std::string& path) {
   std::error_code error;
   std::filesystem::remove(platform::ToPath(path), error);
-  return error ? Refusal(platform::ErrorCodeText(error)) : Refusal();
+  return error ? text::Refusal(platform::ErrorCodeText(error)) : text::Refusal();
 }
 
 }  // namespace zelvano::operations

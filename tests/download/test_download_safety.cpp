@@ -38,7 +38,8 @@ class VerifiedDownloadTest : public DownloadTest {
     DownloadTest::SetUp();
     download_.OnVerify = [this](const std::string& path) {
       verified.push_back(ReadAll(path));
-      return verified.back() == content_ ? Rejection() : Rejection("assinatura não confere com o arquivo");
+      return verified.back() == content_ ? text::Refusal()
+                                         : text::Refusal("assinatura não confere com o arquivo");
     };
     folder_.Write("Programa.exe", kEarlier);
   }

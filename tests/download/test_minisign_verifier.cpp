@@ -52,7 +52,7 @@ class MinisignVerifierTest : public ::testing::Test {
   MinisignTool other{scratch.Path() / "outro"};
   const std::string update = scratch.Write("Update.exe", std::string(300000, 'u') + "fim");
 
-  Rejection Verify(const std::string& signature, const std::string& name = "Update.exe") const {
+  text::Refusal Verify(const std::string& signature, const std::string& name = "Update.exe") const {
     return VerifyMinisign(maker.PublicKey(), signature, update, name);
   }
 };
@@ -60,7 +60,7 @@ class MinisignVerifierTest : public ::testing::Test {
 TEST_F(MinisignVerifierTest, prehashedSignatureNamingTheFile_isAccepted) {
   struct Case {
     const char* what;
-    std::function<Rejection()> verify;
+    std::function<text::Refusal()> verify;
   };
   const Case cases[] = {
       {"tool's default comment", [&] { return Verify(maker.Sign(update)); }},
@@ -77,7 +77,7 @@ TEST_F(MinisignVerifierTest, prehashedSignatureNamingTheFile_isAccepted) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
-    const Rejection rejection = test.verify();
+    const text::Refusal rejection = test.verify();
     EXPECT_FALSE(rejection) << rejection.Why();
   }
 }
@@ -85,7 +85,7 @@ TEST_F(MinisignVerifierTest, prehashedSignatureNamingTheFile_isAccepted) {
 TEST_F(MinisignVerifierTest, anythingButTheMakersSignatureOfThisFile_isRefused) {
   struct Case {
     const char* what;
-    std::function<Rejection()> verify;
+    std::function<text::Refusal()> verify;
     const char* reason;
   };
   const Case cases[] = {
@@ -146,7 +146,7 @@ TEST_F(MinisignVerifierTest, anythingButTheMakersSignatureOfThisFile_isRefused) 
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
     scratch.Write("Update.exe", std::string(300000, 'u') + "fim");
-    const Rejection rejection = test.verify();
+    const text::Refusal rejection = test.verify();
     EXPECT_TRUE(rejection);
     EXPECT_EQ(rejection.Why(), test.reason);
   }

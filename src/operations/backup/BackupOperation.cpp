@@ -49,7 +49,7 @@ std::optional<std::vector<std::string>> OldServerUsers(Console& console, firebir
 
 // What is left on the way out needs no answer: a file that stays is said in the log.
 void RemoveLeftover(Console& console, const std::string& path) {
-  if (const Refusal refusal = RemoveFile(path))
+  if (const text::Refusal refusal = RemoveFile(path))
     console.AppendLine(Stage("Não foi possível remover " + path + ": " + refusal.Why()));
 }
 
@@ -82,7 +82,8 @@ void BackupOperation::Steps(const settings::MigracaoSettings& migracao) {
   // The service writes under a temporary name: a backup that fails half-way leaves an earlier
   // backup file as it was.
   backup_.BackupFiles = {files_.Partial()};
-  if (const Refusal refusal = BackupTargetRefusal(files_.target, files_.DatabaseCopy(), migracao.DataBase))
+  if (const text::Refusal refusal =
+          BackupTargetRefusal(files_.target, files_.DatabaseCopy(), migracao.DataBase))
     throw std::runtime_error(refusal.Why());
   // The server opens the file behind a link: that is the one to copy and delete.
   databaseFile_ = FileBehindLinks(migracao.DataBase);
@@ -260,7 +261,7 @@ void BackupOperation::BackUpCopy(platform::HeldFile& database) {
   // The copy goes to the disk while the service reads it, after the server wrote its header.
   database.StartCopyToDisk();
   // Hashed while the service writes it, which an earlier file under its name would get into.
-  if (const Refusal refusal = RemoveFile(files_.Partial())) {
+  if (const text::Refusal refusal = RemoveFile(files_.Partial())) {
     throw std::runtime_error("Não foi possível remover " + files_.Partial() + ", de um BACKUP anterior: " +
                              refusal.Why() + ". Nenhum backup foi feito; o banco de dados não foi apagado.");
   }
@@ -339,7 +340,7 @@ firebird::ShutdownState BackupOperation::HeldShutdownState(platform::HeldFile& d
 
 void BackupOperation::BackOnlineAfter(const std::exception& failure) {
   RemoveLeftover(console_, files_.Partial());
-  if (const Refusal refusal = BringBackOnline(backup_)) {
+  if (const text::Refusal refusal = BringBackOnline(backup_)) {
     throw std::runtime_error(std::string(failure.what()) + "\n\nO banco de dados " + backup_.Database +
                              " ficou fora de uso (shutdown) e não pôde voltar ao uso normal:\n" +
                              refusal.Why());

@@ -27,20 +27,22 @@ bool SameFile(const std::string& one, const std::string& other) {
   return std::filesystem::equivalent(platform::ToPath(one), platform::ToPath(other), error) && !error;
 }
 
-Refusal BackupTargetRefusal(const std::string& target, const std::string& copy, const std::string& database) {
+text::Refusal BackupTargetRefusal(const std::string& target, const std::string& copy,
+                                  const std::string& database) {
   if (text::AsciiUpper(platform::FromPath(platform::ToPath(target).filename())) == kDatabaseCopyName ||
       SameFile(target, copy)) {
-    return Refusal("O arquivo de backup não pode se chamar " + std::string(kDatabaseCopyName) +
-                   ": é o nome da cópia do banco de dados. Escolha outro nome em CONFIGURAÇÃO.");
+    return text::Refusal("O arquivo de backup não pode se chamar " + std::string(kDatabaseCopyName) +
+                         ": é o nome da cópia do banco de dados. Escolha outro nome em CONFIGURAÇÃO.");
   }
   if (SameFile(copy, database)) {
-    return Refusal("O banco de dados " + database + " é a própria cópia " + copy +
-                   " que o BACKUP faz antes do backup. Mova-o para fora da pasta do backup e acerte DATABASE "
-                   "em CONFIGURAÇÃO.");
+    return text::Refusal(
+        "O banco de dados " + database + " é a própria cópia " + copy +
+        " que o BACKUP faz antes do backup. Mova-o para fora da pasta do backup e acerte DATABASE "
+        "em CONFIGURAÇÃO.");
   }
   if (SameFile(target, database)) {
-    return Refusal("O arquivo de backup " + target + " é o próprio banco de dados " + database +
-                   ", que o BACKUP apaga no fim. Escolha outro nome em CONFIGURAÇÃO.");
+    return text::Refusal("O arquivo de backup " + target + " é o próprio banco de dados " + database +
+                         ", que o BACKUP apaga no fim. Escolha outro nome em CONFIGURAÇÃO.");
   }
   return {};
 }

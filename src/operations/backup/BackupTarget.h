@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "operations/Refusal.h"
+#include "text/Refusal.h"
 
 namespace zelvano::operations {
 
@@ -14,6 +14,7 @@ bool SameFile(const std::string& one, const std::string& other);
 
 // Nothing when BACKUP may write `target` beside `copy` (the database copy) and then delete
 // `database`; otherwise the error box's text.
-Refusal BackupTargetRefusal(const std::string& target, const std::string& copy, const std::string& database);
+text::Refusal BackupTargetRefusal(const std::string& target, const std::string& copy,
+                                  const std::string& database);
 
 }  // namespace zelvano::operations

@@ -107,7 +107,7 @@ void WaitWhileServerHolds(Console& console, firebird::FirebirdService& service,
   if (waiting) console.AppendLine(Stage("O servidor liberou o que mantinha aberto"));
 }
 
-Refusal BringBackOnline(firebird::FirebirdService& service) {
+text::Refusal BringBackOnline(firebird::FirebirdService& service) {
   // In single-user shutdown an administrator's connection made meanwhile takes the one place
   // the server leaves, and the server cannot bring the database online until it ends.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -116,7 +116,7 @@ Refusal BringBackOnline(firebird::FirebirdService& service) {
       service.BringOnline();
       return {};
     } catch (const std::exception& error) {
-      if (std::chrono::steady_clock::now() >= deadline) return Refusal(error.what());
+      if (std::chrono::steady_clock::now() >= deadline) return text::Refusal(error.what());
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }

@@ -7,7 +7,7 @@
 
 #include "firebird/FirebirdService.h"
 #include "operations/Console.h"
-#include "operations/Refusal.h"
+#include "text/Refusal.h"
 
 namespace zelvano::operations {
 
@@ -24,6 +24,6 @@ void WaitWhileServerHolds(Console& console, firebird::FirebirdService& service,
                           const std::string& stateIfStopped);
 
 // Brings the database online, trying for a while; nothing refused once it is online.
-Refusal BringBackOnline(firebird::FirebirdService& service);
+text::Refusal BringBackOnline(firebird::FirebirdService& service);
 
 }  // namespace zelvano::operations

@@ -14,11 +14,11 @@ std::optional<FirebirdVersion> ParseServerVersion(const std::string& reported) {
   return std::nullopt;
 }
 
-Refusal RestoreServerRefusal(const std::string& reported) {
+text::Refusal RestoreServerRefusal(const std::string& reported) {
   const auto version = ParseServerVersion(reported);
   if (version && version->major >= 3) return {};
   const std::string found = reported.empty() ? "(sem versão)" : reported;
-  return Refusal(
+  return text::Refusal(
       "O servidor Firebird encontrado é a versão " + found +
       ", e o RESTORE precisa do Firebird 3.0. Instale primeiro o Firebird 3.0 (INSTALAR) e tente de "
       "novo; nada foi restaurado");

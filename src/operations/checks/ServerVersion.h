@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "operations/Refusal.h"
+#include "text/Refusal.h"
 
 namespace zelvano::operations {
 
@@ -20,6 +20,6 @@ struct FirebirdVersion {
 std::optional<FirebirdVersion> ParseServerVersion(const std::string& reported);
 
 // Empty when a server reporting `reported` can take the restore; otherwise the error box's text.
-Refusal RestoreServerRefusal(const std::string& reported);
+text::Refusal RestoreServerRefusal(const std::string& reported);
 
 }  // namespace zelvano::operations

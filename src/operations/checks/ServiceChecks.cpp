@@ -199,7 +199,8 @@ bool BackupMayStart(Console& console, firebird::BackupService& backup, const std
 bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
                      const std::string& serverVersion, bool local, RestoreSummary& summary,
                      const std::function<std::string()>& backupSha256) {
-  if (const Refusal refusal = RestoreServerRefusal(serverVersion)) throw std::runtime_error(refusal.Why());
+  if (const text::Refusal refusal = RestoreServerRefusal(serverVersion))
+    throw std::runtime_error(refusal.Why());
   if (!local) return true;
   const std::string& target = restore.BackupFiles.front();
   if (!platform::IsFile(target)) {

@@ -113,7 +113,7 @@ void DownloadOperations::DownloadAndStart(const std::string& waitLine, const std
     console_.AppendLine(Stage("Não foi possível baixar " + startedName + " (" + transfer.reason + ")"));
 
   const std::string path = programFolder_ + startedName;
-  if (const Refusal refusal = CheckAgainstKeptSignature(path, serverName))
+  if (const text::Refusal refusal = CheckAgainstKeptSignature(path, serverName))
     Fail(startedName,
          earlierCopy ? "não há cópia anterior conferida com a assinatura guardada (" + refusal.Why() + ")"
                      : "falhou na verificação de autenticidade (" + refusal.Why() + ")");
@@ -160,14 +160,14 @@ std::string DownloadOperations::KeptSignature() const {
       .value_or("");
 }
 
-Refusal DownloadOperations::CheckAgainstKeptSignature(const std::string& path,
-                                                      const std::string& serverName) const {
-  if (!platform::IsFile(path)) return Refusal("arquivo não encontrado");
+text::Refusal DownloadOperations::CheckAgainstKeptSignature(const std::string& path,
+                                                            const std::string& serverName) const {
+  if (!platform::IsFile(path)) return text::Refusal("arquivo não encontrado");
   const std::string keptSignature = KeptSignature();
-  if (keptSignature.empty()) return Refusal("assinatura guardada não encontrada");
-  if (const download::Rejection rejection =
+  if (keptSignature.empty()) return text::Refusal("assinatura guardada não encontrada");
+  if (const text::Refusal rejection =
           download::VerifyMinisign(settings_.publicKey, keptSignature, path, serverName))
-    return Refusal(rejection.Why());
+    return text::Refusal(rejection.Why());
   return {};
 }
 

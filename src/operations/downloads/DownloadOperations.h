@@ -15,9 +15,9 @@
 
 #include "download/Download.h"
 #include "operations/Console.h"
-#include "operations/Refusal.h"
 #include "settings/Migracao.h"
 #include "settings/ProgramSettings.h"
+#include "text/Refusal.h"
 
 namespace zelvano::operations {
 
@@ -61,7 +61,7 @@ class DownloadOperations {
   download::TransferResult DownloadVerified(const std::string& serverName);
   // Whether the program under `path`, just downloaded or an earlier copy, verifies against the
   // signature kept beside it: the one check before it is started.
-  Refusal CheckAgainstKeptSignature(const std::string& path, const std::string& serverName) const;
+  text::Refusal CheckAgainstKeptSignature(const std::string& path, const std::string& serverName) const;
   // The text of the signature kept beside the program; empty when there is none.
   std::string KeptSignature() const;
   // Writes the reason to the log and raises it: nothing is started, the button stays as it was.

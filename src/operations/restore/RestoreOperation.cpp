@@ -85,7 +85,7 @@ void RestoreOperation::Steps(const settings::MigracaoSettings& migracao) {
                        [&sha256] { return sha256.get(); }))
     return;
   // Conditions kept for a database that is no longer there concern no database.
-  if (const Refusal refusal = local_ ? RemoveFile(files_.Conditions()) : Refusal()) {
+  if (const text::Refusal refusal = local_ ? RemoveFile(files_.Conditions()) : text::Refusal()) {
     throw std::runtime_error("Não foi possível remover " + files_.Conditions() +
                              ", de um RESTORE anterior: " + refusal.Why() + ". Nada foi restaurado.");
   }
@@ -143,7 +143,7 @@ std::optional<BackupRecord> RestoreOperation::RestoreAndCompare(
 }
 
 void RestoreOperation::RemoveIncomplete(const std::exception& failure) {
-  if (const Refusal refusal = RemoveDatabase(restore_, local_)) {
+  if (const text::Refusal refusal = RemoveDatabase(restore_, local_)) {
     console_.AppendLine(Stage("Erro ao remover banco de dados incompleto"));
     throw std::runtime_error(std::string(failure.what()) + "\n\nO banco de dados incompleto " +
                              restore_.Database +

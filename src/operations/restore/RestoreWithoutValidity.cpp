@@ -71,7 +71,7 @@ PendingConditions RestoreOperation::ConditionsOfBackup() {
   } catch (const std::exception& error) {
     failure = error.what();
   }
-  if (const Refusal refusal = RemoveDatabase(metadata, local_))
+  if (const text::Refusal refusal = RemoveDatabase(metadata, local_))
     console_.AppendLine(Stage("Não foi possível remover " + metadata.Database + ": " + refusal.Why()));
   if (!failure.empty())
     throw std::runtime_error(
@@ -108,7 +108,7 @@ void RestoreOperation::PutConditionsBack() {
     rows = NullRowLines(*attachment, remaining.columns);
   }
   if (remaining.statements.empty()) {
-    if (const Refusal refusal = RemoveFile(path))
+    if (const text::Refusal refusal = RemoveFile(path))
       console_.AppendLine(Stage("Não foi possível remover " + path + ": " + refusal.Why()));
     console_.AppendLine(
         Stage("Condições de validade recolocadas: " + std::to_string(pending->statements.size())));

@@ -60,7 +60,7 @@ void CheckRestoredDatabase(firebird::RestoreService& restore, bool local) {
   }
 }
 
-Refusal RemoveDatabase(firebird::RestoreService& restore, bool local) {
+text::Refusal RemoveDatabase(firebird::RestoreService& restore, bool local) {
   std::string reason;
   try {
     restore.AttachDatabase()->Drop();
@@ -68,12 +68,12 @@ Refusal RemoveDatabase(firebird::RestoreService& restore, bool local) {
   } catch (const std::exception& error) {
     reason = error.what();
   }
-  if (!local) return Refusal(reason);
+  if (!local) return text::Refusal(reason);
   std::error_code error;
   // The file itself, not a link that leads to it.
   std::filesystem::remove(platform::ToPath(FileBehindLinks(restore.Database)), error);
-  if (error) return Refusal(reason + "\n" + platform::ErrorCodeText(error));
-  return Exists(restore.Database) ? Refusal(reason) : Refusal();
+  if (error) return text::Refusal(reason + "\n" + platform::ErrorCodeText(error));
+  return Exists(restore.Database) ? text::Refusal(reason) : text::Refusal();
 }
 
 }  // namespace zelvano::operations

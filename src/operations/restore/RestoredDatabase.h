@@ -5,7 +5,7 @@
 #include <string>
 
 #include "firebird/FirebirdService.h"
-#include "operations/Refusal.h"
+#include "text/Refusal.h"
 
 namespace zelvano::operations {
 
@@ -20,6 +20,6 @@ void CheckRestoredDatabase(firebird::RestoreService& restore, bool local);
 
 // Removes the database at `restore.Database` through the server, or, where the server cannot
 // and `local`, its file. Nothing refused when it is gone; otherwise why not.
-Refusal RemoveDatabase(firebird::RestoreService& restore, bool local);
+text::Refusal RemoveDatabase(firebird::RestoreService& restore, bool local);
 
 }  // namespace zelvano::operations

@@ -1,12 +1,13 @@
 #pragma once
-// Why a step will not go on, or nothing when it may: the answer of the operations' checks and
-// clean-ups where a refusal is expected rather than exceptional. A result left unread does not
-// compile, so no refusal is dropped on the way.
+// Why a check will not let something go on, or nothing when it may: the answer of the checks
+// whose "no" is expected rather than exceptional (a download's signature, a backup file's name, a
+// file that could not be removed). A result left unread does not compile, so no refusal is
+// dropped on the way.
 
 #include <string>
 #include <utility>
 
-namespace zelvano::operations {
+namespace zelvano::text {
 
 class [[nodiscard]] Refusal {
  public:
@@ -20,4 +21,4 @@ class [[nodiscard]] Refusal {
   std::string why_;
 };
 
-}  // namespace zelvano::operations
+}  // namespace zelvano::text
