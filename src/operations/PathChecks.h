@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "operations/Console.h"
+#include "operations/StageLine.h"
 #include "platform/Files.h"
 #include "text/Refusal.h"
 
@@ -40,6 +42,12 @@ inline text::Refusal RemoveFile(const std::string& path) {
   std::error_code error;
   std::filesystem::remove(platform::ToPath(path), error);
   return error ? text::Refusal(platform::ErrorCodeText(error)) : text::Refusal();
+}
+
+// A file an operation leaves behind on its way out needs no answer: one that stays is said in the log.
+inline void RemoveLeftover(Console& console, const std::string& path) {
+  if (const text::Refusal refusal = RemoveFile(path))
+    console.AppendLine(Stage("Não foi possível remover " + path + ": " + refusal.Why()));
 }
 
 }  // namespace zelvano::operations

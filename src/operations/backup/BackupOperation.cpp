@@ -47,17 +47,11 @@ std::optional<std::vector<std::string>> OldServerUsers(Console& console, firebir
   }
 }
 
-// What is left on the way out needs no answer: a file that stays is said in the log.
-void RemoveLeftover(Console& console, const std::string& path) {
-  if (const text::Refusal refusal = RemoveFile(path))
-    console.AppendLine(Stage("Não foi possível remover " + path + ": " + refusal.Why()));
-}
-
 }  // namespace
 
 BackupOperation::BackupOperation(ServiceContext& context)
-    : context_(context), console_(context.console), backup_(context.clientLibraryLoader) {
-  context_.Configure(backup_, [this](const std::string& line) { counts_.Note(line); });
+    : console_(context.console), backup_(context.clientLibraryLoader) {
+  context.Configure(backup_, [this](const std::string& line) { counts_.Note(line); });
   backup_.Options = {firebird::BackupOption::boNoGarbageCollect};
 }
 

@@ -69,7 +69,6 @@ class BackupOperation {
   // The other connections, one line each, for the end of an error text.
   std::string Holders();
 
-  ServiceContext& context_;
   Console& console_;
   firebird::BackupService backup_;
   BackupFolder files_{""};

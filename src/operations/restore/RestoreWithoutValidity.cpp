@@ -108,8 +108,7 @@ void RestoreOperation::PutConditionsBack() {
     rows = NullRowLines(*attachment, remaining.columns);
   }
   if (remaining.statements.empty()) {
-    if (const text::Refusal refusal = RemoveFile(path))
-      console_.AppendLine(Stage("Não foi possível remover " + path + ": " + refusal.Why()));
+    RemoveLeftover(console_, path);
     console_.AppendLine(
         Stage("Condições de validade recolocadas: " + std::to_string(pending->statements.size())));
     summary_.passed.push_back("condições de validade recolocadas (" +

@@ -356,6 +356,27 @@ TEST_F(BackupRecoveryTest, backupEndedBySignal_nextBackupBringsTheDatabaseOnline
 
 // The service fails half-way for want of room: the earlier backup file and its record are as
 // they were, and nothing of the failed one is left.
+// The backup file's SHA-256 follows the service as it writes: what an earlier file under the
+// service's name left, and the program cannot remove, would get into it.
+TEST_F(BackupRecoveryTest, partialFileThatCannotBeRemoved_backupStopsOnlineNothingDeleted) {
+  std::filesystem::create_directories(BackupFile() + ".parcial/dentro");
+  LetServerUse(BackupFolder());
+  WriteUsualSettings();
+
+  const std::string message = Backup();
+
+  EXPECT_NE(message.find("Não foi possível remover " + BackupFile() + ".parcial, de um BACKUP anterior: "),
+            std::string::npos)
+      << message;
+  EXPECT_NE(message.find("Nenhum backup foi feito; o banco de dados não foi apagado."), std::string::npos)
+      << message;
+  EXPECT_TRUE(Exists(Database()));
+  EXPECT_FALSE(Exists(DatabaseCopy()));
+  EXPECT_FALSE(Exists(BackupFile()));
+  EXPECT_EQ(console_.completed.count(Operation::Backup), 0u);
+  ExpectDatabaseOnline();
+}
+
 TEST_F(BackupRecoveryTest, backupFailsForWantOfRoom_earlierBackupFileKeptByteForByte) {
   if (geteuid() != 0) GTEST_SKIP() << "Needs root to mount a small file system for the backup folder.";
   std::filesystem::create_directory(BackupFolder());

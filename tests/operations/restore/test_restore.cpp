@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <system_error>
 
+#include "platform/Files.h"
 #include "support/MigrationFixture.h"
 
 using namespace zelvano;
@@ -99,6 +101,19 @@ TEST_F(RestoreTest, secondRestore_meetsTheDatabaseAndLeavesItAlone) {
   EXPECT_NE(LastLines(1), std::vector<std::string>{kClosingLines.back()});
   EXPECT_NE(Isql(Database(), "select nome from clientes where id = 8;").find("DEPOIS"), std::string::npos);
   EXPECT_EQ(operations_->Restore().BackupFiles, std::vector<std::string>{BackupFile()});
+}
+
+// Conditions kept for an earlier database would be put back on the new one by the next click.
+TEST_F(RestoreTest, conditionsFileThatCannotBeRemoved_nothingRestored) {
+  std::filesystem::create_directories(BackupFile() + ".condicoes/dentro");
+
+  const std::string message = Restore();
+
+  EXPECT_EQ(message, "Não foi possível remover " + BackupFile() + ".condicoes, de um RESTORE anterior: " +
+                         platform::ErrorCodeText(std::make_error_code(std::errc::directory_not_empty)) +
+                         ". Nada foi restaurado.");
+  EXPECT_FALSE(Exists(Database()));
+  EXPECT_EQ(console_.completed.count(Operation::Restore), 0u);
 }
 
 TEST_F(RestoreTest, portNotAWholeNumber_conversionErrorNoRestore) {
