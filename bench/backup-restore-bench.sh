@@ -231,9 +231,9 @@ row "RESTORE click less its pause vs gbak -c -v -se" "$(field click_s <"$work/re
 steps "$work/restore.txt" "$gbak_restore" \
   pause_s "the client library's copy and the pause" \
   checks_s "checks before: version, the record read" \
-  hash_s "the record check: what is left of the SHA-256" \
-  room_s "the room, to the service's first line" \
-  service_s "the restore service" \
+  room_s "the size, the room, to the service's first line" \
+  service_s "the restore service (SHA-256 alongside)" \
+  hash_s "what is left of the SHA-256 after the service" \
   after_s "checks after, the summary"
 printf '%-58s %9s\n' "  median of the rounds' ratios (goal <= 1.0)" "$(median <"$work/restore-ratios.txt")"
 printf '%-58s %9ss %9ss (gbak -b alone; cp + sync alone)\n' "peer parts" "$gbak_backup" "$cp_copy"

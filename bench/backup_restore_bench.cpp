@@ -144,10 +144,11 @@ int main(int argc, char** argv) {
       operations.RunRestore(settings::ReadMigracaoSettings(migra));
       const auto end = Clock::now();
       steps.End("pause_s", console.pauseEnd);
+      const std::size_t serviceEnd = console.Last(ServiceLine);
       steps.End("checks_s", console.Find(0, Has("Conferindo o arquivo de backup")));
-      steps.End("hash_s", console.Find(0, Has("Arquivo de backup conferido")));
       steps.End("room_s", console.Find(0, ServiceLine));
-      steps.End("service_s", console.Last(ServiceLine));
+      steps.End("service_s", serviceEnd);
+      steps.End("hash_s", console.Find(serviceEnd, Has("Arquivo de backup conferido")));
       steps.End("after_s", end);
       std::printf("%stotal_s=%.3f click_s=%.3f", steps.printed.c_str(), Seconds(start, end),
                   Seconds(start, end) - Seconds(console.pauseStart, console.pauseEnd));

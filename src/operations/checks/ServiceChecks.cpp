@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "operations/ByteAmount.h"
@@ -89,6 +90,12 @@ bool FindingsAccepted(Console& console, firebird::BackupService& backup,
   return Accepted(console, FindingsQuestion(findings));
 }
 
+std::string BackupFileAlteredText(const std::string& target, const std::string& checked,
+                                  const std::string& recordPath) {
+  return "O arquivo de backup foi alterado depois do BACKUP: " + target + " não tem mais o " + checked +
+         " registrado(s) em " + recordPath + ".";
+}
+
 // What of the backup file's proof the record holds, and what it cannot prove and why.
 struct BackupFileProof {
   std::vector<std::string> checked;  // "tamanho", "SHA-256"
@@ -123,10 +130,11 @@ std::string Joined(const std::vector<std::string>& parts) {
   return text;
 }
 
-// The backup file against what BACKUP recorded beside it: raises when it differs; asks when the
-// record cannot prove it; says what was not checked.
+// The backup file against what BACKUP recorded beside it: raises when its size differs; asks when
+// the record cannot prove it; says what was not checked. The SHA-256 the record holds is left in
+// `left` for the caller to prove.
 bool BackupFileAccepted(Console& console, const std::string& target, RestoreSummary& summary,
-                        const std::function<std::string()>& sha256) {
+                        BackupProofLeft& left) {
   const std::string recordPath = RecordOf(target);
   const auto record = BackupRecord::Read(recordPath);
   const BackupFileProof proof = ProofIn(record, recordPath);
@@ -134,19 +142,20 @@ bool BackupFileAccepted(Console& console, const std::string& target, RestoreSumm
     console.AppendLine(Stage("Conferindo o arquivo de backup (" + Joined(proof.checked) + ")"));
     std::error_code error;
     const std::uint64_t size = std::filesystem::file_size(platform::ToPath(target), error);
-    const bool same = !error && (!record->size || size == *record->size) &&
-                      (record->sha256.empty() || sha256() == record->sha256);
-    if (!same) {
-      throw std::runtime_error("O arquivo de backup foi alterado depois do BACKUP: " + target +
-                               " não tem mais o " + Joined(proof.checked) + " registrado(s) em " +
-                               recordPath + ". Nada foi restaurado. " +
+    if (error || (record->size && size != *record->size)) {
+      throw std::runtime_error(BackupFileAlteredText(target, Joined(proof.checked), recordPath) +
+                               " Nada foi restaurado. " +
                                WayBackText(platform::FromPath(platform::ToPath(target).parent_path())));
     }
-    const bool proven = !record->sha256.empty();
-    console.AppendLine(
-        Stage(proven ? "Arquivo de backup conferido: é o que o BACKUP gravou"
-                     : "Arquivo de backup conferido só pelo tamanho, que é o que o BACKUP gravou"));
-    summary.passed.push_back("arquivo de backup (" + Joined(proof.checked) + " registrados pelo BACKUP)");
+    left = {record->sha256, Joined(proof.checked), recordPath};
+    if (left.sha256.empty()) {
+      console.AppendLine(Stage("Arquivo de backup conferido só pelo tamanho, que é o que o BACKUP gravou"));
+      summary.passed.push_back("arquivo de backup (tamanho registrado pelo BACKUP)");
+    } else {
+      console.AppendLine(
+          Stage("O SHA-256 é conferido enquanto o serviço lê o arquivo; "
+                "nada restaurado dele fica se não conferir"));
+    }
   }
   if (proof.missing.empty()) return true;
   console.AppendLine(Stage("Não conferido no arquivo de backup: " + Joined(proof.missing)));
@@ -198,7 +207,7 @@ bool BackupMayStart(Console& console, firebird::BackupService& backup, const std
 
 bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
                      const std::string& serverVersion, bool local, RestoreSummary& summary,
-                     const std::function<std::string()>& backupSha256) {
+                     BackupProofLeft& left) {
   if (const text::Refusal refusal = RestoreServerRefusal(serverVersion))
     throw std::runtime_error(refusal.Why());
   if (!local) return true;
@@ -216,9 +225,27 @@ bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
                              ". O RESTORE nunca substitui um banco de dados: renomeie-o ou mova-o para "
                              "outra pasta e tente de novo; nada foi restaurado");
   }
-  if (!BackupFileAccepted(console, target, summary, backupSha256)) return false;
+  if (!BackupFileAccepted(console, target, summary, left)) return false;
   const std::string folder = platform::FromPath(platform::ToPath(file).parent_path());
   return RoomAccepted(console, folder, target, true);
+}
+
+void ProveBackupFile(Console& console, const std::string& target, BackupProofLeft& left,
+                     const std::function<std::string()>& sha256, RestoreSummary& summary) {
+  if (left.sha256.empty()) return;
+  const BackupProofLeft proof = std::exchange(left, {});
+  std::string computed;
+  try {
+    computed = sha256();
+  } catch (const std::exception& error) {
+    throw BackupFileUnproven("O arquivo de backup " + target +
+                             " não pôde ser conferido com o SHA-256 registrado em " + proof.record + ": " +
+                             error.what() + ".");
+  }
+  if (computed != proof.sha256)
+    throw BackupFileUnproven(BackupFileAlteredText(target, "SHA-256", proof.record));
+  console.AppendLine(Stage("Arquivo de backup conferido: é o que o BACKUP gravou"));
+  summary.passed.push_back("arquivo de backup (" + proof.checked + " registrados pelo BACKUP)");
 }
 
 }  // namespace zelvano::operations

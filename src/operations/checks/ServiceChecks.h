@@ -6,6 +6,7 @@
 // nothing has changed then.
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,15 +29,35 @@ std::string LogServerVersion(Console& console, firebird::FirebirdService& servic
 bool BackupMayStart(Console& console, firebird::BackupService& backup, const std::string& backupFolder,
                     const std::vector<std::string>& users);
 
+// What is left of the backup file's proof once RESTORE's service may start: its SHA-256 against
+// the one recorded, which nothing restored from the file may outlast.
+struct BackupProofLeft {
+  std::string sha256;   // recorded; empty when nothing is left to prove
+  std::string checked;  // what the record proves, as the summary says it: "tamanho e SHA-256"
+  std::string record;   // the record's path
+};
+
+// The backup file's SHA-256 differs from the one recorded, or could not be computed: what the
+// service made of the file is not known to be the backup's.
+struct BackupFileUnproven : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // Raises, before anything is restored, for a server older than 3.0 (`serverVersion`), a backup file
-// missing on this machine, a database already at the target, or a backup file whose size or
-// SHA-256 differ from what BACKUP recorded beside it; asks when the record lacks either or holds
-// either twice (the log and `summary` say what was not checked, also without a record); then the room on
-// the target's file system (what a restore was measured to need, with a margin). `local`: the
-// server's paths are paths on this machine. `backupSha256` gives the backup file's SHA-256, which
-// the caller may have begun to compute earlier.
+// missing on this machine, a database already at the target, or a backup file whose size differs
+// from what BACKUP recorded beside it; asks when the record lacks the size or the SHA-256 or holds
+// either twice (the log and `summary` say what was not checked, also without a record); then the
+// room on the target's file system (what a restore was measured to need, with a margin). `local`:
+// the server's paths are paths on this machine. The recorded SHA-256 is left in `left`: the file
+// is hashed while the service reads it, and ProveBackupFile decides once the service ends.
 bool RestoreMayStart(Console& console, const firebird::RestoreService& restore,
                      const std::string& serverVersion, bool local, RestoreSummary& summary,
-                     const std::function<std::string()>& backupSha256);
+                     BackupProofLeft& left);
+
+// Waits for `sha256` of the backup file `target` when a proof is left, and raises BackupFileUnproven
+// when it is not the one recorded or cannot be computed; otherwise says the file is what BACKUP wrote.
+// Nothing is left afterwards.
+void ProveBackupFile(Console& console, const std::string& target, BackupProofLeft& left,
+                     const std::function<std::string()>& sha256, RestoreSummary& summary);
 
 }  // namespace zelvano::operations

@@ -43,6 +43,11 @@ RestoreOperation::RestoreOperation(ServiceContext& context)
 }
 
 void RestoreOperation::Run(const settings::MigracaoSettings& migracao) {
+  // The hash begun at the click ends on this thread, however the click ends.
+  struct WaitForHash {
+    std::shared_future<std::string>& hash;
+    ~WaitForHash() { hash = {}; }
+  } waitForHash{sha256_};
   try {
     Steps(migracao);
   } catch (const firebird::ServerSilent& silent) {
@@ -60,10 +65,12 @@ void RestoreOperation::Run(const settings::MigracaoSettings& migracao) {
 void RestoreOperation::Steps(const settings::MigracaoSettings& migracao) {
   console_.ClearLog();
   files_ = BackupFolder(migracao.Localbackup, migracao.NomeBackup);
-  // Hashed while the client library is copied and the window pauses; the check waits for it.
-  const std::shared_future<std::string> sha256 = std::async(std::launch::async, [target = files_.target] {
-                                                   return download::FileSha256(target);
-                                                 }).share();
+  // Hashed from the click on, while the client library is copied, the window pauses and the
+  // service reads the file; nothing restored from it is kept before the hash is proven.
+  sha256_ = std::async(std::launch::async, [target = files_.target] {
+              return download::FileSha256(target);
+            }).share();
+  proofLeft_ = {};
   PlaceClientLibrary();
   console_.Pause(3000);
   restore_.Protocol = ProtocolFor(migracao);
@@ -81,9 +88,7 @@ void RestoreOperation::Steps(const settings::MigracaoSettings& migracao) {
     PutConditionsBack();
     return;
   }
-  if (!RestoreMayStart(console_, restore_, serverVersion, local_, summary_,
-                       [&sha256] { return sha256.get(); }))
-    return;
+  if (!RestoreMayStart(console_, restore_, serverVersion, local_, summary_, proofLeft_)) return;
   // Conditions kept for a database that is no longer there concern no database.
   if (const text::Refusal refusal = local_ ? RemoveFile(files_.Conditions()) : text::Refusal()) {
     throw std::runtime_error("Não foi possível remover " + files_.Conditions() +
@@ -93,9 +98,14 @@ void RestoreOperation::Steps(const settings::MigracaoSettings& migracao) {
   std::optional<BackupRecord> record;
   try {
     record = RestoreAndCompare({});
+  } catch (const BackupFileUnproven& unproven) {
+    const bool made = MadeByThisClick(existedBefore);
+    if (made) RemoveIncomplete(unproven);
+    throw std::runtime_error(std::string(unproven.what()) +
+                             (made ? " O banco de dados restaurado dele foi removido." : "") +
+                             " Nada foi restaurado. " + WayBackText(files_.folder));
   } catch (const std::exception& failure) {
-    // Only a database this click made goes: the restore creates, and never replaces, one.
-    if (existedBefore || !(databaseCreated_ || (local_ && Exists(restore_.Database)))) throw;
+    if (!MadeByThisClick(existedBefore)) throw;
     RemoveIncomplete(failure);
     // The server's refusal comes as the failure's text, from its status or its output.
     const auto refused = RefusedValues(failure.what());
@@ -133,13 +143,32 @@ std::optional<BackupRecord> RestoreOperation::RestoreAndCompare(
   counts_ = {};
   databaseCreated_ = false;
   restore_.Options = std::move(options);
-  restore_.Restore();
+  try {
+    restore_.Restore();
+  } catch (const firebird::ServerSilent&) {
+    throw;
+  } catch (const std::exception&) {
+    // A backup file that is not BACKUP's is why its restore failed, whatever the server says.
+    ProveBackupFile();
+    throw;
+  }
+  ProveBackupFile();
   CheckRestoredDatabase(restore_, local_);
   summary_.passed.push_back("banco de dados aberto pelo servidor, online, no formato do novo servidor");
   auto record = BackupRecord::Read(files_.Record());
   CompareCounts(record);
   CompareCatalog(record);
   return record;
+}
+
+void RestoreOperation::ProveBackupFile() {
+  operations::ProveBackupFile(
+      console_, files_.target, proofLeft_, [this] { return sha256_.get(); }, summary_);
+}
+
+bool RestoreOperation::MadeByThisClick(bool existedBefore) const {
+  // The restore creates, and never replaces, a database.
+  return !existedBefore && (databaseCreated_ || (local_ && Exists(restore_.Database)));
 }
 
 void RestoreOperation::RemoveIncomplete(const std::exception& failure) {

@@ -1,10 +1,13 @@
 #pragma once
 // RESTORE: the backup file restored onto the new server. Refused before the service for a server
-// older than 3.0, a missing or altered backup file or a database already at the target (unless an
-// earlier click restored it without the validity conditions: then it puts them back). Complete
-// only when the restored database is whole, its records per table are the backup's and its
-// validity conditions hold; a database it made and could not complete is removed.
+// older than 3.0, a missing backup file, one whose size is not the recorded one, or a database
+// already at the target (unless an earlier click restored it without the validity conditions:
+// then it puts them back); the file's SHA-256, computed while the service reads it, is proven
+// before anything the service made is kept. Complete only when the restored database is whole,
+// its records per table are the backup's and its validity conditions hold; a database it made and
+// could not complete is removed.
 
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "firebird/FirebirdService.h"
 #include "operations/ServiceContext.h"
 #include "operations/checks/RestoreWarnings.h"
+#include "operations/checks/ServiceChecks.h"
 #include "operations/record/BackupFolder.h"
 #include "operations/record/BackupRecord.h"
 #include "operations/restore/PendingConditions.h"
@@ -39,6 +43,11 @@ class RestoreOperation {
   // The service run with `options`, then the database it made checked: whole, the records per
   // table and the catalog as recorded. Returns the record.
   std::optional<BackupRecord> RestoreAndCompare(std::vector<firebird::RestoreOption> options);
+  // What is left of the backup file's proof, once the service has read the file; raises
+  // BackupFileUnproven when the file is not what BACKUP wrote.
+  void ProveBackupFile();
+  // Whether the database at the target is one this click made (`existedBefore`: one was there).
+  bool MadeByThisClick(bool existedBefore) const;
   // After a failed restore: removes the database this click made, saying so; raises when it cannot.
   void RemoveIncomplete(const std::exception& failure);
   void CompareCounts(const std::optional<BackupRecord>& record);
@@ -72,6 +81,8 @@ class RestoreOperation {
   TableCountReader counts_;
   bool databaseCreated_ = false;
   RestoreSummary summary_;
+  std::shared_future<std::string> sha256_;  // the backup file's, begun at the click
+  BackupProofLeft proofLeft_;
 };
 
 }  // namespace zelvano::operations

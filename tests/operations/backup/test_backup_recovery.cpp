@@ -147,31 +147,46 @@ TEST_F(BackupRecoveryTest, backupFileChangedAfterBackup_restoreRefusesNamingItNo
   EXPECT_EQ(record->size, good.size());
   EXPECT_EQ(record->sha256.size(), 64u);
   EXPECT_FALSE(Exists(BackupFile() + ".parcial"));
+  // A size that differs is refused before the service; a hash that differs once the service has
+  // read the file, and what the service made of it goes.
   const struct {
     const char* what;
     std::string bytes;
+    bool refusedBeforeService;
+    std::string notRecorded;
   } cases[] = {
       {"one bit flipped",
        [&] {
          std::string bytes = good;
          bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x04);
          return bytes;
-       }()},
-      {"one byte more", good + "x"},
-      {"cut short", good.substr(0, good.size() - 1)},
+       }(),
+       false, "SHA-256"},
+      {"one byte more", good + "x", true, "tamanho e SHA-256"},
+      {"cut short", good.substr(0, good.size() - 1), true, "tamanho e SHA-256"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::ofstream(BackupFile(), std::ios::binary | std::ios::trunc) << c.bytes;
     Restart();
     const std::string message = Restore();
-    EXPECT_NE(message.find("O arquivo de backup foi alterado depois do BACKUP: " + BackupFile()),
-              std::string::npos)
+    EXPECT_NE(
+        message.find("O arquivo de backup foi alterado depois do BACKUP: " + BackupFile() +
+                     " não tem mais o " + c.notRecorded + " registrado(s) em " + BackupFile() + ".tabelas."),
+        std::string::npos)
         << message;
+    EXPECT_NE(message.find("Nada foi restaurado."), std::string::npos) << message;
     // The database is gone by now: the way back is its copy, on a 2.x server.
     EXPECT_NE(message.find(DatabaseCopy() + ", que só um servidor Firebird 2.x abre"), std::string::npos)
         << message;
-    EXPECT_FALSE(LoggedStartingWith("gbak:"));
+    EXPECT_EQ(LoggedStartingWith("gbak:"), !c.refusedBeforeService);
+    // Whatever the server made of the changed file is removed, and the error says so.
+    const bool removed = Logged("............Banco de dados incompleto removido..................");
+    EXPECT_EQ(removed, !c.refusedBeforeService);
+    EXPECT_EQ(message.find("O banco de dados restaurado dele foi removido.") != std::string::npos, removed)
+        << message;
+    EXPECT_FALSE(
+        Logged("............Arquivo de backup conferido: é o que o BACKUP gravou.................."));
     EXPECT_FALSE(Exists(Database()));
     EXPECT_EQ(console_.completed.count(Operation::Restore), 0u);
   }
@@ -233,9 +248,9 @@ TEST_F(BackupRecoveryTest, recordThatCannotProveTheFile_saysWhatWasNotCheckedAnd
                 !c.checked.empty());
       EXPECT_TRUE(
           Logged("............Não conferido no arquivo de backup: " + c.notChecked + ".................."));
-      // Only the hash proves the file is the one BACKUP wrote.
+      // Only the hash proves the file is the one BACKUP wrote, once the service has read it.
       EXPECT_EQ(Logged("............Arquivo de backup conferido: é o que o BACKUP gravou.................."),
-                c.checked == "SHA-256");
+                c.checked == "SHA-256" && answer);
       // Without any record the backup was made elsewhere: restored as before, without a question.
       const bool asked = c.record.has_value();
       ASSERT_EQ(console_.questions.size(), asked ? 1u : 0u);

@@ -14,9 +14,12 @@ namespace {
 
 const char* const kCopyError = "... ERRO NA COPIA DO ARQUIVO FBCLIENT.DLL...........";
 const char* const kVersionLine = "............Servidor Firebird: ";
-// The backup file proven to be what BACKUP wrote, before the service starts.
+// The backup file's size checked before the service starts; its SHA-256, computed while the
+// service reads the file, proven once the service ends.
 const char* const kBackupChecked[] = {
     "............Conferindo o arquivo de backup (tamanho e SHA-256)..................",
+    "............O SHA-256 é conferido enquanto o serviço lê o arquivo; nada restaurado dele fica se não "
+    "conferir..................",
     "............Arquivo de backup conferido: é o que o BACKUP gravou.................."};
 
 const std::vector<std::string> kClosingLines = {
@@ -59,6 +62,11 @@ TEST_F(RestoreTest, clearsLogPausesRestoresAndCloses) {
   EXPECT_EQ(console_.lines[1], kBackupChecked[0]);
   EXPECT_EQ(console_.lines[2], kBackupChecked[1]);
   EXPECT_EQ(console_.lines[3].rfind("gbak:", 0), 0u) << console_.lines[3];
+  std::size_t lastServiceLine = 0;
+  for (std::size_t i = 0; i < console_.lines.size(); ++i)
+    if (console_.lines[i].rfind("gbak:", 0) == 0) lastServiceLine = i;
+  ASSERT_LT(lastServiceLine + 1, console_.lines.size());
+  EXPECT_EQ(console_.lines[lastServiceLine + 1], kBackupChecked[2]);
   EXPECT_EQ(LastLines(kClosingLines.size()), kClosingLines);
   EXPECT_EQ(console_.completed.count(Operation::Restore), 1u);
   EXPECT_TRUE(RestoredRows());
