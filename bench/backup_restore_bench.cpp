@@ -8,10 +8,10 @@
 // copy online, the catalog read from it), service_s (to the service's last line), record_s (the
 // rest of the SHA-256, the record, the rename), delete_s (the shutdown re-read from the held
 // file, the copy on the disk, the deletion). RESTORE: pause_s (the client library's copy and the
-// pause), checks_s (the server's version, the record read), hash_s (the backup file against the
-// record: what is left of its SHA-256), room_s (the room, to the service's first line),
-// service_s, after_s (the checks of the restored database and the summary); click_s is the click
-// less its pause.
+// pause), checks_s (the server's version, the record read), room_s (the backup file's size
+// against the record, the room, to the service's first line), service_s (the SHA-256 computed
+// alongside), hash_s (the service's end and what is left of the SHA-256, to its proof), after_s
+// (the checks of the restored database and the summary); click_s is the click less its pause.
 #include <chrono>
 #include <cstdio>
 #include <fstream>

@@ -106,8 +106,8 @@ class HeldFile {
   bool CopyTo(const std::string& to, const std::function<void(std::int64_t copied)>& copied,
               std::string& error);
   // Begins to put such a copy on the disk while the caller goes on, for Delete to wait less. A
-  // server writing through to the disk (forced writes) in the copy would wait behind it: begun
-  // once the server has opened the copy.
+  // server writing through to the disk (forced writes) in the copy waits behind it: begun once the
+  // server has opened the copy, and, where the system allows, a piece at a time.
   void StartCopyToDisk();
   // Deletes the held file. Elsewhere than Windows it is refused, the file left under its name
   // and still held, when another process has it open, when it was written since it was taken,

@@ -641,6 +641,16 @@ bool HeldFile::CopyTo(const std::string& to, const std::function<void(std::int64
 void HeldFile::StartCopyToDisk() {
   if (!state_ || state_->copy.Get() < 0 || state_->syncing.joinable()) return;
   state_->syncing = std::thread([state = state_.get()] {
+    // Piece by piece, each on the disk before the next begins: whatever waits for the disk
+    // meanwhile (the server's forced writes, the file system's journal) waits behind one piece,
+    // not the whole copy. The fsync that follows is what puts it on the disk for sure.
+    constexpr off_t kPiece = off_t{16} << 20;
+    for (off_t at = 0; at < state->taken.st_size; at += kPiece) {
+      if (sync_file_range(state->copy.Get(), at, kPiece,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) !=
+          0)
+        break;
+    }
     if (fsync(state->copy.Get()) != 0) state->syncError = errno;
   });
 }

@@ -226,7 +226,8 @@ TEST(HeldFileTest, copy_onTheDiskBeforeTheHeldFileIsDeleted_orBeforeItReplacesAn
   for (const bool startedEarly : {false, true}) {
     SCOPED_TRACE(startedEarly ? "begun early" : "left to the deletion");
     test::TempFolder folder;
-    const std::string path = folder.Write("ZARNEK.FDB", std::string(std::size_t{8} << 20, 'd'));
+    // Larger than a few pieces of the early flush, the last one short.
+    const std::string path = folder.Write("ZARNEK.FDB", std::string((std::size_t{40} << 20) + 4096, 'd'));
     const std::string copy = folder.WithSeparator() + "COPIA.FDB";
     platform::HeldFile held;
     platform::TakeReport report;
