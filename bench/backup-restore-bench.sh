@@ -167,9 +167,12 @@ settings "$from_host" "$from_port" "$from_user" "$from_password" "$database"
 : >"$work/peer-backup.txt"
 for round in $(seq "$rounds"); do
   # BACKUP: to the database's deletion; then the copy goes back as the database for the next round.
+  # Each timed run begins with nothing left to write from the one before (the last backup file).
+  sync
   "$bench" backup "$program" | tee -a "$work/backup.txt" | sed "s/^/  round $round BACKUP: /"
   mv "$backups/BDZARNEK.FDB" "$database"
   chown firebird:firebird "$database"
+  sync
   peer_backup=$(seconds "${from_gbak[@]}" -b -g -v -se "$from_host/$from_port:service_mgr" "$database" "$work/peer.fbk")
   peer_copy=$(seconds sh -c 'cp "$1" "$2" && sync "$2"' sh "$database" "$work/peer-copia.fdb")
   peer_hash=$(seconds sha256sum "$backups/ZARNEK.FBK")
@@ -183,8 +186,10 @@ done
 restored=$work/RESTAURADO.FDB
 settings "$ZELVANO_FB_HOST" "$ZELVANO_FB_PORT" "$ZELVANO_FB_USER" "$ZELVANO_FB_PASSWORD" "$restored"
 for round in $(seq "$rounds"); do
+  sync
   "$bench" restore "$program" | tee -a "$work/restore.txt" | sed "s/^/  round $round RESTORE: /"
   rm -f "$restored"
+  sync
   peer_restore=$(seconds gbak -c -v -se "$service" "$backups/ZARNEK.FBK" "$work/peer.fdb")
   echo "  round $round gbak -c: ${peer_restore}s"
   echo "$peer_restore" >>"$work/peer-restore.txt"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "firebird/ClientLibraryLoader.h"
 #include "operations/checks/NotNullData.h"
@@ -251,4 +252,35 @@ TEST_F(RefusedDataTest,
               std::string::npos)
         << values;
   }
+}
+
+// The backup's SHA-256 is proven once the service has read the file, before anything else: a
+// record whose hash the file does not have refuses the restore its NULLs stop, and nothing is
+// offered to be restored without the validity conditions.
+TEST_F(RefusedDataTest, restoreRefusedOfAFileNotBackupsOwn_noRestoreWithoutValidityOffered) {
+  WriteOldServerSettings();
+  console_.answer = true;
+  ASSERT_EQ(Backup(), "");
+  const std::string recordPath = BackupFile() + ".tabelas";
+  std::string record = FileBytes(recordPath);
+  const std::string mark = "# sha256: ";
+  const auto at = record.find(mark);
+  ASSERT_NE(at, std::string::npos) << record;
+  record.replace(at + mark.size(), 64, std::string(64, 'a'));
+  std::ofstream(recordPath, std::ios::binary | std::ios::trunc) << record;
+
+  WriteNewServerSettings();
+  console_.questions.clear();
+  const std::string refused = Restore();
+  EXPECT_NE(refused.find("O arquivo de backup foi alterado depois do BACKUP: " + BackupFile() +
+                         " não tem mais o SHA-256 registrado(s) em " + recordPath),
+            std::string::npos)
+      << refused;
+  EXPECT_NE(refused.find("Nada foi restaurado."), std::string::npos) << refused;
+  EXPECT_EQ(refused.find("O Firebird 3.0 recusou"), std::string::npos) << refused;
+  EXPECT_TRUE(LoggedStartingWith("gbak:"));
+  EXPECT_TRUE(console_.questions.empty()) << console_.questions[0];
+  EXPECT_FALSE(Exists(Database()));
+  EXPECT_FALSE(Exists(BackupFile() + ".condicoes"));
+  EXPECT_EQ(console_.completed.count(Operation::Restore), 0u);
 }
