@@ -118,6 +118,36 @@ e2e_create_database() { # path, sql
     e2e_fail "isql-fb could not create $1"
 }
 
+# The staged program with its usual settings, on a database of 3000 clients at the configured path
+# (RESTORE then finds it gone, after a BACKUP or once the caller removes it).
+e2e_program_on_clients_database() {
+  e2e_use_server
+  e2e_start_display
+  e2e_stage_program
+  e2e_usual_settings
+  e2e_create_database "$e2e_database" "create table clientes (id integer, nome varchar(80)); commit;
+insert into clientes select a.rdb\$type, 'cliente ' || a.rdb\$type_name || b.rdb\$type_name
+  from rdb\$types a cross join rdb\$types b rows 3000;"
+}
+
+# Presses RESTORE, which must fail on $1 (said in a failure) with its error box mapped; sets
+# e2e_text to what the box says.
+e2e_restore_refused() {
+  e2e_press RESTORE
+  e2e_wait_end RESTORE 1 90
+  [[ $e2e_end == erro:* ]] || e2e_fail "RESTORE of $1 ended: $e2e_end"
+  e2e_wait_window '^Zelvano3$' 30 >/dev/null || e2e_fail "no error box was mapped after RESTORE failed"
+  e2e_read_window zelvano3
+}
+
+# Closes RESTORE's error box: the button not green, no database left at the target.
+e2e_restore_left_nothing() { # what RESTORE was refused, for the failure
+  e2e_answer zelvano3 OK
+  e2e_wait_unmapped '^Zelvano3$'
+  if e2e_is_green RESTORE; then e2e_fail "RESTORE turned green on $1"; fi
+  [ ! -e "$e2e_database" ] || e2e_fail "a database was left at $e2e_database"
+}
+
 # Starts a program in the background whose first line of output matching a pattern carries
 # what the caller waits for (a display number, a port); sets e2e_reported to that line.
 e2e_start_reporting() { # pattern, timeout seconds, command...
