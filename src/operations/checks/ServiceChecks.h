@@ -1,9 +1,10 @@
 #pragma once
 // The checks before BACKUP's and RESTORE's service starts, after the settings are read: the
 // server's version, room for what the operation writes, names Firebird 3.0 reserves, and for
-// RESTORE the files it reads and would create. Each writes what it finds to the log. Those that
-// ask the operator return false for "Não", with a line saying the operator stopped the operation;
-// nothing has changed then.
+// RESTORE the files it reads and would create, with the backup file's proof finished once its
+// service has read the file. Each writes what it finds to the log. Those that ask the operator
+// return false for "Não", with a line saying the operator stopped the operation; nothing has
+// changed then.
 
 #include <functional>
 #include <stdexcept>
