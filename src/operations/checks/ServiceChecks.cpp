@@ -154,7 +154,7 @@ bool BackupFileAccepted(Console& console, const std::string& target, RestoreSumm
     } else {
       console.AppendLine(
           Stage("O SHA-256 é conferido enquanto o serviço lê o arquivo; "
-                "nada restaurado dele fica se não conferir"));
+                "o RESTORE só se conclui se ele conferir"));
     }
   }
   if (proof.missing.empty()) return true;

@@ -18,7 +18,7 @@ const char* const kVersionLine = "............Servidor Firebird: ";
 // service reads the file, proven once the service ends.
 const char* const kBackupChecked[] = {
     "............Conferindo o arquivo de backup (tamanho e SHA-256)..................",
-    "............O SHA-256 é conferido enquanto o serviço lê o arquivo; nada restaurado dele fica se não "
+    "............O SHA-256 é conferido enquanto o serviço lê o arquivo; o RESTORE só se conclui se ele "
     "conferir..................",
     "............Arquivo de backup conferido: é o que o BACKUP gravou.................."};
 
