@@ -11,7 +11,7 @@
 # database is on the disk before the database goes, so the peer's cp is followed by sync.
 # BENCH_SERVER=2.5 makes BACKUP read from the Firebird 2.5 test server (localhost/3051; its own
 # generated database, by its isql; the peer is its gbak), RESTORE then restores onto 3.0 as always.
-# Usage (as root): bench/backup-restore-bench.sh [rounds]   (BUILD_DIR selects the build folder,
+# Usage (as root): bench/backup-restore-bench.sh [rounds, default 5]   (BUILD_DIR selects the build folder,
 # BENCH_WORK the folder of the generated databases, default /var/tmp/zelvano-bench, reused by
 # later runs).
 set -euo pipefail
@@ -20,7 +20,7 @@ set -euo pipefail
 work=${BENCH_WORK:-/var/tmp/zelvano-bench}
 old_server=${BENCH_SERVER:-3.0}
 
-bench_start backup_restore_bench "${1:-3}"
+bench_start backup_restore_bench "${1:-5}"
 bench_firebird
 export ISC_USER=$ZELVANO_FB_USER ISC_PASSWORD=$ZELVANO_FB_PASSWORD
 service="$ZELVANO_FB_HOST/$ZELVANO_FB_PORT:service_mgr"
@@ -165,35 +165,47 @@ chown firebird:firebird "$database"
 settings "$from_host" "$from_port" "$from_user" "$from_password" "$database"
 : >"$work/backup.txt"
 : >"$work/peer-backup.txt"
-for round in $(seq "$rounds"); do
-  # BACKUP: to the database's deletion; then the copy goes back as the database for the next round.
-  # Each timed run begins with nothing left to write from the one before (the last backup file).
+# BACKUP: to the database's deletion; then the copy goes back as the database for the next run.
+# Each timed run begins with nothing left to write from the one before (the last backup file).
+time_program_backup() {
   sync
   "$bench" backup "$program" | tee -a "$work/backup.txt" | sed "s/^/  round $round BACKUP: /"
   mv "$backups/BDZARNEK.FDB" "$database"
   chown firebird:firebird "$database"
+}
+time_peer_backup() {
   sync
   peer_backup=$(seconds "${from_gbak[@]}" -b -g -v -se "$from_host/$from_port:service_mgr" "$database" "$work/peer.fbk")
   peer_copy=$(seconds sh -c 'cp "$1" "$2" && sync "$2"' sh "$database" "$work/peer-copia.fdb")
+  rm -f "$work/peer.fbk" "$work/peer-copia.fdb"
+}
+# Which of the two goes first alternates from round to round, so that neither always runs in what
+# the other left behind.
+for round in $(seq "$rounds"); do
+  if [ $((round % 2)) -eq 1 ]; then time_program_backup; time_peer_backup; else time_peer_backup; time_program_backup; fi
   peer_hash=$(seconds sha256sum "$backups/ZARNEK.FBK")
   echo "  round $round gbak -b: ${peer_backup}s  cp + sync: ${peer_copy}s  sha256sum: ${peer_hash}s"
   echo "$peer_backup $peer_copy $peer_hash" >>"$work/peer-backup.txt"
-  rm -f "$work/peer.fbk" "$work/peer-copia.fdb"
 done
 
 : >"$work/restore.txt"
 : >"$work/peer-restore.txt"
 restored=$work/RESTAURADO.FDB
 settings "$ZELVANO_FB_HOST" "$ZELVANO_FB_PORT" "$ZELVANO_FB_USER" "$ZELVANO_FB_PASSWORD" "$restored"
-for round in $(seq "$rounds"); do
+time_program_restore() {
   sync
   "$bench" restore "$program" | tee -a "$work/restore.txt" | sed "s/^/  round $round RESTORE: /"
   rm -f "$restored"
+}
+time_peer_restore() {
   sync
   peer_restore=$(seconds gbak -c -v -se "$service" "$backups/ZARNEK.FBK" "$work/peer.fdb")
+  rm -f "$work/peer.fdb"
+}
+for round in $(seq "$rounds"); do
+  if [ $((round % 2)) -eq 1 ]; then time_program_restore; time_peer_restore; else time_peer_restore; time_program_restore; fi
   echo "  round $round gbak -c: ${peer_restore}s"
   echo "$peer_restore" >>"$work/peer-restore.txt"
-  rm -f "$work/peer.fdb"
 done
 
 # Each round's click against the peer's run beside it.

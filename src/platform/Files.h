@@ -69,6 +69,12 @@ std::string DefaultLocalBackup();
 // except when only the rename failed: then it stays, whole, and `error` names it.
 bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error);
 
+// Gives the file `from` the name `to`, replacing a file there in one step. Elsewhere than Windows
+// the replaced file's blocks go back to the file system after the call returns (see
+// HeldFile::Delete). False, with the reason in `error`, when the rename failed: both files are as
+// they were.
+bool ReplaceFile(const std::string& from, const std::string& to, std::string& error);
+
 // What taking a file found on the way.
 struct TakeReport {
   bool waited = false;     // another program had it at first
@@ -111,7 +117,9 @@ class HeldFile {
   void StartCopyToDisk();
   // Deletes the held file. Elsewhere than Windows it is refused, the file left under its name
   // and still held, when another process has it open, when it was written since it was taken,
-  // or when its name no longer leads to it.
+  // or when its name no longer leads to it; once deleted (its name gone, on the disk), the file
+  // is let go of on a thread of its own, since the file system may take a while to give its
+  // blocks back.
   bool Delete(std::string& error);
 
  private:

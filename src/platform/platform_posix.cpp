@@ -373,6 +373,18 @@ class OwnedFd {
   int fd_;
 };
 
+// The last close of a deleted file gives its blocks back, which a file system that discards them
+// at once (ext4 mounted with `discard`) does within the close, about a second per gigabyte: done
+// on a thread of its own, nobody waits for it.
+template <class Owned>
+void LetGoBehind(Owned owned) {
+  try {
+    std::thread([owned = std::move(owned)] {}).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: let go here.
+  }
+}
+
 // The temporary file of a whole write, removed on every path unless it took its name or is kept.
 class TemporaryName {
  public:
@@ -422,6 +434,15 @@ bool WriteFileWhole(const std::string& path, const std::string& bytes, std::stri
   if (!WriteAll(file.Get(), bytes.data(), bytes.size()))
     return Failed("Não foi possível gravar " + temporary.Path(), error);
   return FinishWhole(file, temporary, path, error);
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to, std::string& error) {
+  // Held open across the rename, the replaced file gives its blocks back only when let go of.
+  auto replaced = std::make_unique<OwnedFd>(open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (rename(from.c_str(), to.c_str()) != 0)
+    return Failed("Não foi possível dar a " + from + " o nome " + to, error);
+  LetGoBehind(std::move(replaced));
+  return true;
 }
 
 namespace {
@@ -686,7 +707,7 @@ bool HeldFile::Delete(std::string& error) {
     return refuse(reason);
   }
   SyncFolderOf(path);
-  state_.reset();
+  LetGoBehind(std::move(state_));
   return true;
 }
 

@@ -584,6 +584,14 @@ bool WriteFileWhole(const std::string& path, const std::string& bytes, std::stri
   return RenameWhole(temporary, path, error);
 }
 
+bool ReplaceFile(const std::string& from, const std::string& to, std::string& error) {
+  std::error_code renameError;
+  std::filesystem::rename(ToPath(from), ToPath(to), renameError);
+  if (!renameError) return true;
+  error = "Não foi possível dar a " + from + " o nome " + to + ": " + ErrorCodeText(renameError);
+  return false;
+}
+
 namespace {
 
 // A handle closed on every path, also when a progress callback throws.

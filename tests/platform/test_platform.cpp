@@ -91,6 +91,43 @@ TEST(WholeFileTest, copyThatCannotTakeItsNameStaysWholeAndIsNamed) {
   }
 }
 
+// A finished backup file takes its name over an earlier one, or where there was none; a rename
+// that cannot happen (a folder under the name) leaves both files as they were, and says so.
+TEST(ReplaceFileTest, replacesAnEarlierFileOrNone_andARefusedRenameLeavesBoth) {
+  struct Case {
+    const char* name;
+    std::function<void(test::TempFolder&)> before;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"earlier file", [](test::TempFolder& folder) { folder.Write("ZARNEK.FBK", "backup de antes"); }, true},
+      {"none", [](test::TempFolder&) {}, true},
+      {"folder under the name",
+       [](test::TempFolder& folder) {
+         std::filesystem::create_directories(platform::ToPath(folder.WithSeparator() + "ZARNEK.FBK") /
+                                             "ocupado");
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder;
+    const std::string from = folder.Write("ZARNEK.FBK.parcial", "backup novo");
+    const std::string to = folder.WithSeparator() + "ZARNEK.FBK";
+    c.before(folder);
+    std::string error;
+    EXPECT_EQ(platform::ReplaceFile(from, to, error), c.replaced) << error;
+    if (c.replaced) {
+      EXPECT_EQ(folder.Read("ZARNEK.FBK"), "backup novo");
+      EXPECT_FALSE(std::filesystem::exists(platform::ToPath(from)));
+    } else {
+      EXPECT_NE(error.find("Não foi possível dar a " + from + " o nome " + to), std::string::npos) << error;
+      EXPECT_EQ(folder.Read("ZARNEK.FBK.parcial"), "backup novo");
+      EXPECT_TRUE(std::filesystem::is_directory(platform::ToPath(to) / "ocupado"));
+    }
+  }
+}
+
 // A progress callback that throws (an operation cancelled mid-copy) ends the copy: the exception
 // reaches the caller, and neither the temporary copy nor an open file is left behind.
 TEST(WholeFileTest, copyWhoseProgressThrows_leavesNoTemporaryFileOpenOrOnDisk) {

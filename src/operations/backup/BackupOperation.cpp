@@ -300,12 +300,7 @@ void BackupOperation::KeepBackupFile(download::FollowedSha256& sha256) {
   if (!platform::WriteFileWhole(files_.Record(), record.Text(), error)) {
     throw std::runtime_error("Não foi possível guardar a contagem de registros do backup.\n" + error);
   }
-  std::error_code renameError;
-  std::filesystem::rename(platform::ToPath(written), platform::ToPath(files_.target), renameError);
-  if (renameError) {
-    throw std::runtime_error("Não foi possível dar ao arquivo de backup " + written + " o nome " +
-                             files_.target + ": " + platform::ErrorCodeText(renameError));
-  }
+  if (!platform::ReplaceFile(written, files_.target, error)) throw std::runtime_error(error);
 }
 
 void BackupOperation::DeleteDatabase(platform::HeldFile& database) {
