@@ -73,7 +73,7 @@ bool WriteFileWhole(const std::string& path, const std::string& bytes, std::stri
 // the replaced file's blocks go back to the file system after the call returns (see
 // HeldFile::Delete). False, with the reason in `error`, when the rename failed: both files are as
 // they were.
-bool ReplaceFile(const std::string& from, const std::string& to, std::string& error);
+bool RenameReplacing(const std::string& from, const std::string& to, std::string& error);
 
 // What taking a file found on the way.
 struct TakeReport {

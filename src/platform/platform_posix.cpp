@@ -436,12 +436,12 @@ bool WriteFileWhole(const std::string& path, const std::string& bytes, std::stri
   return FinishWhole(file, temporary, path, error);
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to, std::string& error) {
+bool RenameReplacing(const std::string& from, const std::string& to, std::string& error) {
   // Held open across the rename, the replaced file gives its blocks back only when let go of.
   auto replaced = std::make_unique<OwnedFd>(open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (rename(from.c_str(), to.c_str()) != 0)
     return Failed("Não foi possível dar a " + from + " o nome " + to, error);
-  LetGoBehind(std::move(replaced));
+  if (replaced->Get() >= 0) LetGoBehind(std::move(replaced));
   return true;
 }
 

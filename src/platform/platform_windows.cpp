@@ -584,7 +584,7 @@ bool WriteFileWhole(const std::string& path, const std::string& bytes, std::stri
   return RenameWhole(temporary, path, error);
 }
 
-bool ReplaceFile(const std::string& from, const std::string& to, std::string& error) {
+bool RenameReplacing(const std::string& from, const std::string& to, std::string& error) {
   std::error_code renameError;
   std::filesystem::rename(ToPath(from), ToPath(to), renameError);
   if (!renameError) return true;

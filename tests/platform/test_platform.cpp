@@ -93,7 +93,7 @@ TEST(WholeFileTest, copyThatCannotTakeItsNameStaysWholeAndIsNamed) {
 
 // A finished backup file takes its name over an earlier one, or where there was none; a rename
 // that cannot happen (a folder under the name) leaves both files as they were, and says so.
-TEST(ReplaceFileTest, replacesAnEarlierFileOrNone_andARefusedRenameLeavesBoth) {
+TEST(RenameReplacingTest, replacesAnEarlierFileOrNone_andARefusedRenameLeavesBoth) {
   struct Case {
     const char* name;
     std::function<void(test::TempFolder&)> before;
@@ -116,7 +116,7 @@ TEST(ReplaceFileTest, replacesAnEarlierFileOrNone_andARefusedRenameLeavesBoth) {
     const std::string to = folder.WithSeparator() + "ZARNEK.FBK";
     c.before(folder);
     std::string error;
-    EXPECT_EQ(platform::ReplaceFile(from, to, error), c.replaced) << error;
+    EXPECT_EQ(platform::RenameReplacing(from, to, error), c.replaced) << error;
     if (c.replaced) {
       EXPECT_EQ(folder.Read("ZARNEK.FBK"), "backup novo");
       EXPECT_FALSE(std::filesystem::exists(platform::ToPath(from)));

@@ -300,7 +300,7 @@ void BackupOperation::KeepBackupFile(download::FollowedSha256& sha256) {
   if (!platform::WriteFileWhole(files_.Record(), record.Text(), error)) {
     throw std::runtime_error("Não foi possível guardar a contagem de registros do backup.\n" + error);
   }
-  if (!platform::ReplaceFile(written, files_.target, error)) throw std::runtime_error(error);
+  if (!platform::RenameReplacing(written, files_.target, error)) throw std::runtime_error(error);
 }
 
 void BackupOperation::DeleteDatabase(platform::HeldFile& database) {
