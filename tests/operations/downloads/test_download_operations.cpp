@@ -374,6 +374,9 @@ TEST_F(DownloadOperationsTest, hostileServer_neverReplacesTheGoodCopyNorStartsAn
   const std::string fresh = Program(70000, 'n');
   const std::string update = Program(50000, 'u');
   const std::string portal = "<html><body>Entre com seu usuario para navegar</body></html>";
+  // Signed first: a release signed before the verified copy is refused as older, which would
+  // hide each case's own refusal whenever a second of the signatures' clock passed in between.
+  const std::string goodSignature = Publish("Tekmora.exe", tekmora, "/bom");
   const std::string freshSignature = Signature(fresh, "Tekmora.exe", maker);
   struct Case {
     const char* what;
@@ -465,7 +468,6 @@ TEST_F(DownloadOperationsTest, hostileServer_neverReplacesTheGoodCopyNorStartsAn
        "o download falhou (o arquivo passa do limite de 50000 bytes (espaço livre ou tamanho máximo))",
        [](DownloadOperations& operations) { operations.SetMaxFileSize(50000); }},
   };
-  const std::string goodSignature = Publish("Tekmora.exe", tekmora, "/bom");
   std::vector<std::string> folders;
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     folders.push_back("/caso" + std::to_string(i));
