@@ -32,8 +32,7 @@ $stored"
 e2e_wait_green CONFIGURACAO
 # The view on the left: everything in it, copied through the clipboard.
 e2e_click_at $((e2e_main_x + 8 + 148)) $((e2e_main_y + 8 + 150))
-e2e_key "$e2e_main" ctrl+a ctrl+c
-e2e_read_clipboard
+e2e_copy_text "$e2e_main" ctrl+a ctrl+c
 for line in HOST=SERVIDOR-TESTE PORTA=3051 DATABASE=/dados/zarnek.fdb LOCALBACKUP=/dados/backup NOMEBACKUP=zarnek.fbk; do
   grep -qxF "$line" <<<"$e2e_text" || e2e_fail "the configuration view lacks $line; it shows:
 $e2e_text"

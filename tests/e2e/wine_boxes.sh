@@ -18,8 +18,7 @@ answer_box() { # text it must hold, key
   box=$(e2e_wait_window '^Zelvano3$' 60) || e2e_fail "no box was mapped"
   boxes=$(e2e_windows '^Zelvano3$' | wc -l)
   [ "$boxes" -eq 1 ] || e2e_fail "$boxes boxes were mapped, not one"
-  e2e_key "$box" ctrl+c
-  e2e_read_clipboard
+  e2e_copy_text "$box" ctrl+c
   grep -qF "$1" <<<"$e2e_text" || e2e_fail "the box does not say \"$1\": $e2e_text"
   e2e_key "$box" "$2"
   e2e_wait_unmapped '^Zelvano3$'

@@ -348,8 +348,17 @@ sys.exit(0 if code and keys.raw[code // 8] >> code % 8 & 1 else 1)
 EOF
 }
 
-# Waits for what a Ctrl+C just put on the clipboard (anything new since the last reading); sets
-# e2e_text.
+# Presses `keys` in `window` to copy its text, and waits for that text on the clipboard; sets
+# e2e_text. What the clipboard held before does not count: Wine keeps a text a program copied after
+# the program ends (a test of the configuration dialog pastes one), which a reading made before the
+# copy lands would take for it.
+e2e_copy_text() { # window keys...
+  e2e_clipboard=$(xclip -o -selection clipboard 2>/dev/null || true)
+  e2e_key "$@"
+  e2e_read_clipboard
+}
+
+# Waits for anything new on the clipboard since the last reading; sets e2e_text.
 e2e_read_clipboard() {
   local deadline text
   deadline=$(($(e2e_now_ms) + 5000))
