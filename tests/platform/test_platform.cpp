@@ -134,10 +134,16 @@ TEST(WholeFileTest, copyWhoseProgressThrows_leavesNoTemporaryFileOpenOrOnDisk) {
   test::TempFolder folder;
   const std::string source = folder.Write("origem.fdb", std::string(3 << 20, 'x'));
   const std::string target = folder.WithSeparator() + "copia.fdb";
+  // Linux only: under Wine the same folder lists the Wine loader's own descriptors, which its
+  // threads open and close as they please.
   const auto openFiles = [] {
+#ifdef __linux__
     std::error_code error;
     const std::filesystem::directory_iterator files("/proc/self/fd", error);
     return error ? -1 : static_cast<int>(std::distance(files, std::filesystem::directory_iterator()));
+#else
+    return -1;
+#endif
   };
   std::string error;
   platform::HeldFile held;
@@ -154,7 +160,6 @@ TEST(WholeFileTest, copyWhoseProgressThrows_leavesNoTemporaryFileOpenOrOnDisk) {
   EXPECT_TRUE(raised);
   EXPECT_FALSE(std::filesystem::exists(platform::ToPath(target + ".parcial")));
   EXPECT_FALSE(std::filesystem::exists(platform::ToPath(target)));
-  // Where the system lists the process's open files (Linux).
   if (openBefore >= 0) {
     EXPECT_EQ(openFiles(), openBefore);
   }
