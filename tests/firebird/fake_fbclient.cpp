@@ -1,7 +1,7 @@
 // A client library that answers the service calls from a script, for the service output a real
 // server cannot be made to produce (a failed action that ends without an error status).
 // Attach, start, query and detach all succeed; during a backup or restore each query answers
-// the next line of the file named by ZELVANO_FAKE_FBCLIENT_SCRIPT (read at start) as
+// the session's next line of the file named by ZELVANO_FAKE_FBCLIENT_SCRIPT (read at start) as
 // isc_info_svc_line, then an empty line; other actions answer no line. Databases attach, and
 // every query on them answers no row (a BLOB opened anyway reads empty). The backup action
 // writes a few bytes into each backup file it names; the properties action keeps the shutdown
@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -31,11 +32,20 @@ namespace {
 
 // A handle that is not zero: a number, or on 32-bit builds a pointer (ibase.h's FB_API_HANDLE).
 template <typename Handle>
-Handle OpenHandle() {
+Handle OpenHandle(std::uintptr_t number = 1) {
   if constexpr (std::is_pointer_v<Handle>) {
-    return reinterpret_cast<Handle>(std::uintptr_t{1});
+    return reinterpret_cast<Handle>(number);
   } else {
-    return Handle{1};
+    return static_cast<Handle>(number);
+  }
+}
+
+template <typename Handle>
+std::uintptr_t HandleNumber(Handle handle) {
+  if constexpr (std::is_pointer_v<Handle>) {
+    return reinterpret_cast<std::uintptr_t>(handle);
+  } else {
+    return static_cast<std::uintptr_t>(handle);
   }
 }
 
@@ -47,12 +57,18 @@ constexpr ISC_STATUS kScriptedError = 2;
 
 std::string errorText;
 
-std::vector<std::string> scriptLines;
-std::size_t nextLine = 0;
-bool scriptedAction = false;
-// The header report of the statistics action, line by line.
-std::vector<std::string> headerLines;
-std::size_t nextHeaderLine = 0;
+// What one service attachment is answering; sessions may run side by side, on threads of their own.
+struct Session {
+  std::vector<std::string> scriptLines;
+  std::size_t nextLine = 0;
+  bool scriptedAction = false;
+  // The header report of the statistics action, line by line.
+  std::vector<std::string> headerLines;
+  std::size_t nextHeaderLine = 0;
+};
+std::mutex mutex;  // over everything below
+std::map<std::uintptr_t, Session> sessions;
+std::uintptr_t lastSession = 0;
 // Per database: ", single-user maintenance", ", full shutdown" or empty.
 std::map<std::string, std::string> shutdownAttributes;
 
@@ -98,16 +114,16 @@ ISC_STATUS FailWithoutScript(ISC_STATUS* status) {
   return status[1];
 }
 
-bool ReadScript() {
+bool ReadScript(Session& session) {
   const char* path = std::getenv(kScriptVariable);
   if (!path) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  scriptLines.clear();
-  nextLine = 0;
+  session.scriptLines.clear();
+  session.nextLine = 0;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    scriptLines.push_back(line);
+    session.scriptLines.push_back(line);
   }
   return true;
 }
@@ -118,6 +134,7 @@ extern "C" {
 
 ISC_STATUS ISC_EXPORT isc_service_attach(ISC_STATUS* status, unsigned short length, const ISC_SCHAR* name,
                                          isc_svc_handle* handle, unsigned short, const ISC_SCHAR*) {
+  const std::lock_guard<std::mutex> lock(mutex);
   const std::string service(name, length != 0 ? length : std::strlen(name));
   const bool noXnet = std::getenv(kNoXnetVariable) && service.rfind("xnet://", 0) == 0;
   if (const char* path = std::getenv(kErrorVariable); noXnet || (path && *path)) {
@@ -132,36 +149,42 @@ ISC_STATUS ISC_EXPORT isc_service_attach(ISC_STATUS* status, unsigned short leng
     status[2] = isc_arg_end;
     return status[1];
   }
-  *handle = OpenHandle<FB_API_HANDLE>();
+  *handle = OpenHandle<FB_API_HANDLE>(++lastSession);
+  sessions[lastSession] = {};
   return Succeed(status);
 }
 
-ISC_STATUS ISC_EXPORT isc_service_start(ISC_STATUS* status, isc_svc_handle*, isc_resv_handle*,
+ISC_STATUS ISC_EXPORT isc_service_start(ISC_STATUS* status, isc_svc_handle* handle, isc_resv_handle*,
                                         unsigned short length, const ISC_SCHAR* request) {
+  const std::lock_guard<std::mutex> lock(mutex);
+  Session& session = sessions[HandleNumber(*handle)];
   const std::string database = ActOn(request, length);
-  headerLines.clear();
-  nextHeaderLine = 0;
+  session.headerLines.clear();
+  session.nextHeaderLine = 0;
   if (length > 0 && request[0] == isc_action_svc_db_stats)
-    headerLines = {"Database header page information:",
-                   "\tAttributes\t\tforce write" + shutdownAttributes[database]};
-  scriptedAction =
+    session.headerLines = {"Database header page information:",
+                           "\tAttributes\t\tforce write" + shutdownAttributes[database]};
+  session.scriptedAction =
       length > 0 && (request[0] == isc_action_svc_backup || request[0] == isc_action_svc_restore);
-  if (!scriptedAction) return Succeed(status);
-  return ReadScript() ? Succeed(status) : FailWithoutScript(status);
+  if (!session.scriptedAction) return Succeed(status);
+  return ReadScript(session) ? Succeed(status) : FailWithoutScript(status);
 }
 
 #ifndef FAKE_FBCLIENT_WITHOUT_QUERY
-ISC_STATUS ISC_EXPORT isc_service_query(ISC_STATUS* status, isc_svc_handle*, isc_resv_handle*, unsigned short,
-                                        const ISC_SCHAR*, unsigned short, const ISC_SCHAR* items,
-                                        unsigned short answerLength, ISC_SCHAR* answer) {
+ISC_STATUS ISC_EXPORT isc_service_query(ISC_STATUS* status, isc_svc_handle* handle, isc_resv_handle*,
+                                        unsigned short, const ISC_SCHAR*, unsigned short,
+                                        const ISC_SCHAR* items, unsigned short answerLength,
+                                        ISC_SCHAR* answer) {
+  const std::lock_guard<std::mutex> lock(mutex);
+  Session& session = sessions[HandleNumber(*handle)];
   std::string line;
   if (items[0] == isc_info_svc_server_version) {
     const char* version = std::getenv(kVersionVariable);
     line = version ? version : "LI-V3.0.0.0 Firebird 3.0 (fake)";
-  } else if (scriptedAction && nextLine < scriptLines.size()) {
-    line = scriptLines[nextLine++];
-  } else if (nextHeaderLine < headerLines.size()) {
-    line = headerLines[nextHeaderLine++];
+  } else if (session.scriptedAction && session.nextLine < session.scriptLines.size()) {
+    line = session.scriptLines[session.nextLine++];
+  } else if (session.nextHeaderLine < session.headerLines.size()) {
+    line = session.headerLines[session.nextHeaderLine++];
   }
   // Item, two length bytes (low first), the text, the end mark.
   const std::size_t length = std::min<std::size_t>(line.size(), answerLength > 4 ? answerLength - 4u : 0u);
@@ -175,6 +198,8 @@ ISC_STATUS ISC_EXPORT isc_service_query(ISC_STATUS* status, isc_svc_handle*, isc
 #endif
 
 ISC_STATUS ISC_EXPORT isc_service_detach(ISC_STATUS* status, isc_svc_handle* handle) {
+  const std::lock_guard<std::mutex> lock(mutex);
+  sessions.erase(HandleNumber(*handle));
   *handle = 0;
   return Succeed(status);
 }
