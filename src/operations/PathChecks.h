@@ -18,12 +18,6 @@ inline bool Exists(const std::string& path) {
   return std::filesystem::exists(platform::ToPath(path), error);
 }
 
-// Anything under the name itself, a link that leads nowhere too.
-inline bool AnythingAt(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(platform::ToPath(path), error));
-}
-
 inline bool FolderExists(const std::string& path) {
   std::error_code error;
   return std::filesystem::is_directory(platform::ToPath(path), error);

@@ -25,7 +25,6 @@ e2e_wait_end RESTORE 1
 [ "$e2e_end" = concluída ] || e2e_fail "RESTORE ended: $e2e_end"
 e2e_wait_green RESTORE
 [ -z "$(e2e_windows '^Zelvano3$')" ] || e2e_fail "a message box is mapped after RESTORE"
-[ ! -e "$e2e_database.compilacao.tmp" ] || e2e_fail "RESTORE left its copy of the backup's metadata"
 cmp -s /usr/lib/x86_64-linux-gnu/libfbclient.so.2 "$e2e_program/libfbclient.so" ||
   e2e_fail "RESTORE did not put the Firebird 3.0 client beside the program"
 rows=$(e2e_isql "$e2e_database" <<<"set list on; select count(*) as linhas from clientes;") ||

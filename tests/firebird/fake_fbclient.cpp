@@ -1,7 +1,7 @@
 // A client library that answers the service calls from a script, for the service output a real
 // server cannot be made to produce (a failed action that ends without an error status).
 // Attach, start, query and detach all succeed; during a backup or restore each query answers
-// the session's next line of the file named by ZELVANO_FAKE_FBCLIENT_SCRIPT (read at start) as
+// the next line of the file named by ZELVANO_FAKE_FBCLIENT_SCRIPT (read at start) as
 // isc_info_svc_line, then an empty line; other actions answer no line. Databases attach, and
 // every query on them answers no row (a BLOB opened anyway reads empty). The backup action
 // writes a few bytes into each backup file it names; the properties action keeps the shutdown
@@ -23,7 +23,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <mutex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -32,20 +31,11 @@ namespace {
 
 // A handle that is not zero: a number, or on 32-bit builds a pointer (ibase.h's FB_API_HANDLE).
 template <typename Handle>
-Handle OpenHandle(std::uintptr_t number = 1) {
+Handle OpenHandle() {
   if constexpr (std::is_pointer_v<Handle>) {
-    return reinterpret_cast<Handle>(number);
+    return reinterpret_cast<Handle>(std::uintptr_t{1});
   } else {
-    return static_cast<Handle>(number);
-  }
-}
-
-template <typename Handle>
-std::uintptr_t HandleNumber(Handle handle) {
-  if constexpr (std::is_pointer_v<Handle>) {
-    return reinterpret_cast<std::uintptr_t>(handle);
-  } else {
-    return static_cast<std::uintptr_t>(handle);
+    return Handle{1};
   }
 }
 
@@ -57,18 +47,12 @@ constexpr ISC_STATUS kScriptedError = 2;
 
 std::string errorText;
 
-// What one service attachment is answering; sessions may run side by side, on threads of their own.
-struct Session {
-  std::vector<std::string> scriptLines;
-  std::size_t nextLine = 0;
-  bool scriptedAction = false;
-  // The header report of the statistics action, line by line.
-  std::vector<std::string> headerLines;
-  std::size_t nextHeaderLine = 0;
-};
-std::mutex mutex;  // over everything below
-std::map<std::uintptr_t, Session> sessions;
-std::uintptr_t lastSession = 0;
+std::vector<std::string> scriptLines;
+std::size_t nextLine = 0;
+bool scriptedAction = false;
+// The header report of the statistics action, line by line.
+std::vector<std::string> headerLines;
+std::size_t nextHeaderLine = 0;
 // Per database: ", single-user maintenance", ", full shutdown" or empty.
 std::map<std::string, std::string> shutdownAttributes;
 
@@ -114,16 +98,16 @@ ISC_STATUS FailWithoutScript(ISC_STATUS* status) {
   return status[1];
 }
 
-bool ReadScript(Session& session) {
+bool ReadScript() {
   const char* path = std::getenv(kScriptVariable);
   if (!path) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  session.scriptLines.clear();
-  session.nextLine = 0;
+  scriptLines.clear();
+  nextLine = 0;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    session.scriptLines.push_back(line);
+    scriptLines.push_back(line);
   }
   return true;
 }
@@ -134,7 +118,6 @@ extern "C" {
 
 ISC_STATUS ISC_EXPORT isc_service_attach(ISC_STATUS* status, unsigned short length, const ISC_SCHAR* name,
                                          isc_svc_handle* handle, unsigned short, const ISC_SCHAR*) {
-  const std::lock_guard<std::mutex> lock(mutex);
   const std::string service(name, length != 0 ? length : std::strlen(name));
   const bool noXnet = std::getenv(kNoXnetVariable) && service.rfind("xnet://", 0) == 0;
   if (const char* path = std::getenv(kErrorVariable); noXnet || (path && *path)) {
@@ -149,42 +132,36 @@ ISC_STATUS ISC_EXPORT isc_service_attach(ISC_STATUS* status, unsigned short leng
     status[2] = isc_arg_end;
     return status[1];
   }
-  *handle = OpenHandle<FB_API_HANDLE>(++lastSession);
-  sessions[lastSession] = {};
+  *handle = OpenHandle<FB_API_HANDLE>();
   return Succeed(status);
 }
 
-ISC_STATUS ISC_EXPORT isc_service_start(ISC_STATUS* status, isc_svc_handle* handle, isc_resv_handle*,
+ISC_STATUS ISC_EXPORT isc_service_start(ISC_STATUS* status, isc_svc_handle*, isc_resv_handle*,
                                         unsigned short length, const ISC_SCHAR* request) {
-  const std::lock_guard<std::mutex> lock(mutex);
-  Session& session = sessions[HandleNumber(*handle)];
   const std::string database = ActOn(request, length);
-  session.headerLines.clear();
-  session.nextHeaderLine = 0;
+  headerLines.clear();
+  nextHeaderLine = 0;
   if (length > 0 && request[0] == isc_action_svc_db_stats)
-    session.headerLines = {"Database header page information:",
-                           "\tAttributes\t\tforce write" + shutdownAttributes[database]};
-  session.scriptedAction =
+    headerLines = {"Database header page information:",
+                   "\tAttributes\t\tforce write" + shutdownAttributes[database]};
+  scriptedAction =
       length > 0 && (request[0] == isc_action_svc_backup || request[0] == isc_action_svc_restore);
-  if (!session.scriptedAction) return Succeed(status);
-  return ReadScript(session) ? Succeed(status) : FailWithoutScript(status);
+  if (!scriptedAction) return Succeed(status);
+  return ReadScript() ? Succeed(status) : FailWithoutScript(status);
 }
 
 #ifndef FAKE_FBCLIENT_WITHOUT_QUERY
-ISC_STATUS ISC_EXPORT isc_service_query(ISC_STATUS* status, isc_svc_handle* handle, isc_resv_handle*,
-                                        unsigned short, const ISC_SCHAR*, unsigned short,
-                                        const ISC_SCHAR* items, unsigned short answerLength,
-                                        ISC_SCHAR* answer) {
-  const std::lock_guard<std::mutex> lock(mutex);
-  Session& session = sessions[HandleNumber(*handle)];
+ISC_STATUS ISC_EXPORT isc_service_query(ISC_STATUS* status, isc_svc_handle*, isc_resv_handle*, unsigned short,
+                                        const ISC_SCHAR*, unsigned short, const ISC_SCHAR* items,
+                                        unsigned short answerLength, ISC_SCHAR* answer) {
   std::string line;
   if (items[0] == isc_info_svc_server_version) {
     const char* version = std::getenv(kVersionVariable);
     line = version ? version : "LI-V3.0.0.0 Firebird 3.0 (fake)";
-  } else if (session.scriptedAction && session.nextLine < session.scriptLines.size()) {
-    line = session.scriptLines[session.nextLine++];
-  } else if (session.nextHeaderLine < session.headerLines.size()) {
-    line = session.headerLines[session.nextHeaderLine++];
+  } else if (scriptedAction && nextLine < scriptLines.size()) {
+    line = scriptLines[nextLine++];
+  } else if (nextHeaderLine < headerLines.size()) {
+    line = headerLines[nextHeaderLine++];
   }
   // Item, two length bytes (low first), the text, the end mark.
   const std::size_t length = std::min<std::size_t>(line.size(), answerLength > 4 ? answerLength - 4u : 0u);
@@ -198,8 +175,6 @@ ISC_STATUS ISC_EXPORT isc_service_query(ISC_STATUS* status, isc_svc_handle* hand
 #endif
 
 ISC_STATUS ISC_EXPORT isc_service_detach(ISC_STATUS* status, isc_svc_handle* handle) {
-  const std::lock_guard<std::mutex> lock(mutex);
-  sessions.erase(HandleNumber(*handle));
   *handle = 0;
   return Succeed(status);
 }

@@ -155,14 +155,9 @@ TEST_F(ServiceOutputTest, restoreOutputSaysDatabaseNotOnline_raisesWithItsLinesN
 
   EXPECT_EQ(console_.clears, 1);
   // A backup file without BACKUP's record cannot be proven, and the log says so.
-  output.insert(
-      output.begin(),
-      {kVersionLine,
-       "............Não conferido no arquivo de backup: tamanho e SHA-256 (" + BackupFolder() +
-           "/ZARNEK.FBK.tabelas não encontrado)..................",
-       "............Tentando no novo servidor o código-fonte de procedures, triggers e views durante o "
-       "restore (só os metadados do backup, em " +
-           Database() + ".compilacao.tmp).................."});
+  output.insert(output.begin(),
+                {kVersionLine, "............Não conferido no arquivo de backup: tamanho e SHA-256 (" +
+                                   BackupFolder() + "/ZARNEK.FBK.tabelas não encontrado).................."});
   EXPECT_EQ(console_.lines, output);  // no copy error, no closing lines
   EXPECT_EQ(operations_->Restore().LastCall().clientLibrary, ScriptedClient());
   EXPECT_TRUE(console_.completed.empty());

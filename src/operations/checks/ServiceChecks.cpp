@@ -170,6 +170,11 @@ bool BackupFileAccepted(Console& console, const std::string& target, RestoreSumm
                       "restaurar mesmo assim?");
 }
 
+bool AnythingAt(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(platform::ToPath(path), error));
+}
+
 }  // namespace
 
 std::string LogServerVersion(Console& console, firebird::FirebirdService& service) {

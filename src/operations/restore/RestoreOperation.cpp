@@ -1,6 +1,5 @@
 #include "operations/restore/RestoreOperation.h"
 
-#include <algorithm>
 #include <future>
 #include <map>
 #include <set>
@@ -33,12 +32,6 @@ void CheckOrSayUnchecked(RestoreSummary& summary, const std::string& what, Check
   }
 }
 
-// A server's text, several lines as one log line.
-std::string OneLine(std::string text) {
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  return text;
-}
-
 }  // namespace
 
 RestoreOperation::RestoreOperation(ServiceContext& context)
@@ -50,22 +43,11 @@ RestoreOperation::RestoreOperation(ServiceContext& context)
 }
 
 void RestoreOperation::Run(const settings::MigracaoSettings& migracao) {
-  // The hash begun at the click and the trial beside the restore end on this thread, however the
-  // click ends.
+  // The hash begun at the click ends on this thread, however the click ends.
   struct WaitForHash {
     std::shared_future<std::string>& hash;
     ~WaitForHash() { hash = {}; }
   } waitForHash{sha256_};
-  struct WaitForTrial {
-    RestoreOperation& operation;
-    ~WaitForTrial() {
-      try {
-        (void)operation.EndTrialBeside();
-      } catch (const std::exception&) {
-        // The log is the operator's; what the click ends with is told anyway.
-      }
-    }
-  } waitForTrial{*this};
   try {
     Steps(migracao);
   } catch (const firebird::ServerSilent& silent) {
@@ -113,7 +95,6 @@ void RestoreOperation::Steps(const settings::MigracaoSettings& migracao) {
                              ", de um RESTORE anterior: " + refusal.Why() + ". Nada foi restaurado.");
   }
   const bool existedBefore = local_ && Exists(restore_.Database);
-  StartTrialBeside();
   std::optional<BackupRecord> record;
   try {
     record = RestoreAndCompare({});
@@ -245,43 +226,6 @@ void RestoreOperation::CompareCatalog(const std::optional<BackupRecord>& record)
                            std::to_string(failures.size()) + " gerador(es) ou índice(s); veja o log.");
 }
 
-void RestoreOperation::StartTrialBeside() {
-  // Only where the program sees that nothing is under the copy's name: the copy is removed after.
-  if (!local_) return;
-  const std::string copy = restore_.Database + ".compilacao.tmp";
-  if (AnythingAt(copy)) {
-    console_.AppendLine(Stage("Já existe um arquivo em " + copy +
-                              "; o código-fonte de procedures, triggers e views será tentado no banco de "
-                              "dados restaurado, depois do restore"));
-    return;
-  }
-  console_.AppendLine(
-      Stage("Tentando no novo servidor o código-fonte de procedures, triggers e views "
-            "durante o restore (só os metadados do backup, em " +
-            copy + ")"));
-  beside_.emplace(restore_, copy, context_.programFolder);
-}
-
-std::optional<CompileTrialBeside::Outcome> RestoreOperation::EndTrialBeside() {
-  if (!beside_) return std::nullopt;
-  auto outcome = beside_->Finish();
-  const std::string copy = beside_->Copy();
-  beside_.reset();
-  if (!outcome.leftOver.empty())
-    console_.AppendLine(
-        Stage("Não foi possível remover " + copy + ": " + OneLine(outcome.leftOver) + "; remova-o"));
-  return outcome;
-}
-
-CompileTrial RestoreOperation::TrialOfSources() {
-  if (auto beside = EndTrialBeside()) {
-    if (beside->trial) return *std::move(beside->trial);
-    console_.AppendLine(Stage("Código-fonte não tentado na cópia dos metadados (" + OneLine(beside->failure) +
-                              "); tentando no banco de dados restaurado"));
-  }
-  return firebird::ReadDatabase(restore_, TryCompilingSources);
-}
-
 void RestoreOperation::WarnAfterRestore(const std::optional<BackupRecord>& record) {
   if (record && !record->users) {
     summary_.unchecked.push_back("usuários do servidor antigo (o registro do BACKUP não os tem)");
@@ -325,7 +269,7 @@ void RestoreOperation::WarnAfterRestore(const std::optional<BackupRecord>& recor
   });
   CompileTrial trial;
   CheckOrSayUnchecked(summary_, "código-fonte de procedures, triggers e views", [&] {
-    trial = TrialOfSources();
+    trial = firebird::ReadDatabase(restore_, TryCompilingSources);
     summary_.passed.push_back(CompileTrialPassed(trial));
   });
   for (const auto& warning : RefusalWarnings(unreadable, dependents, reasons, trial, summary_.refused))

@@ -18,7 +18,6 @@
 #include "operations/checks/ServiceChecks.h"
 #include "operations/record/BackupFolder.h"
 #include "operations/record/BackupRecord.h"
-#include "operations/restore/CompileTrialBeside.h"
 #include "operations/restore/PendingConditions.h"
 #include "operations/restore/RestoreRefusal.h"
 #include "settings/MigracaoSettings.h"
@@ -66,14 +65,6 @@ class RestoreOperation {
   // the restore only when all hold.
   void PutConditionsBack();
 
-  // On a server on this machine, the compile trial begun on a copy of the backup's metadata, to
-  // run while the service restores the rows.
-  void StartTrialBeside();
-  // The trial's end, said when its copy stays; nothing when none was begun.
-  std::optional<CompileTrialBeside::Outcome> EndTrialBeside();
-  // The trial of the restored database's sources: the copy's, or, without one, its own.
-  CompileTrial TrialOfSources();
-
   // Users recorded at BACKUP missing on the new server, UDF libraries it cannot use, what it
   // cannot read or compile, and a 2.x client's login: warnings only.
   void WarnAfterRestore(const std::optional<BackupRecord>& record);
@@ -92,7 +83,6 @@ class RestoreOperation {
   RestoreSummary summary_;
   std::shared_future<std::string> sha256_;  // the backup file's, begun at the click
   BackupProofLeft proofLeft_;
-  std::optional<CompileTrialBeside> beside_;
 };
 
 }  // namespace zelvano::operations

@@ -11,8 +11,6 @@
 #include <string>
 
 #include "firebird/ClientLibraryLoader.h"
-#include "operations/PathChecks.h"
-#include "operations/StageLine.h"
 #include "operations/checks/CompileTrial.h"
 #include "operations/record/BackupRecord.h"
 #include "support/MigrationFixture.h"
@@ -108,69 +106,44 @@ TEST_F(CompileTrialTest, sourcesThatCompile_noWarning_sourcesThatDoNot_eachNamed
       "recusado(s))");
   ExpectObjectsWork();
 
-  const std::string copy = Database() + ".compilacao.tmp";
-  EXPECT_TRUE(
-      Logged(Stage("Tentando no novo servidor o código-fonte de procedures, triggers e views durante o "
-                   "restore (só os metadados do backup, em " +
-                   copy + ")")));
-  EXPECT_FALSE(AnythingAt(copy)) << "the copy of the metadata is removed";
-
-  // Again, with the sources changed inside the backup file; the record loses the file's size and
-  // SHA-256, which no longer hold. Tried on the copy of the metadata, and, with a file under the
-  // copy's name, on the restored database, the file left as it was.
-  for (const bool nameTaken : {false, true}) {
-    SCOPED_TRACE(nameTaken ? "a file under the copy's name" : "on the copy");
-    BackUpForRestore();
-    std::string backup = FileBytes(BackupFile());
-    for (const auto& each : kBrokenSources) {
-      const auto at = backup.find(each.original);
-      if (at == std::string::npos) {  // changed by the round before, and backed up so
-        ASSERT_NE(backup.find(each.changed), std::string::npos) << each.changed;
-        continue;
-      }
-      ASSERT_EQ(backup.find(each.original, at + 1), std::string::npos) << each.original;
-      backup.replace(at, std::string(each.original).size(), each.changed);
-    }
-    Write(BackupFile(), backup);
-    auto record = BackupRecord::Read(BackupFile() + ".tabelas");
-    ASSERT_TRUE(record);
-    record->size.reset();
-    record->sha256.clear();
-    Write(BackupFile() + ".tabelas", record->Text());
-    if (nameTaken) Write(copy, "não é do RESTORE");
-
-    console_.answer = true;  // restore a backup file its record cannot prove
-    ASSERT_EQ(Restore(), "");
-    EXPECT_EQ(console_.completed.count(Operation::Restore), 1U) << "a warning keeps the caption green";
-    for (const auto& each : kBrokenSources) {
-      const std::string line = SummaryLine(std::string("Aviso: ") + each.warning);
-      EXPECT_NE(line.find("Column unknown"), std::string::npos) << each.warning << "\n" << line;
-      EXPECT_EQ(std::count(console_.lines.begin(), console_.lines.end(), line), 2) << "logged and summed up";
-    }
-    EXPECT_EQ(
-        SummaryLine("Conferido: código-fonte"),
-        "Conferido: código-fonte de procedures, triggers e views tentado no novo servidor (4 objeto(s), 3 "
-        "recusado(s))");
-    EXPECT_EQ(Logged(Stage("Já existe um arquivo em " + copy +
-                           "; o código-fonte de procedures, triggers e views será tentado no banco de dados "
-                           "restaurado, depois do restore")),
-              nameTaken);
-    if (nameTaken) {
-      EXPECT_EQ(FileBytes(copy), "não é do RESTORE");
-    } else {
-      EXPECT_FALSE(AnythingAt(copy)) << "the copy of the metadata is removed";
-    }
-    // The check altered nothing: the sources are still the backup's, the objects work as restored.
-    const auto sources =
-        Isql(Database(),
-             "set list on;\nselect rdb$trigger_source from rdb$triggers where rdb$trigger_name = "
-             "'T_CLIENTES';\nselect rdb$view_source from rdb$relations where "
-             "rdb$relation_name = 'V_CLIENTES';\nselect rdb$procedure_source from rdb$procedures "
-             "where rdb$procedure_name = 'P_CLIENTE';\n");
-    for (const auto& each : kBrokenSources)
-      EXPECT_NE(sources.find(each.changed), std::string::npos) << sources;
-    ExpectObjectsWork();
+  // Again, with both sources changed inside the backup file; the record loses the file's size and
+  // SHA-256, which no longer hold.
+  BackUpForRestore();
+  std::string backup = FileBytes(BackupFile());
+  for (const auto& each : kBrokenSources) {
+    const auto at = backup.find(each.original);
+    ASSERT_NE(at, std::string::npos) << each.original;
+    ASSERT_EQ(backup.find(each.original, at + 1), std::string::npos) << each.original;
+    backup.replace(at, std::string(each.original).size(), each.changed);
   }
+  Write(BackupFile(), backup);
+  auto record = BackupRecord::Read(BackupFile() + ".tabelas");
+  ASSERT_TRUE(record);
+  record->size.reset();
+  record->sha256.clear();
+  Write(BackupFile() + ".tabelas", record->Text());
+
+  console_.answer = true;  // restore a backup file its record cannot prove
+  ASSERT_EQ(Restore(), "");
+  EXPECT_EQ(console_.completed.count(Operation::Restore), 1U) << "a warning keeps the caption green";
+  for (const auto& each : kBrokenSources) {
+    const std::string line = SummaryLine(std::string("Aviso: ") + each.warning);
+    EXPECT_NE(line.find("Column unknown"), std::string::npos) << each.warning << "\n" << line;
+    EXPECT_EQ(std::count(console_.lines.begin(), console_.lines.end(), line), 2) << "logged and summed up";
+  }
+  EXPECT_EQ(
+      SummaryLine("Conferido: código-fonte"),
+      "Conferido: código-fonte de procedures, triggers e views tentado no novo servidor (4 objeto(s), 3 "
+      "recusado(s))");
+  // The check altered nothing: the sources are still the backup's, the objects work as restored.
+  const auto sources =
+      Isql(Database(),
+           "set list on;\nselect rdb$trigger_source from rdb$triggers where rdb$trigger_name = "
+           "'T_CLIENTES';\nselect rdb$view_source from rdb$relations where "
+           "rdb$relation_name = 'V_CLIENTES';\nselect rdb$procedure_source from rdb$procedures "
+           "where rdb$procedure_name = 'P_CLIENTE';\n");
+  for (const auto& each : kBrokenSources) EXPECT_NE(sources.find(each.changed), std::string::npos) << sources;
+  ExpectObjectsWork();
 }
 
 // A 2.x database in dialect 1, whose sources take "..." as strings: read in dialect 3 they would

@@ -40,13 +40,6 @@ class RestoreTest : public DatabaseMigrationTest {
     BackUpForRestore();
   }
 
-  // The compile trial begun beside the restore, on a copy of the backup's metadata.
-  std::string TrialBesideLine() const {
-    return "............Tentando no novo servidor o código-fonte de procedures, triggers e views durante o "
-           "restore (só os metadados do backup, em " +
-           Database() + ".compilacao.tmp)..................";
-  }
-
   std::vector<std::string> LastLines(std::size_t count) const {
     if (console_.lines.size() < count) return console_.lines;
     return {console_.lines.end() - static_cast<long>(count), console_.lines.end()};
@@ -68,8 +61,7 @@ TEST_F(RestoreTest, clearsLogPausesRestoresAndCloses) {
   EXPECT_EQ(console_.lines[0].rfind(kVersionLine, 0), 0u) << console_.lines[0];
   EXPECT_EQ(console_.lines[1], kBackupChecked[0]);
   EXPECT_EQ(console_.lines[2], kBackupChecked[1]);
-  EXPECT_EQ(console_.lines[3], TrialBesideLine());
-  EXPECT_EQ(console_.lines[4].rfind("gbak:", 0), 0u) << console_.lines[4];
+  EXPECT_EQ(console_.lines[3].rfind("gbak:", 0), 0u) << console_.lines[3];
   std::size_t lastServiceLine = 0;
   for (std::size_t i = 0; i < console_.lines.size(); ++i)
     if (console_.lines[i].rfind("gbak:", 0) == 0) lastServiceLine = i;
@@ -87,8 +79,7 @@ TEST_F(RestoreTest, clientLibraryMissing_copyErrorLineFirstAndRestoreStillRuns) 
   ASSERT_GT(console_.lines.size(), 3u);
   EXPECT_EQ(console_.lines.front(), kCopyError);
   EXPECT_EQ(console_.lines[1].rfind(kVersionLine, 0), 0u) << console_.lines[1];
-  EXPECT_EQ(console_.lines[4], TrialBesideLine());
-  EXPECT_EQ(console_.lines[5].rfind("gbak:", 0), 0u) << console_.lines[5];
+  EXPECT_EQ(console_.lines[4].rfind("gbak:", 0), 0u) << console_.lines[4];
   EXPECT_EQ(console_.completed.count(Operation::Restore), 1u);
   EXPECT_TRUE(RestoredRows());
 }
