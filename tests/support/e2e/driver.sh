@@ -15,7 +15,6 @@ chmod 0755 "$e2e_dir" # the server's account reaches the databases below it
 e2e_pids=()
 e2e_groups=() # process groups of their own: a bus and the services it starts
 e2e_app=
-e2e_clipboard=
 
 e2e_cleanup() {
   local i
@@ -353,19 +352,14 @@ EOF
 # the program ends (a test of the configuration dialog pastes one), which a reading made before the
 # copy lands would take for it.
 e2e_copy_text() { # window keys...
-  e2e_clipboard=$(xclip -o -selection clipboard 2>/dev/null || true)
+  local before deadline text
+  before=$(xclip -o -selection clipboard 2>/dev/null || true)
   e2e_key "$@"
-  e2e_read_clipboard
-}
-
-# Waits for anything new on the clipboard since the last reading; sets e2e_text.
-e2e_read_clipboard() {
-  local deadline text
   deadline=$(($(e2e_now_ms) + 5000))
   while :; do
     text=$(xclip -o -selection clipboard 2>/dev/null || true)
-    if [ -n "$text" ] && [ "$text" != "$e2e_clipboard" ]; then
-      e2e_clipboard=$text e2e_text=$text
+    if [ -n "$text" ] && [ "$text" != "$before" ]; then
+      e2e_text=$text
       return 0
     fi
     [ "$(e2e_now_ms)" -lt "$deadline" ] || e2e_fail "nothing new reached the clipboard"
