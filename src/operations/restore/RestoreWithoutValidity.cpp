@@ -52,8 +52,13 @@ PendingConditions RestoreOperation::ConditionsOfBackup() {
   firebird::RestoreService metadata = restore_;
   metadata.Database = restore_.Database + ".condicoes.tmp";
   metadata.Options = {firebird::RestoreOption::MetadataOnly};
-  metadata.Verbose = false;
-  metadata.OnProgress = nullptr;
+  // Its lines are not shown: they only say whether the server made the copy, which is, on a server
+  // elsewhere, the one way to know that what is at its name is this click's own.
+  bool created = false;
+  metadata.Verbose = true;
+  metadata.OnProgress = [&created](const std::string& line) {
+    created = created || line.find("created database") != std::string::npos;
+  };
   console_.AppendLine(
       Stage("Lendo as condições de validade do backup (só os metadados, em " + metadata.Database + ")"));
   if (local_ && Exists(metadata.Database))
@@ -65,14 +70,17 @@ PendingConditions RestoreOperation::ConditionsOfBackup() {
   std::string failure;
   try {
     metadata.Restore();
+    created = true;
     const auto attachment = metadata.AttachDatabase();
     conditions.statements = ValidityStatements(*attachment);
     conditions.columns = NotNullColumns(*attachment);
   } catch (const std::exception& error) {
     failure = error.what();
   }
-  if (const text::Refusal refusal = RemoveDatabase(metadata, local_))
-    console_.AppendLine(Stage("Não foi possível remover " + metadata.Database + ": " + refusal.Why()));
+  if (created || (local_ && Exists(metadata.Database))) {
+    if (const text::Refusal refusal = RemoveDatabase(metadata, local_))
+      console_.AppendLine(Stage("Não foi possível remover " + metadata.Database + ": " + refusal.Why()));
+  }
   if (!failure.empty())
     throw std::runtime_error(
         "Não foi possível ler as condições de validade do backup; nada foi restaurado:\n" + failure);

@@ -284,3 +284,33 @@ TEST_F(RefusedDataTest, restoreRefusedOfAFileNotBackupsOwn_noRestoreWithoutValid
   EXPECT_FALSE(Exists(BackupFile() + ".condicoes"));
   EXPECT_EQ(console_.completed.count(Operation::Restore), 0u);
 }
+
+// On a server reached by a name the program does not take for this machine ("127.1" is 127.0.0.1
+// spelt short) it cannot look at the server's files: a database already at the name of the
+// backup's metadata copy is the server's refusal to make the copy, and stays as it was.
+TEST_F(RefusedDataTest, restoreWithoutValidityOnAServerElsewhere_aDatabaseAtTheCopysNameLeftAlone) {
+  WriteOldServerSettings();
+  console_.answer = true;
+  ASSERT_EQ(Backup(), "");
+  const std::string copy = Database() + ".condicoes.tmp";
+  CreateDatabase(copy, "create table guardada (id integer);\ninsert into guardada values (7);");
+
+  WriteNewServerSettings("127.1");
+  const std::string refused = Restore();
+  EXPECT_NE(refused.find("Não foi possível ler as condições de validade do backup; nada foi restaurado"),
+            std::string::npos)
+      << refused;
+  EXPECT_NE(refused.find("already exists"), std::string::npos) << refused;
+  ASSERT_TRUE(Exists(copy));
+  EXPECT_NE(Isql(copy, "select id from guardada;").find('7'), std::string::npos);
+  EXPECT_FALSE(Exists(Database()));
+  EXPECT_FALSE(Exists(BackupFile() + ".condicoes"));
+  EXPECT_EQ(console_.completed.count(Operation::Restore), 0u);
+
+  // Once it is gone, the copy the server makes is this click's, and goes when it is read.
+  Isql(copy, "drop database;");
+  const std::string pending = Restore();
+  EXPECT_NE(pending.find("tem todas as linhas do backup, mas "), std::string::npos) << pending;
+  EXPECT_FALSE(Exists(copy));
+  EXPECT_TRUE(Exists(BackupFile() + ".condicoes"));
+}
