@@ -38,7 +38,7 @@ RestoreOperation::RestoreOperation(ServiceContext& context)
     : context_(context), console_(context.console), restore_(context.clientLibraryLoader) {
   context_.Configure(restore_, [this](const std::string& line) {
     counts_.Note(line);
-    databaseCreated_ = databaseCreated_ || line.find("created database") != std::string::npos;
+    databaseCreated_ = databaseCreated_ || SaysDatabaseCreated(line);
   });
 }
 

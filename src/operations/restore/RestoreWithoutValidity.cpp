@@ -36,7 +36,8 @@ void RestoreOperation::OfferRestoreWithoutValidity(const std::vector<RefusedValu
   try {
     (void)RestoreAndCompare({firebird::RestoreOption::NoValidity});
   } catch (const std::exception& failure) {
-    if (!databaseCreated_ && !(local_ && Exists(restore_.Database))) throw;
+    // The first restore's database, if any, was removed before the question.
+    if (!MadeByThisClick(false)) throw;
     RemoveIncomplete(failure);
     throw;
   }
@@ -52,12 +53,11 @@ PendingConditions RestoreOperation::ConditionsOfBackup() {
   firebird::RestoreService metadata = restore_;
   metadata.Database = restore_.Database + ".condicoes.tmp";
   metadata.Options = {firebird::RestoreOption::MetadataOnly};
-  // Its lines are not shown: they only say whether the server made the copy, which is, on a server
-  // elsewhere, the one way to know that what is at its name is this click's own.
+  // Its lines are not shown, only read for whether the server made the copy.
   bool created = false;
   metadata.Verbose = true;
   metadata.OnProgress = [&created](const std::string& line) {
-    created = created || line.find("created database") != std::string::npos;
+    created = created || SaysDatabaseCreated(line);
   };
   console_.AppendLine(
       Stage("Lendo as condições de validade do backup (só os metadados, em " + metadata.Database + ")"));

@@ -28,6 +28,10 @@ bool IsLocalServer(const firebird::FirebirdService& service) {
   return text::EqualsIgnoringAsciiCase(host, "localhost") || host == "127.0.0.1" || host == "::1";
 }
 
+bool SaysDatabaseCreated(const std::string& line) {
+  return line.find("created database") != std::string::npos;
+}
+
 void CheckRestoredDatabase(firebird::RestoreService& restore, bool local) {
   const std::string& database = restore.Database;
   if (local && !platform::IsFile(database)) {

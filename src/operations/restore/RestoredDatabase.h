@@ -13,6 +13,10 @@ namespace zelvano::operations {
 // here too.
 bool IsLocalServer(const firebird::FirebirdService& service);
 
+// Whether a line of a verbose restore says the server created the database: elsewhere than on
+// this machine, the one way to know that what is at its name is the restore's own.
+bool SaysDatabaseCreated(const std::string& line);
+
 // Raises, with the reason, unless the database at `restore.Database` exists (looked at only
 // when `local`), the server attaches to it, it is online and its on-disk structure is the one
 // of the server's version.
